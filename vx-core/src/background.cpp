@@ -103,9 +103,9 @@ Command signal_command(std::string_view option, std::vector<std::uint32_t> ids) 
 
 std::optional<Adopted> adopt(std::uint32_t pid) {
   if (!t_marked) return std::nullopt;
-  // 0 and ids above INT_MAX would reach kill(2) as "every process in the
-  // group" or "every process"; this process's own id would freeze the
-  // application itself.
+  // To kill, 0 names this whole process group and an id above INT_MAX can
+  // wrap to a negative one (-1: every process we may signal); this
+  // process's own id would freeze the application itself.
   if (pid == 0 || pid > static_cast<std::uint32_t>(INT_MAX) ||
       pid == static_cast<std::uint32_t>(::getpid()))
     return std::nullopt;

@@ -21,7 +21,11 @@ ProcessHandle::ProcessHandle(std::uint32_t pid) {
   if (fd >= 0) {
     fd_ = fd;  // pidfds are always close-on-exec
   } else {
-    fd_ = errno == ESRCH ? kGone : kNoHandle;
+    // ESRCH: no such process. EINVAL (older kernels) or ENOENT (newer
+    // ones): the id names a thread, not a process, and signalling it would
+    // reach that thread's whole process. Anything else means the kernel
+    // gives no pidfd here.
+    fd_ = errno == ESRCH || errno == EINVAL || errno == ENOENT ? kGone : kNoHandle;
   }
 }
 

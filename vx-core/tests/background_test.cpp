@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -225,6 +226,17 @@ TEST(Background, HandleSeesTheProcessEnd) {
   child.end();
   EXPECT_FALSE(handle.running());
   EXPECT_FALSE(bg::ProcessHandle(pid).running());
+
+  // A thread's id is not a process of its own.
+  std::promise<pid_t> tid;
+  std::promise<void> done;
+  std::thread thread([&] {
+    tid.set_value(::gettid());
+    done.get_future().wait();
+  });
+  EXPECT_FALSE(bg::ProcessHandle(static_cast<std::uint32_t>(tid.get_future().get())).running());
+  done.set_value();
+  thread.join();
 }
 
 TEST(Background, PauseFreezesAdoptedChildrenAndResumesAfterGrace) {
