@@ -47,6 +47,8 @@
 //       one entry per alternative, in order; tagging::external, tagging::untagged
 //   converted<Rational, std::string>(to_text, parse)           a validated kind read
 //       through another kind; parse returns std::expected<T, std::string>
+//   newtype<SampleTime>(&SampleTime::value)                   a one-member struct read
+//       and written as its member
 // Lists (std::vector), sets (std::set), maps (std::map with string, integer or
 // enumeration keys), std::array, std::pair/std::tuple, std::optional,
 // std::filesystem::path and json::Value ("any JSON value") need no
@@ -315,6 +317,7 @@ Kind int_kind(IntType t, const TypeOps& ops);
 Kind float_kind(FloatType t, const TypeOps& ops);
 Kind compound_kind(Cat cat, std::string_view expecting, const TypeOps& ops);
 const char* fixed_expecting(bool is_array, std::size_t n);
+[[noreturn]] void bad_newtype();
 }  // namespace detail
 
 #define VX_RECORD_LEAF(T, F, ...)        \
@@ -760,6 +763,18 @@ Kind converted(To to, From from) {
   k.enumeration = nullptr;
   k.union_ = nullptr;
   k.converted = std::move(desc);
+  return k;
+}
+
+// A struct holding exactly one value, read and written as that value
+// (SampleTime as its integer).
+template <class T, class F = plain, class M>
+Kind newtype(M T::*m) {
+  static_assert(std::is_standard_layout_v<T> && sizeof(T) == sizeof(M),
+                "a newtype is a struct of one member");
+  if (detail::offset_of(m) != 0) detail::bad_newtype();
+  Kind k = kind_of<M, F>();
+  k.ops = type_ops<T>();
   return k;
 }
 

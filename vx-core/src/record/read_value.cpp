@@ -43,7 +43,6 @@ class ValueReader {
   bool read_int(const Kind& k, void* out, const Value& v);
   bool read_seq(const Kind& k, void* out, const Value& v);
   bool read_map(const Kind& k, void* out, const Value& v);
-  bool map_key(const Kind& kk, void* key, const std::string& text);
   bool read_fixed(const Kind& k, void* out, const Value& v);
   bool read_record(const RecordDesc& d, void* out, const Value& v, std::string_view expecting);
   bool read_enum(const Kind& k, void* out, const Value& v);
@@ -192,40 +191,6 @@ bool ValueReader::read_seq(const Kind& k, void* out, const Value& v) {
   return true;
 }
 
-bool ValueReader::map_key(const Kind& kk, void* key, const std::string& text) {
-  if (kk.cat == Cat::Enum) {
-    const EnumDesc& e = *kk.enumeration;
-    const EnumDesc::Name* n = e.find(text);
-    if (!n) return fail(text::unknown_variant(text, e.names_list));
-    e.set(key, n->value);
-    return true;
-  }
-  if (kk.cat != Cat::Int) {
-    *static_cast<std::string*>(key) = text;
-    return true;
-  }
-  bool starts = !text.empty() && (text[0] == '-' || (text[0] >= '0' && text[0] <= '9'));
-  if (r_.number_keys == NumberKeys::TypeError && !starts)
-    return fail(text::invalid_type(text::found_string(text), kk.expecting));
-  if (!starts) return fail("invalid value: expected key to be a number in quotes");
-  jsontext::Cursor c(text);
-  jsontext::Number n;
-  if (!c.number(n)) return fail(c.error().message);
-  if (c.pos != c.end) {
-    if (r_.number_keys == NumberKeys::TypeError)
-      return fail(text::invalid_type(text::found_string(text), kk.expecting));
-    return fail("invalid value: expected key to be a number in quotes");
-  }
-  if (n.type == jsontext::Number::Float)
-    return fail(text::invalid_type(text::found_float(n.d), kk.expecting));
-  access::Int v{n.type == jsontext::Number::Neg, n.u, n.i};
-  if (!access::int_fits(kk.int_type, v))
-    return fail(text::invalid_value(v.negative ? text::found_int(v.i) : text::found_int(v.u),
-                                    kk.expecting));
-  access::store_int(kk.int_type, key, v);
-  return true;
-}
-
 bool ValueReader::read_map(const Kind& k, void* out, const Value& v) {
   if (!v.is_object()) return type_error(v, k.expecting);
   const MapOps& m = *k.map;
@@ -235,7 +200,7 @@ bool ValueReader::read_map(const Kind& k, void* out, const Value& v) {
   access::Temp key(kk);
   for (const auto& [text, value] : v.as_object()) {
     key.reset();
-    if (!map_key(kk, key.get(), text)) return false;
+    if (!readers::map_key(kk, key.get(), text, r_.number_keys, msg_)) return false;
     if (!read(vk, m.slot(out, key.get()), value)) return false;
   }
   return true;
@@ -463,6 +428,43 @@ bool ValueReader::read_converted(const Kind& k, void* out, const Value& v) {
 }  // namespace
 
 namespace readers {
+bool map_key(const Kind& kk, void* key, std::string_view text, NumberKeys rule,
+             std::string& message) {
+  auto fail = [&](std::string m) {
+    message = std::move(m);
+    return false;
+  };
+  if (kk.cat == Cat::Enum) {
+    const EnumDesc& e = *kk.enumeration;
+    const EnumDesc::Name* n = e.find(text);
+    if (!n) return fail(text::unknown_variant(text, e.names_list));
+    e.set(key, n->value);
+    return true;
+  }
+  if (kk.cat != Cat::Int) {
+    *static_cast<std::string*>(key) = std::string(text);
+    return true;
+  }
+  bool starts = !text.empty() && (text[0] == '-' || (text[0] >= '0' && text[0] <= '9'));
+  auto not_number = [&] {
+    if (rule == NumberKeys::TypeError)
+      return fail(text::invalid_type(text::found_string(text), kk.expecting));
+    return fail("invalid value: expected key to be a number in quotes");
+  };
+  if (!starts) return not_number();
+  jsontext::Cursor c(text);
+  jsontext::Number n;
+  if (!c.number(n)) return fail(c.error().message);
+  if (c.pos != c.end) return not_number();
+  if (n.type == jsontext::Number::Float)
+    return fail(text::invalid_type(text::found_float(n.d), kk.expecting));
+  access::Int v{n.type == jsontext::Number::Neg, n.u, n.i};
+  if (!access::int_fits(kk.int_type, v))
+    return fail(text::invalid_value(v.negative ? text::found_int(v.i) : text::found_int(v.u), kk.expecting));
+  access::store_int(kk.int_type, key, v);
+  return true;
+}
+
 bool from_value(const Kind& k, void* out, const json::Value& v, const ValueRules& rules,
                 const ValueRules& content, std::string& message) {
   return ValueReader(rules, content, message).read(k, out, v);

@@ -14,4 +14,8 @@ namespace vx_core::record::readers {
 bool from_value(const Kind& k, void* out, const json::Value& v, const ValueRules& rules,
                 const ValueRules& content, std::string& message);
 
+// A map key from its text: a string, an enumeration name or a number.
+bool map_key(const Kind& key_kind, void* key, std::string_view text, NumberKeys rule,
+             std::string& message);
+
 }  // namespace vx_core::record::readers
