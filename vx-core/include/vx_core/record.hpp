@@ -699,10 +699,22 @@ Kind make_union(const TypeOps& ops, std::string_view name, const TaggingSpec& ta
                 std::size_t (*index)(const void*), void* (*emplace)(void*, std::size_t),
                 void* (*get)(const void*, std::size_t));
 
+// The kind of an alternative; an empty struct without description (a unit
+// variant) needs none.
+template <class A>
+const Kind& alternative_kind() {
+  if constexpr (std::is_empty_v<A> && !requires { describe(Of<A>{}); }) {
+    static const Kind k = leaf_kind(Cat::Record, "unit", type_ops<A>());
+    return k;
+  } else {
+    return kind_of<A>();
+  }
+}
+
 template <class V, std::size_t... I>
 Kind union_kind(std::string_view name, const TaggingSpec& tagging,
                 std::initializer_list<VariantSpec> variants, std::index_sequence<I...>) {
-  static const KindFn kinds[] = {&kind_of<std::variant_alternative_t<I, V>>...};
+  static const KindFn kinds[] = {&alternative_kind<std::variant_alternative_t<I, V>>...};
   static void* (*const emplacers[])(void*) = {
       [](void* p) -> void* { return &static_cast<V*>(p)->template emplace<I>(); }...};
   static void* (*const getters[])(const void*) = {[](const void* p) -> void* {

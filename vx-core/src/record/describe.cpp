@@ -155,9 +155,9 @@ Kind make_union(const TypeOps& ops, std::string_view name, const TaggingSpec& ta
     v.payload = variants[i].payload;
     v.kind = v.payload == Payload::Unit ? nullptr : kinds[i];
     v.expecting = "struct variant " + d->name + "::" + v.type_name;
-    tags.push_back(v.tag);
     d->variants.push_back(std::move(v));
   }
+  for (const auto& v : d->variants) tags.push_back(v.tag);
   d->tags_list = text::one_of(tags);
   d->index = index;
   d->emplace = emplace;
