@@ -1,12 +1,12 @@
 #include "vx_core/files.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "vx_core/log.hpp"
 
@@ -23,11 +23,14 @@ std::atomic<std::uint64_t> part_counter{0};
 
 }  // namespace
 
-std::string FileError::text() const { return step + " " + path.string() + ": " + detail; }
+std::string FileError::text() const {
+  return step + " " + path.string() + ": " + detail;
+}
 
 std::expected<void, FileError> write_atomic(const fs::path& target, std::string_view bytes) {
   fs::path part = target;
-  part += "." + std::to_string(::getpid()) + "-" + std::to_string(part_counter.fetch_add(1)) + ".part";
+  part +=
+      "." + std::to_string(::getpid()) + "-" + std::to_string(part_counter.fetch_add(1)) + ".part";
   int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return std::unexpected(os_error("creating .part file", part, errno));
   auto abandon = [&](std::string step, int err) {
@@ -106,12 +109,17 @@ std::expected<fs::path, FileError> set_aside(const fs::path& file, std::string_v
     if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) != 0) {
       if (errno == EEXIST) continue;
       int err = errno;
-      log::emit(log::Level::Warn, "vx_core::files", "A saved file couldn't be read and couldn't be set aside",
-                {{"file", file.string()}, {"reason", std::string(reason)}, {"error", std::strerror(err)}});
+      log::emit(log::Level::Warn, "vx_core::files",
+                "A saved file couldn't be read and couldn't be set aside",
+                {{"file", file.string()},
+                 {"reason", std::string(reason)},
+                 {"error", std::strerror(err)}});
       return std::unexpected(os_error("setting the file aside", file, err));
     }
     log::emit(log::Level::Warn, "vx_core::files", "A saved file couldn't be read and was set aside",
-              {{"file", file.string()}, {"kept_as", candidate.string()}, {"reason", std::string(reason)}});
+              {{"file", file.string()},
+               {"kept_as", candidate.string()},
+               {"reason", std::string(reason)}});
     return candidate;
   }
 }
@@ -131,8 +139,10 @@ std::optional<LoadFailure> load(const fs::path& file, const record::Kind& k, voi
   LoadFailure f{LoadFailure::Why::damaged, err.text(), err, std::nullopt, std::nullopt};
   if (on_damage == OnDamage::set_aside) {
     auto kept = set_aside(file, f.message);
-    if (kept) f.kept_as = *kept;
-    else f.set_aside_failed = kept.error();
+    if (kept)
+      f.kept_as = *kept;
+    else
+      f.set_aside_failed = kept.error();
   }
   return f;
 }
@@ -142,8 +152,9 @@ std::expected<void, FileError> save(const fs::path& file, const record::Kind& k,
   std::string bad = record::erased::unreadable_float(k, in);
   if (!bad.empty())
     return std::unexpected(FileError{"checking the record", file,
-                                     "`" + bad + "` is not a finite number; it would be written as "
-                                     "null and the file could not be read back",
+                                     "`" + bad +
+                                         "` is not a finite number; it would be written as "
+                                         "null and the file could not be read back",
                                      0});
   std::string text;
   json::Error err;
@@ -151,7 +162,9 @@ std::expected<void, FileError> save(const fs::path& file, const record::Kind& k,
     return std::unexpected(FileError{"encoding the record", file, err.message, 0});
   std::error_code ec;
   if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-  if (ec) return std::unexpected(FileError{"creating the folder", file.parent_path(), ec.message(), ec.value()});
+  if (ec)
+    return std::unexpected(
+        FileError{"creating the folder", file.parent_path(), ec.message(), ec.value()});
   return write_atomic(file, text);
 }
 

@@ -62,7 +62,8 @@ TEST(JsonText, SyntaxErrorsCarryTheirPositions) {
       {"\"\\u12G4\"", "invalid escape at line 1 column 6"},
       {"\"\xff\"", "invalid unicode code point at line 1 column 2"},
       {"\"\xe2\x82\"", "invalid unicode code point at line 1 column 4"},
-      {"\"a\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"\"a\x01\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
       {"\"\\udc00\"", "lone leading surrogate in hex escape at line 1 column 7"},
       {"\"\\ud800\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},
       {"\"\\ud800x\"", "unexpected end of hex escape at line 1 column 8"},
@@ -108,7 +109,8 @@ TEST(JsonText, StringsDecodeEscapesAndValidateUtf8) {
 
 TEST(JsonText, NestingAllowsAHundredAndTwentySevenLevels) {
   auto nest = [](int n, char open, char close) {
-    return std::string(static_cast<std::size_t>(n), open) + std::string(static_cast<std::size_t>(n), close);
+    return std::string(static_cast<std::size_t>(n), open) +
+           std::string(static_cast<std::size_t>(n), close);
   };
   EXPECT_TRUE(json::parse(nest(127, '[', ']')));
   EXPECT_EQ(parse_result(nest(128, '[', ']')), "recursion limit exceeded at line 1 column 128");
@@ -127,11 +129,23 @@ TEST(JsonText, FloatsAreShortestWithTheirLayout) {
     double v;
     std::string want;
   } cases[] = {
-      {3.0, "3.0"},      {0.0, "0.0"},         {-0.0, "-0.0"},        {-1.0, "-1.0"},
-      {0.1, "0.1"},      {2.5, "2.5"},         {1e15, "1000000000000000.0"},
-      {1e16, "1e16"},    {1.5e300, "1.5e300"}, {123e15, "1.23e17"},  {0.00001, "0.00001"},
-      {1e-6, "1e-6"},    {1e-7, "1e-7"},       {2.5e-7, "2.5e-7"},    {5e-324, "5e-324"},
-      {0.3, "0.3"},      {1.0 / 3, "0.3333333333333333"},
+      {3.0, "3.0"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {-1.0, "-1.0"},
+      {0.1, "0.1"},
+      {2.5, "2.5"},
+      {1e15, "1000000000000000.0"},
+      {1e16, "1e16"},
+      {1.5e300, "1.5e300"},
+      {123e15, "1.23e17"},
+      {0.00001, "0.00001"},
+      {1e-6, "1e-6"},
+      {1e-7, "1e-7"},
+      {2.5e-7, "2.5e-7"},
+      {5e-324, "5e-324"},
+      {0.3, "0.3"},
+      {1.0 / 3, "0.3333333333333333"},
   };
   for (const auto& c : cases) EXPECT_EQ(json::format_f64(c.v), c.want) << c.want;
   EXPECT_EQ(json::format_f64(1e16, true), "1e+16");
@@ -139,18 +153,20 @@ TEST(JsonText, FloatsAreShortestWithTheirLayout) {
   struct Single {
     float v;
     std::string want;
-  } singles[] = {{0.35f, "0.35"}, {0.25f, "0.25"}, {45.0f, "45.0"},
-                 {1e12f, "1000000000000.0"}, {1e13f, "1e13"}, {1e-6f, "0.000001"}, {1e-7f, "1e-7"}};
+  } singles[] = {{0.35f, "0.35"}, {0.25f, "0.25"},     {45.0f, "45.0"}, {1e12f, "1000000000000.0"},
+                 {1e13f, "1e13"}, {1e-6f, "0.000001"}, {1e-7f, "1e-7"}};
   for (const auto& c : singles) EXPECT_EQ(json::format_f32(c.v), c.want) << c.want;
 }
 
 TEST(JsonText, WritersEscapeAndLayOut) {
   EXPECT_EQ(json::quote("a\"b\\c\b\f\n\r\t\x01\x1f/\xC3\xA9\x7f"),
             "\"a\\\"b\\\\c\\b\\f\\n\\r\\t\\u0001\\u001f/\xC3\xA9\x7f\"");
-  json::Value v(json::Object{{"a", json::Value(1)}, {"b", json::Value(json::Array{json::Value(true)})}});
+  json::Value v(
+      json::Object{{"a", json::Value(1)}, {"b", json::Value(json::Array{json::Value(true)})}});
   EXPECT_EQ(json::write(v), "{\n  \"a\": 1,\n  \"b\": [\n    true\n  ]\n}");
   EXPECT_EQ(json::write(v, json::Layout::Compact), "{\"a\":1,\"b\":[true]}");
-  json::Value empties(json::Object{{"a", json::Value(json::Object{})}, {"b", json::Value(json::Array{})}});
+  json::Value empties(
+      json::Object{{"a", json::Value(json::Object{})}, {"b", json::Value(json::Array{})}});
   EXPECT_EQ(json::write(empties), "{\n  \"a\": {},\n  \"b\": []\n}");
   json::Value nan(json::Array{json::Value(std::nan("")), json::Value(-HUGE_VAL), json::Value(2.0)});
   EXPECT_EQ(json::write(nan, json::Layout::Compact), "[null,null,2.0]");

@@ -81,7 +81,8 @@ TEST(RecordText, TranscriptErrors) {
        "unknown variant `WhisperX`, expected one of `deepgram_nova3`, `whisperx`, "
        "`crisperwhisper`, `apple_speech_analyzer` at line 1 column 22"},
       {R"({"words":[]})", "missing field `sources` at line 1 column 12"},
-      {R"([[]])", "invalid length 1, expected struct Transcript with 2 elements at line 1 column 4"},
+      {R"([[]])",
+       "invalid length 1, expected struct Transcript with 2 elements at line 1 column 4"},
       {R"([[],[],[]])", "trailing characters at line 1 column 8"},
   };
   for (const auto& c : cases) EXPECT_EQ(err<Transcript>(c.text), c.want) << c.text;
@@ -106,7 +107,8 @@ TEST(RecordText, TranscriptErrors) {
 }
 
 TEST(RecordText, ArrayFormFillsDefaultsAndCountsPositions) {
-  Word w = ok<Word>(R"([0,"a","",1,2,3,4,0.5,null,["whisperx",{"deepgram_nova3":null}],true,0,1,false])");
+  Word w = ok<Word>(
+      R"([0,"a","",1,2,3,4,0.5,null,["whisperx",{"deepgram_nova3":null}],true,0,1,false])");
   EXPECT_EQ(w.heard_by, (std::vector{TranscriberId::Whisperx, TranscriberId::DeepgramNova3}));
   EXPECT_FALSE(w.aligned_start);
   EXPECT_EQ(ok<Word>(R"([0,"a","",1,2,3,4,0.5,7,[],true,0,1,false,5,6])").aligned_end->value, 6);
@@ -123,13 +125,15 @@ TEST(RecordText, ArrayFormFillsDefaultsAndCountsPositions) {
   EXPECT_EQ(err<Marker>(R"([1,"x"])"),
             "invalid length 2, expected struct Marker with 7 elements at line 1 column 7");
   EXPECT_EQ(ok<Marker>(R"([1,"x",null,2,[],false,3])"), (Marker{1, "x", {}, 2, {}, false, 3}));
-  EXPECT_EQ(ok<Marker>(R"([1,"x",null,2,[],false,3])"), ok<Marker>(R"({"at":1,"label":"x","weight":2,"count":3})"));
+  EXPECT_EQ(ok<Marker>(R"([1,"x",null,2,[],false,3])"),
+            ok<Marker>(R"({"at":1,"label":"x","weight":2,"count":3})"));
 }
 
 TEST(RecordText, ObjectFormRules) {
   Marker m = ok<Marker>(R"({"count":3,"title":"t","at":-1,"skip":{"deep":[[[{}]]]}})");
   EXPECT_EQ(m, (Marker{-1, "t", {}, 1.0, {}, false, 3}));
-  std::string deep = R"({"at":1,"label":"x","count":1,"junk":)" + std::string(300, '[') + std::string(300, ']') + "}";
+  std::string deep = R"({"at":1,"label":"x","count":1,"junk":)" + std::string(300, '[') +
+                     std::string(300, ']') + "}";
   EXPECT_EQ(ok<Marker>(deep).at, 1);
   EXPECT_EQ(ok<Slot>("{}"), Slot{});
   EXPECT_EQ(ok<Marker>(R"({"at":1,"l\u0061bel":"x","count":1})").label, "x");
@@ -144,23 +148,30 @@ TEST(RecordText, ObjectFormRules) {
       {R"({"at":1,"count":1,"label":"x",})", "trailing comma at line 1 column 31"},
       {R"("x")", "invalid type: string \"x\", expected struct Marker at line 1 column 3"},
       {R"(7)", "invalid type: integer `7`, expected struct Marker at line 1 column 1"},
-      {R"({"at":-0,"label":"x","count":1})", "invalid type: floating point `-0.0`, expected i64 at line 1 column 8"},
+      {R"({"at":-0,"label":"x","count":1})",
+       "invalid type: floating point `-0.0`, expected i64 at line 1 column 8"},
       {R"({"at":1,"label":"x","count":4294967296})",
        "invalid value: integer `4294967296`, expected u32 at line 1 column 38"},
-      {R"({"at":1,"label":"x","count":-1})", "invalid value: integer `-1`, expected u32 at line 1 column 30"},
+      {R"({"at":1,"label":"x","count":-1})",
+       "invalid value: integer `-1`, expected u32 at line 1 column 30"},
       {R"({"at":1,"label":"x","count":1.0})",
        "invalid type: floating point `1.0`, expected u32 at line 1 column 31"},
-      {R"({"at":1,"label":true,"count":1})", "invalid type: boolean `true`, expected a string at line 1 column 20"},
-      {R"({"at":1,"label":[],"count":1})", "invalid type: sequence, expected a string at line 1 column 17"},
+      {R"({"at":1,"label":true,"count":1})",
+       "invalid type: boolean `true`, expected a string at line 1 column 20"},
+      {R"({"at":1,"label":[],"count":1})",
+       "invalid type: sequence, expected a string at line 1 column 17"},
       {R"({"at":1e400,"label":"x","count":1})", "number out of range at line 1 column 11"},
   };
   for (const auto& c : cases) EXPECT_EQ(err<Marker>(c.text), c.want) << c.text;
-  EXPECT_EQ(err<Nothing>(R"({"x":1})"), "unknown field `x`, there are no fields at line 1 column 4");
-  EXPECT_EQ(err<Slot>(R"({"mode":1})"),
-            "unknown field `mode`, expected one of `strength`, `axis`, `category` at line 1 column 7");
+  EXPECT_EQ(err<Nothing>(R"({"x":1})"),
+            "unknown field `x`, there are no fields at line 1 column 4");
+  EXPECT_EQ(
+      err<Slot>(R"({"mode":1})"),
+      "unknown field `mode`, expected one of `strength`, `axis`, `category` at line 1 column 7");
   EXPECT_EQ(err<At>(R"({"z":1})"), "unknown field `z`, expected `x` or `y` at line 1 column 4");
-  EXPECT_EQ(err<std::uint64_t>("18446744073709551616"),
-            "invalid type: floating point `1.8446744073709552e19`, expected u64 at line 1 column 20");
+  EXPECT_EQ(
+      err<std::uint64_t>("18446744073709551616"),
+      "invalid type: floating point `1.8446744073709552e19`, expected u64 at line 1 column 20");
   EXPECT_TRUE(std::signbit(ok<double>("-0")));
   EXPECT_EQ(ok<double>("1e-400"), 0.0);
   EXPECT_EQ(ok<double>("3"), 3.0);
@@ -172,7 +183,8 @@ TEST(RecordText, WhatMayFollowAValue) {
   EXPECT_EQ(err<Marker>(std::string(" \t") + rec + " \t\r\n"), "ok");
   EXPECT_EQ(err<Marker>(std::string(rec) + rec), "trailing characters at line 1 column 31");
   EXPECT_EQ(err<Marker>(std::string(rec) + "\n,"), "trailing characters at line 2 column 1");
-  EXPECT_EQ(err<Marker>(std::string(rec) + std::string(1, '\0')), "trailing characters at line 1 column 31");
+  EXPECT_EQ(err<Marker>(std::string(rec) + std::string(1, '\0')),
+            "trailing characters at line 1 column 31");
   EXPECT_EQ(err<Marker>(""), "EOF while parsing a value at line 1 column 0");
   EXPECT_EQ(err<Marker>("\xEF\xBB\xBF{}"), "expected value at line 1 column 1");
 }
@@ -183,15 +195,17 @@ TEST(RecordText, Enumerations) {
   EXPECT_EQ(ok<Slot>(R"({"strength":"\u0070unchy"})").strength, Strength::Punchy);
   EXPECT_EQ(ok<Slot>(R"({"strength":null})"), Slot{});
   EXPECT_EQ(ok<Compounds>(R"({"provider":"folder"})").provider, Provider::Own);
-  EXPECT_EQ(*json::to_json(ok<Compounds>(R"({"provider":{"folder":null}})"), json::Layout::Compact),
-            R"({"names":[],"fixes":{},"signed_keys":{},"defaults":{},"face":[0.0,0.0,0.0,0.0],)"
-            R"("sample":[0,[0.0,0.0,0.0,0.0]],"pics":[],"count":0,"sizes":[],"peak":0.0,"any":null,)"
-            R"("file":"","provider":"own","labels":[]})");
+  EXPECT_EQ(
+      *json::to_json(ok<Compounds>(R"({"provider":{"folder":null}})"), json::Layout::Compact),
+      R"({"names":[],"fixes":{},"signed_keys":{},"defaults":{},"face":[0.0,0.0,0.0,0.0],)"
+      R"("sample":[0,[0.0,0.0,0.0,0.0]],"pics":[],"count":0,"sizes":[],"peak":0.0,"any":null,)"
+      R"("file":"","provider":"own","labels":[]})");
   struct Case {
     std::string text;
     std::string want;
   } cases[] = {
-      {R"({"strength":{"punchy":0}})", "invalid type: integer `0`, expected unit at line 1 column 23"},
+      {R"({"strength":{"punchy":0}})",
+       "invalid type: integer `0`, expected unit at line 1 column 23"},
       {R"({"strength":{"punchy":null,"normal":null}})", "expected value at line 1 column 27"},
       {R"({"strength":{}})", "expected value at line 1 column 14"},
       {R"({"strength":{1:null}})", "key must be a string at line 1 column 14"},
@@ -202,19 +216,22 @@ TEST(RecordText, Enumerations) {
       {R"({"strength":5})", "expected value at line 1 column 13"},
       {R"({"strength":["punchy"]})", "expected value at line 1 column 13"},
       {R"({"strength":"Punchy"})",
-       "unknown variant `Punchy`, expected one of `subtle`, `normal`, `punchy` at line 1 column 20"},
+       "unknown variant `Punchy`, expected one of `subtle`, `normal`, `punchy` at line 1 column "
+       "20"},
       {R"({"strength":" punchy"})",
-       "unknown variant ` punchy`, expected one of `subtle`, `normal`, `punchy` at line 1 column 21"},
+       "unknown variant ` punchy`, expected one of `subtle`, `normal`, `punchy` at line 1 column "
+       "21"},
       {R"({"axis":"z"})", "unknown variant `z`, expected `x` or `y` at line 1 column 11"},
       {R"({"category":"r1"})",
        "unknown variant `r1`, expected one of `R1`, `R2`, `R3`, `R4`, `R5`, `R6`, `R7`, `R8`, "
        "`User`, `Clips` at line 1 column 16"},
   };
   for (const auto& c : cases) EXPECT_EQ(err<Slot>(c.text), c.want) << c.text;
-  EXPECT_EQ(err<Compounds>(R"({"labels":["content"]})"),
-            "unknown variant `content`, expected one of `pause`, `pre_roll`, `post_roll`, `retake`, "
-            "`stumble`, `filler`, `off_camera`, `reaction`, `false_start`, `repeated_cta`, `visual`, "
-            "`manual`, `tighten`, `outside_clip` at line 1 column 20");
+  EXPECT_EQ(
+      err<Compounds>(R"({"labels":["content"]})"),
+      "unknown variant `content`, expected one of `pause`, `pre_roll`, `post_roll`, `retake`, "
+      "`stumble`, `filler`, `off_camera`, `reaction`, `false_start`, `repeated_cta`, `visual`, "
+      "`manual`, `tighten`, `outside_clip` at line 1 column 20");
   EXPECT_EQ(err<Compounds>(R"({"provider":"x"})"),
             "unknown variant `x`, expected `folder` or `own` at line 1 column 15");
   EXPECT_EQ(err<Axis>("null"), "expected value at line 1 column 1");
@@ -233,12 +250,14 @@ TEST(RecordText, Compounds) {
   EXPECT_TRUE(std::isinf(c.peak));
   EXPECT_EQ(json::write(c.any, json::Layout::Compact), R"({"z":[1,{"y":null}]})");
   auto text = json::to_json(c, json::Layout::Compact);
-  EXPECT_NE(text->find(R"("names":["a","b"],"fixes":{"9":"y","10":"x"})"), std::string::npos) << *text;
+  EXPECT_NE(text->find(R"("names":["a","b"],"fixes":{"9":"y","10":"x"})"), std::string::npos)
+      << *text;
   struct Case {
     std::string text;
     std::string want;
   } cases[] = {
-      {R"({"face":[1,2,3]})", "invalid length 3, expected an array of length 4 at line 1 column 15"},
+      {R"({"face":[1,2,3]})",
+       "invalid length 3, expected an array of length 4 at line 1 column 15"},
       {R"({"face":[1,2,3,4,5]})", "trailing characters at line 1 column 18"},
       {R"({"sample":[1]})", "invalid length 1, expected a tuple of size 2 at line 1 column 13"},
       {R"({"sample":[1,[1,2,3,4],3]})", "trailing characters at line 1 column 24"},
@@ -246,9 +265,11 @@ TEST(RecordText, Compounds) {
        "invalid value: expected key to be a number in quotes at line 1 column 18"},
       {R"({"signed_keys":{"7 ":1}})", "expected `\"` at line 1 column 19"},
       {R"({"fixes":{"-1":"x"}})", "invalid value: integer `-1`, expected u32 at line 1 column 13"},
-      {R"({"fixes":{"1.5":"x"}})", "invalid type: floating point `1.5`, expected u32 at line 1 column 14"},
+      {R"({"fixes":{"1.5":"x"}})",
+       "invalid type: floating point `1.5`, expected u32 at line 1 column 14"},
       {R"({"defaults":{"boom":"x"}})",
-       "unknown variant `boom`, expected one of `riser`, `swoosh`, `ching`, `pop` at line 1 column 19"},
+       "unknown variant `boom`, expected one of `riser`, `swoosh`, `ching`, `pop` at line 1 column "
+       "19"},
       {R"({"count":-1})", "invalid value: integer `-1`, expected usize at line 1 column 11"},
       {R"({"sizes":[1,"2"]})", "invalid type: string \"2\", expected usize at line 1 column 15"},
       {R"({"names":{}})", "invalid type: map, expected a sequence at line 1 column 10"},
@@ -261,7 +282,8 @@ TEST(RecordText, Compounds) {
   for (const auto& c : cases) EXPECT_EQ(err<Compounds>(c.text), c.want) << c.text;
   auto map = ok<std::map<std::string, int>>(R"({"a_in":1,"a_in":2})");
   EXPECT_EQ(map.at("a_in"), 2);
-  EXPECT_EQ((ok<std::pair<std::string, std::string>>(R"(["a","b"])")), (std::pair<std::string, std::string>{"a", "b"}));
+  EXPECT_EQ((ok<std::pair<std::string, std::string>>(R"(["a","b"])")),
+            (std::pair<std::string, std::string>{"a", "b"}));
   EXPECT_EQ((ok<std::vector<std::uint32_t>>("[]")), std::vector<std::uint32_t>{});
 }
 
@@ -272,10 +294,12 @@ TEST(RecordText, HeldKeysAndEmbeddedRecords) {
   EXPECT_EQ(*json::to_json(e, json::Layout::Compact), R"({"name":"n","notes":{"a":[2],"b":1}})");
 
   EXPECT_EQ(ok<Outer>(R"({"a":7,"id":"x","b":true})"), (Outer{"x", {7, true}}));
-  EXPECT_EQ(*json::to_json(Outer{"x", {7, false}}, json::Layout::Compact), R"({"id":"x","a":7,"b":false})");
+  EXPECT_EQ(*json::to_json(Outer{"x", {7, false}}, json::Layout::Compact),
+            R"({"id":"x","a":7,"b":false})");
   EXPECT_EQ(err<Outer>(R"({"id":"x","a":1,"zz":2})"), "unknown field `zz` at line 1 column 20");
   EXPECT_EQ(err<Outer>(R"({"id":"x"})"), "missing field `a` at line 1 column 10");
-  EXPECT_EQ(err<Outer>(R"({"id":"x","a":"1"})"), "invalid type: string \"1\", expected u32 at line 1 column 17");
+  EXPECT_EQ(err<Outer>(R"({"id":"x","a":"1"})"),
+            "invalid type: string \"1\", expected u32 at line 1 column 17");
   EXPECT_EQ(err<Outer>(R"({"id":"x","a":1,"a":2})"), "duplicate field `a` at line 1 column 19");
 }
 
@@ -291,19 +315,24 @@ TEST(RecordText, InternallyTaggedOperations) {
     std::string text;
     std::string want;
   } cases[] = {
-      {R"({"op":"Undo"})", "unknown variant `Undo`, expected one of `set`, `undo`, `redo` at line 1 column 12"},
+      {R"({"op":"Undo"})",
+       "unknown variant `Undo`, expected one of `set`, `undo`, `redo` at line 1 column 12"},
       {R"({})", "missing field `op` at line 1 column 2"},
       {R"([])", "missing field `op` at line 1 column 2"},
-      {R"("undo")", "invalid type: string \"undo\", expected internally tagged enum Op at line 1 column 6"},
+      {R"("undo")",
+       "invalid type: string \"undo\", expected internally tagged enum Op at line 1 column 6"},
       {R"({"op":5})", "invalid type: integer `5`, expected variant identifier at line 1 column 7"},
       {R"({"op":"undo","op":"redo"})", "duplicate field `op` at line 1 column 17"},
       {R"({"op":"set","b":1})", "missing field `a` at line 1 column 18"},
       {R"({"op":"set","a":1,"b":2,"zz":0})",
        "unknown field `zz`, expected one of `a`, `b`, `c`, `axis` at line 1 column 28"},
-      {R"({"op":"set","a":"x","b":null})", "invalid type: string \"x\", expected u32 at line 1 column 19"},
-      {R"(["set",1])", "invalid length 1, expected struct variant Op::Set with 4 elements at line 1 column 9"},
+      {R"({"op":"set","a":"x","b":null})",
+       "invalid type: string \"x\", expected u32 at line 1 column 19"},
+      {R"(["set",1])",
+       "invalid length 1, expected struct variant Op::Set with 4 elements at line 1 column 9"},
       {R"(["undo",1])", "trailing characters at line 1 column 9"},
-      {R"({"op":"set","a":1,"b":null,"axis":{"x":{}}})", "invalid type: map, expected unit at line 1 column 40"},
+      {R"({"op":"set","a":1,"b":null,"axis":{"x":{}}})",
+       "invalid type: map, expected unit at line 1 column 40"},
   };
   for (const auto& c : cases) EXPECT_EQ(err<Op>(c.text), c.want) << c.text;
 }
@@ -324,12 +353,14 @@ TEST(RecordText, ExternallyTaggedAndUntagged) {
     std::string text;
     std::string want;
   } cases[] = {
-      {R"({"change":"move"})", "invalid type: unit variant, expected struct variant at line 1 column 16"},
+      {R"({"change":"move"})",
+       "invalid type: unit variant, expected struct variant at line 1 column 16"},
       {R"({"change":{"reset":{}}})", "invalid type: map, expected unit at line 1 column 20"},
       {R"({"change":{"move":{"to":3},"x":1}})", "expected value at line 1 column 27"},
       {R"({"change":{"jump":1}})",
        "unknown variant `jump`, expected one of `reset`, `move`, `note` at line 1 column 17"},
-      {R"({"clip":{"kIn":1}})", "data did not match any variant of untagged enum ClipRef at line 1 column 17"},
+      {R"({"clip":{"kIn":1}})",
+       "data did not match any variant of untagged enum ClipRef at line 1 column 17"},
   };
   for (const auto& c : cases) EXPECT_EQ(err<Edits>(c.text), c.want) << c.text;
 }
@@ -339,7 +370,9 @@ TEST(RecordText, ValidatedKinds) {
   EXPECT_EQ(t.fps.get().to_string(), "30/1");
   EXPECT_EQ(*json::to_json(t, json::Layout::Compact),
             R"({"fps":"30/1","time_base":"1/90000","rate":48000,"at":-5})");
-  EXPECT_EQ(ok<Timing>(R"({"fps":"25","time_base":"-1/-30000","rate":1,"at":0})").time_base.get().to_string(),
+  EXPECT_EQ(ok<Timing>(R"({"fps":"25","time_base":"-1/-30000","rate":1,"at":0})")
+                .time_base.get()
+                .to_string(),
             "1/30000");
   struct Case {
     std::string text;

@@ -11,47 +11,64 @@ const Kind& describe(Of<Axis>) {
 }
 const Kind& describe(Of<Strength>) {
   static const Kind k = enumeration<Strength>(
-      "Strength", {{"subtle", Strength::Subtle}, {"normal", Strength::Normal}, {"punchy", Strength::Punchy}});
+      "Strength",
+      {{"subtle", Strength::Subtle}, {"normal", Strength::Normal}, {"punchy", Strength::Punchy}});
   return k;
 }
 const Kind& describe(Of<Provider>) {
-  static const Kind k =
-      enumeration<Provider>("Provider", {{"folder", Provider::Own, read_only}, {"own", Provider::Own}});
+  static const Kind k = enumeration<Provider>(
+      "Provider", {{"folder", Provider::Own, read_only}, {"own", Provider::Own}});
   return k;
 }
 const Kind& describe(Of<Category>) {
-  static const Kind k = enumeration<Category>(
-      "Category", {{"R1", Category::R1}, {"R2", Category::R2}, {"R3", Category::R3}, {"R4", Category::R4},
-                   {"R5", Category::R5}, {"R6", Category::R6}, {"R7", Category::R7}, {"R8", Category::R8},
-                   {"User", Category::User}, {"Clips", Category::Clips}});
+  static const Kind k = enumeration<Category>("Category", {{"R1", Category::R1},
+                                                           {"R2", Category::R2},
+                                                           {"R3", Category::R3},
+                                                           {"R4", Category::R4},
+                                                           {"R5", Category::R5},
+                                                           {"R6", Category::R6},
+                                                           {"R7", Category::R7},
+                                                           {"R8", Category::R8},
+                                                           {"User", Category::User},
+                                                           {"Clips", Category::Clips}});
   return k;
 }
 const Kind& describe(Of<CutLabel>) {
-  static const Kind k = enumeration<CutLabel>(
-      "CutLabel",
-      {{"pause", CutLabel::Pause}, {"pre_roll", CutLabel::PreRoll}, {"post_roll", CutLabel::PostRoll},
-       {"retake", CutLabel::Retake}, {"stumble", CutLabel::Stumble}, {"filler", CutLabel::Filler},
-       {"off_camera", CutLabel::OffCamera}, {"reaction", CutLabel::Reaction},
-       {"false_start", CutLabel::FalseStart}, {"repeated_cta", CutLabel::RepeatedCta},
-       {"visual", CutLabel::Visual}, {"manual", CutLabel::Manual}, {"tighten", CutLabel::Tighten},
-       {"outside_clip", CutLabel::OutsideClip}});
+  static const Kind k =
+      enumeration<CutLabel>("CutLabel", {{"pause", CutLabel::Pause},
+                                         {"pre_roll", CutLabel::PreRoll},
+                                         {"post_roll", CutLabel::PostRoll},
+                                         {"retake", CutLabel::Retake},
+                                         {"stumble", CutLabel::Stumble},
+                                         {"filler", CutLabel::Filler},
+                                         {"off_camera", CutLabel::OffCamera},
+                                         {"reaction", CutLabel::Reaction},
+                                         {"false_start", CutLabel::FalseStart},
+                                         {"repeated_cta", CutLabel::RepeatedCta},
+                                         {"visual", CutLabel::Visual},
+                                         {"manual", CutLabel::Manual},
+                                         {"tighten", CutLabel::Tighten},
+                                         {"outside_clip", CutLabel::OutsideClip}});
   return k;
 }
 const Kind& describe(Of<Role>) {
-  static const Kind k = enumeration<Role>(
-      "Role", {{"riser", Role::Riser}, {"swoosh", Role::Swoosh}, {"ching", Role::Ching}, {"pop", Role::Pop}});
+  static const Kind k = enumeration<Role>("Role", {{"riser", Role::Riser},
+                                                   {"swoosh", Role::Swoosh},
+                                                   {"ching", Role::Ching},
+                                                   {"pop", Role::Pop}});
   return k;
 }
 
 const Kind& describe(Of<Slot>) {
-  static const Kind k = record<Slot>("Slot", unknown::reject,
-                                     {optional("strength", &Slot::strength).omit_none(),
-                                      optional("axis", &Slot::axis).omit_none(),
-                                      optional("category", &Slot::category).omit_none()});
+  static const Kind k = record<Slot>(
+      "Slot", unknown::reject,
+      {optional("strength", &Slot::strength).omit_none(), optional("axis", &Slot::axis).omit_none(),
+       optional("category", &Slot::category).omit_none()});
   return k;
 }
 const Kind& describe(Of<At>) {
-  static const Kind k = record<At>("At", unknown::reject, {required("x", &At::x), required("y", &At::y)});
+  static const Kind k =
+      record<At>("At", unknown::reject, {required("x", &At::x), required("y", &At::y)});
   return k;
 }
 const Kind& describe(Of<Marker>) {
@@ -59,8 +76,8 @@ const Kind& describe(Of<Marker>) {
       "Marker", unknown::skip,
       {required("at", &Marker::at), required("label", &Marker::label).alias("title"),
        optional("lane", &Marker::lane), defaulted("weight", &Marker::weight, 1.0),
-       defaulted("tags", &Marker::tags).omit_empty(), defaulted("hidden", &Marker::hidden).omit_false(),
-       required("count", &Marker::count)});
+       defaulted("tags", &Marker::tags).omit_empty(),
+       defaulted("hidden", &Marker::hidden).omit_false(), required("count", &Marker::count)});
   return k;
 }
 const Kind& describe(Of<Rgba>) {
@@ -88,24 +105,27 @@ const Kind& describe(Of<Compounds>) {
   static const Kind k = record<Compounds>(
       "Compounds", unknown::reject,
       {defaulted("names", &Compounds::names), defaulted("fixes", &Compounds::fixes),
-       defaulted("signed_keys", &Compounds::signed_keys), defaulted("defaults", &Compounds::defaults),
-       defaulted("face", &Compounds::face), defaulted("sample", &Compounds::sample),
-       defaulted("pics", &Compounds::pics), defaulted<as_usize>("count", &Compounds::count),
+       defaulted("signed_keys", &Compounds::signed_keys),
+       defaulted("defaults", &Compounds::defaults), defaulted("face", &Compounds::face),
+       defaulted("sample", &Compounds::sample), defaulted("pics", &Compounds::pics),
+       defaulted<as_usize>("count", &Compounds::count),
        defaulted<as_usize>("sizes", &Compounds::sizes), defaulted("peak", &Compounds::peak),
        defaulted("any", &Compounds::any), defaulted("file", &Compounds::file),
-       defaulted("provider", &Compounds::provider).omit_none(), defaulted("labels", &Compounds::labels)});
+       defaulted("provider", &Compounds::provider).omit_none(),
+       defaulted("labels", &Compounds::labels)});
   return k;
 }
 const Kind& describe(Of<SetOp>) {
-  static const Kind k = record<SetOp>(
-      "SetOp", unknown::reject,
-      {required("a", &SetOp::a), optional("b", &SetOp::b), defaulted("c", &SetOp::c),
-       defaulted("axis", &SetOp::axis).omit_none()});
+  static const Kind k =
+      record<SetOp>("SetOp", unknown::reject,
+                    {required("a", &SetOp::a), optional("b", &SetOp::b), defaulted("c", &SetOp::c),
+                     defaulted("axis", &SetOp::axis).omit_none()});
   return k;
 }
 const Kind& describe(Of<Op>) {
   static const Kind k =
-      tagged<Op>("Op", tagging::internal("op"), {fields("set", "Set"), unit("undo", "Undo"), unit("redo", "Redo")});
+      tagged<Op>("Op", tagging::internal("op"),
+                 {fields("set", "Set"), unit("undo", "Undo"), unit("redo", "Redo")});
   return k;
 }
 const Kind& describe(Of<Move>) {
@@ -113,13 +133,14 @@ const Kind& describe(Of<Move>) {
   return k;
 }
 const Kind& describe(Of<Change>) {
-  static const Kind k = tagged<Change>("Change", tagging::external,
-                                       {unit("reset", "Reset"), fields("move", "Move"), value("note", "Note")});
+  static const Kind k =
+      tagged<Change>("Change", tagging::external,
+                     {unit("reset", "Reset"), fields("move", "Move"), value("note", "Note")});
   return k;
 }
 const Kind& describe(Of<Main>) {
-  static const Kind k =
-      record<Main>("Main", unknown::skip, {required("kIn", &Main::k_in), required("kOut", &Main::k_out)});
+  static const Kind k = record<Main>(
+      "Main", unknown::skip, {required("kIn", &Main::k_in), required("kOut", &Main::k_out)});
   return k;
 }
 const Kind& describe(Of<Item>) {
@@ -132,19 +153,22 @@ const Kind& describe(Of<ClipRef>) {
   return k;
 }
 const Kind& describe(Of<Edits>) {
-  static const Kind k = record<Edits>("Edits", unknown::reject,
-                                      {defaulted("ops", &Edits::ops), defaulted("change", &Edits::change),
-                                       defaulted("clip", &Edits::clip)});
+  static const Kind k =
+      record<Edits>("Edits", unknown::reject,
+                    {defaulted("ops", &Edits::ops), defaulted("change", &Edits::change),
+                     defaulted("clip", &Edits::clip)});
   return k;
 }
 const Kind& describe(Of<Timing>) {
-  static const Kind k = record<Timing>("Timing", unknown::reject,
-                                       {required("fps", &Timing::fps), required("time_base", &Timing::time_base),
-                                        required("rate", &Timing::rate), required("at", &Timing::at)});
+  static const Kind k =
+      record<Timing>("Timing", unknown::reject,
+                     {required("fps", &Timing::fps), required("time_base", &Timing::time_base),
+                      required("rate", &Timing::rate), required("at", &Timing::at)});
   return k;
 }
 const Kind& describe(Of<Deep>) {
-  static const Kind k = record<Deep>("Deep", unknown::skip, {defaulted("children", &Deep::children)});
+  static const Kind k =
+      record<Deep>("Deep", unknown::skip, {defaulted("children", &Deep::children)});
   return k;
 }
 

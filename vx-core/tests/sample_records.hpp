@@ -24,8 +24,20 @@ enum class Strength { Subtle, Normal, Punchy };
 enum class Provider { Own };  // "folder" reads as "own"
 enum class Category { R1, R2, R3, R4, R5, R6, R7, R8, User, Clips };
 enum class CutLabel {
-  Pause, PreRoll, PostRoll, Retake, Stumble, Filler, OffCamera,
-  Reaction, FalseStart, RepeatedCta, Visual, Manual, Tighten, OutsideClip
+  Pause,
+  PreRoll,
+  PostRoll,
+  Retake,
+  Stumble,
+  Filler,
+  OffCamera,
+  Reaction,
+  FalseStart,
+  RepeatedCta,
+  Visual,
+  Manual,
+  Tighten,
+  OutsideClip
 };
 enum class Role { Riser, Swoosh, Ching, Pop };
 
@@ -46,7 +58,7 @@ struct Marker {  // unknown keys skipped
   std::int64_t at = 0;
   std::string label;
   std::optional<std::uint32_t> lane;
-  double weight = 0;  // defaulted: 1.0
+  double weight = 0;              // defaulted: 1.0
   std::vector<std::string> tags;  // defaulted, left out when empty
   bool hidden = false;            // defaulted, left out when false
   std::uint32_t count = 0;        // required, after defaulted fields

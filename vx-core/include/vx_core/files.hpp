@@ -37,7 +37,7 @@ struct FileError {
   std::string step;
   std::filesystem::path path;
   std::string detail;
-  int code = 0;  // the system's error number, when the system refused
+  int code = 0;              // the system's error number, when the system refused
   std::string text() const;  // "{step} {path}: {detail}"
 };
 
@@ -59,9 +59,9 @@ struct LoadFailure {
   // For unreadable files the system's reason; for damaged ones the reading
   // error with its position.
   std::string message;
-  std::optional<json::Error> error;                // damaged files
-  std::optional<std::filesystem::path> kept_as;    // set aside
-  std::optional<FileError> set_aside_failed;       // it could not be moved
+  std::optional<json::Error> error;              // damaged files
+  std::optional<std::filesystem::path> kept_as;  // set aside
+  std::optional<FileError> set_aside_failed;     // it could not be moved
 };
 
 namespace erased {

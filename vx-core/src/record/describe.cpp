@@ -55,7 +55,9 @@ namespace {
 }
 }  // namespace
 
-void bad_newtype() { bad_description("a newtype's member must be its first"); }
+void bad_newtype() {
+  bad_description("a newtype's member must be its first");
+}
 
 Kind leaf_kind(Cat cat, std::string_view expecting, const TypeOps& ops) {
   Kind k;

@@ -1,9 +1,9 @@
 // Reading described kinds from a TOML document through toml++.
 
+#include <toml++/toml.h>
 #include <algorithm>
 #include <sstream>
 #include <string>
-#include <toml++/toml.h>
 #include <vector>
 
 #include "record/access.hpp"
@@ -19,13 +19,14 @@ using Entry = std::pair<std::string_view, const ::toml::node*>;
 
 class TomlReader {
  public:
-  explicit TomlReader(Error& err) : err_(err) {}
+  TomlReader(Error& err, const ::toml::node* root) : err_(err), root_(root) {}
   bool read(const Kind& k, void* out, const ::toml::node& n);
   bool record_table(const RecordDesc& d, void* out, const ::toml::table& t);
 
  private:
   bool fail(std::string message, const ::toml::node& at) {
     err_.message = std::move(message);
+    if (&at == root_) return false;  // the document as a whole has no position
     const auto& b = at.source().begin;
     err_.line = b.line;
     err_.column = b.line ? b.column : 0;
@@ -44,29 +45,44 @@ class TomlReader {
   static json::Value to_value(const ::toml::node& n);
 
   Error& err_;
+  const ::toml::node* root_;
 };
 
 const char* TomlReader::type_word(const ::toml::node& n) {
   switch (n.type()) {
-    case ::toml::node_type::table: return "table";
-    case ::toml::node_type::array: return "array";
-    case ::toml::node_type::string: return "string";
-    case ::toml::node_type::integer: return "integer";
-    case ::toml::node_type::floating_point: return "float";
-    case ::toml::node_type::boolean: return "boolean";
-    default: return "datetime";
+    case ::toml::node_type::table:
+      return "table";
+    case ::toml::node_type::array:
+      return "array";
+    case ::toml::node_type::string:
+      return "string";
+    case ::toml::node_type::integer:
+      return "integer";
+    case ::toml::node_type::floating_point:
+      return "float";
+    case ::toml::node_type::boolean:
+      return "boolean";
+    default:
+      return "datetime";
   }
 }
 
 std::string TomlReader::found(const ::toml::node& n) {
   switch (n.type()) {
-    case ::toml::node_type::string: return text::found_string(n.as_string()->get());
-    case ::toml::node_type::integer: return text::found_int(static_cast<std::int64_t>(n.as_integer()->get()));
-    case ::toml::node_type::floating_point: return text::found_float(n.as_floating_point()->get());
-    case ::toml::node_type::boolean: return text::found_bool(n.as_boolean()->get());
-    case ::toml::node_type::table: return "map";
-    case ::toml::node_type::array: return "sequence";
-    default: return "datetime";
+    case ::toml::node_type::string:
+      return text::found_string(n.as_string()->get());
+    case ::toml::node_type::integer:
+      return text::found_int(static_cast<std::int64_t>(n.as_integer()->get()));
+    case ::toml::node_type::floating_point:
+      return text::found_float(n.as_floating_point()->get());
+    case ::toml::node_type::boolean:
+      return text::found_bool(n.as_boolean()->get());
+    case ::toml::node_type::table:
+      return "map";
+    case ::toml::node_type::array:
+      return "sequence";
+    default:
+      return "datetime";
   }
 }
 
@@ -89,7 +105,8 @@ json::Value TomlReader::to_value(const ::toml::node& n) {
   switch (n.type()) {
     case ::toml::node_type::table: {
       json::Object o;
-      for (const auto& [k, v] : *n.as_table()) o.insert_or_assign(std::string(k.str()), to_value(v));
+      for (const auto& [k, v] : *n.as_table())
+        o.insert_or_assign(std::string(k.str()), to_value(v));
       return json::Value(std::move(o));
     }
     case ::toml::node_type::array: {
@@ -97,15 +114,22 @@ json::Value TomlReader::to_value(const ::toml::node& n) {
       for (const auto& v : *n.as_array()) a.push_back(to_value(v));
       return json::Value(std::move(a));
     }
-    case ::toml::node_type::string: return json::Value(n.as_string()->get());
-    case ::toml::node_type::integer: return json::Value(static_cast<std::int64_t>(n.as_integer()->get()));
-    case ::toml::node_type::floating_point: return json::Value(n.as_floating_point()->get());
-    case ::toml::node_type::boolean: return json::Value(n.as_boolean()->get());
+    case ::toml::node_type::string:
+      return json::Value(n.as_string()->get());
+    case ::toml::node_type::integer:
+      return json::Value(static_cast<std::int64_t>(n.as_integer()->get()));
+    case ::toml::node_type::floating_point:
+      return json::Value(n.as_floating_point()->get());
+    case ::toml::node_type::boolean:
+      return json::Value(n.as_boolean()->get());
     default: {
       std::string s;
-      if (auto d = n.as_date()) s = (std::ostringstream() << *d).str();
-      else if (auto t = n.as_time()) s = (std::ostringstream() << *t).str();
-      else if (auto dt = n.as_date_time()) s = (std::ostringstream() << *dt).str();
+      if (auto d = n.as_date())
+        s = (std::ostringstream() << *d).str();
+      else if (auto t = n.as_time())
+        s = (std::ostringstream() << *t).str();
+      else if (auto dt = n.as_date_time())
+        s = (std::ostringstream() << *dt).str();
       return json::Value(std::move(s));
     }
   }
@@ -129,17 +153,23 @@ bool TomlReader::read(const Kind& k, void* out, const ::toml::node& n) {
       if (!n.is_integer()) return type_error(n, k.expecting);
       std::int64_t i = n.as_integer()->get();
       access::Int v{i < 0, i < 0 ? 0 : static_cast<std::uint64_t>(i), i};
-      if (!access::int_fits(k.int_type, v)) return fail(text::invalid_value(found(n), k.expecting), n);
+      if (!access::int_fits(k.int_type, v))
+        return fail(text::invalid_value(found(n), k.expecting), n);
       access::store_int(k.int_type, out, v);
       return true;
     }
     case Cat::Float: {
       double d;
-      if (n.is_integer()) d = static_cast<double>(n.as_integer()->get());
-      else if (n.is_floating_point()) d = n.as_floating_point()->get();
-      else return type_error(n, k.expecting);
-      if (k.float_type == FloatType::F32) *static_cast<float*>(out) = text::narrow(d);
-      else *static_cast<double*>(out) = d;
+      if (n.is_integer())
+        d = static_cast<double>(n.as_integer()->get());
+      else if (n.is_floating_point())
+        d = n.as_floating_point()->get();
+      else
+        return type_error(n, k.expecting);
+      if (k.float_type == FloatType::F32)
+        *static_cast<float*>(out) = text::narrow(d);
+      else
+        *static_cast<double*>(out) = d;
       return true;
     }
     case Cat::String:
@@ -150,7 +180,8 @@ bool TomlReader::read(const Kind& k, void* out, const ::toml::node& n) {
       if (!n.is_string()) return type_error(n, k.expecting);
       *static_cast<std::filesystem::path*>(out) = std::filesystem::path(n.as_string()->get());
       return true;
-    case Cat::Optional: return read(k.optional->inner(), k.optional->emplace(out), n);
+    case Cat::Optional:
+      return read(k.optional->inner(), k.optional->emplace(out), n);
     case Cat::List:
     case Cat::Set: {
       if (!n.is_array()) return type_error(n, k.expecting);
@@ -169,7 +200,8 @@ bool TomlReader::read(const Kind& k, void* out, const ::toml::node& n) {
       }
       return true;
     }
-    case Cat::Map: return read_map(k, out, n);
+    case Cat::Map:
+      return read_map(k, out, n);
     case Cat::Fixed: {
       if (!n.is_array()) return type_error(n, k.expecting);
       const FixedOps& f = *k.fixed;
@@ -180,12 +212,15 @@ bool TomlReader::read(const Kind& k, void* out, const ::toml::node& n) {
       if (a.size() < f.count) return fail(text::invalid_length(a.size(), k.expecting), n);
       return true;
     }
-    case Cat::Record: return read_record(*k.record, out, n);
-    case Cat::Enum: return read_enum(k, out, n);
+    case Cat::Record:
+      return read_record(*k.record, out, n);
+    case Cat::Enum:
+      return read_enum(k, out, n);
     case Cat::Any:
       *static_cast<json::Value*>(out) = to_value(n);
       return true;
-    case Cat::Union: return via_value(k, out, n);
+    case Cat::Union:
+      return via_value(k, out, n);
     case Cat::Converted: {
       const ConvertedDesc& c = *k.converted;
       access::Temp inner(c.inner());
@@ -216,8 +251,9 @@ bool TomlReader::read_map(const Kind& k, void* out, const ::toml::node& n) {
 
 bool TomlReader::record_table(const RecordDesc& d, void* out, const ::toml::table& t) {
   access::Seen seen(d.fields.size());
-  json::Object* held =
-      d.unknown == Unknown::Hold ? static_cast<json::Object*>(access::member(out, d.hold_offset)) : nullptr;
+  json::Object* held = d.unknown == Unknown::Hold
+                           ? static_cast<json::Object*>(access::member(out, d.hold_offset))
+                           : nullptr;
   if (held) held->clear();
   std::vector<Entry> leftovers;
   int hint = 0;
@@ -237,7 +273,8 @@ bool TomlReader::record_table(const RecordDesc& d, void* out, const ::toml::tabl
     }
   }
   int missing = access::settle_absent(d, out, seen);
-  if (missing >= 0) return fail(text::missing_field(d.fields[static_cast<std::size_t>(missing)].key), t);
+  if (missing >= 0)
+    return fail(text::missing_field(d.fields[static_cast<std::size_t>(missing)].key), t);
   if (!d.has_flatten) return true;
   std::vector<bool> taken(leftovers.size());
   for (const FieldDesc& f : d.fields) {
@@ -260,7 +297,8 @@ bool TomlReader::record_table(const RecordDesc& d, void* out, const ::toml::tabl
     if (taken[j]) continue;
     if (d.unknown == Unknown::Reject)
       return fail("unknown field `" + std::string(leftovers[j].first) + "`", *leftovers[j].second);
-    if (held) held->insert_or_assign(std::string(leftovers[j].first), to_value(*leftovers[j].second));
+    if (held)
+      held->insert_or_assign(std::string(leftovers[j].first), to_value(*leftovers[j].second));
   }
   return true;
 }
@@ -325,7 +363,7 @@ bool read_toml(const Kind& k, void* out, std::string_view text, Error& err) {
     err.column = e.source().begin.column;
     return false;
   }
-  TomlReader r(err);
+  TomlReader r(err, &doc);
   if (k.cat == Cat::Record && !k.record->positional) {
     if (r.record_table(*k.record, out, doc)) return true;
   } else if (r.read(k, out, doc)) {

@@ -460,7 +460,8 @@ bool map_key(const Kind& kk, void* key, std::string_view text, NumberKeys rule,
     return fail(text::invalid_type(text::found_float(n.d), kk.expecting));
   access::Int v{n.type == jsontext::Number::Neg, n.u, n.i};
   if (!access::int_fits(kk.int_type, v))
-    return fail(text::invalid_value(v.negative ? text::found_int(v.i) : text::found_int(v.u), kk.expecting));
+    return fail(text::invalid_value(v.negative ? text::found_int(v.i) : text::found_int(v.u),
+                                    kk.expecting));
   access::store_int(kk.int_type, key, v);
   return true;
 }

@@ -15,25 +15,26 @@ const Kind& describe(Of<TranscriberId>) {
 }
 
 const Kind& describe(Of<Word>) {
-  static const Kind k = record<Word>("Word", unknown::reject,
-                                     {
-                                         required("i", &Word::i),
-                                         required("text", &Word::text),
-                                         required("punct", &Word::punct),
-                                         required("asr_start", &Word::asr_start),
-                                         required("asr_end", &Word::asr_end),
-                                         required("start", &Word::start),
-                                         required("end", &Word::end),
-                                         required("confidence", &Word::confidence),
-                                         optional("speaker", &Word::speaker),
-                                         required("heard_by", &Word::heard_by),
-                                         required("is_filler", &Word::is_filler),
-                                         required("clip", &Word::clip),
-                                         required("pause_after_ms", &Word::pause_after_ms),
-                                         required("unrefined", &Word::unrefined),
-                                         defaulted("aligned_start", &Word::aligned_start).omit_none(),
-                                         defaulted("aligned_end", &Word::aligned_end).omit_none(),
-                                     });
+  static const Kind k =
+      record<Word>("Word", unknown::reject,
+                   {
+                       required("i", &Word::i),
+                       required("text", &Word::text),
+                       required("punct", &Word::punct),
+                       required("asr_start", &Word::asr_start),
+                       required("asr_end", &Word::asr_end),
+                       required("start", &Word::start),
+                       required("end", &Word::end),
+                       required("confidence", &Word::confidence),
+                       optional("speaker", &Word::speaker),
+                       required("heard_by", &Word::heard_by),
+                       required("is_filler", &Word::is_filler),
+                       required("clip", &Word::clip),
+                       required("pause_after_ms", &Word::pause_after_ms),
+                       required("unrefined", &Word::unrefined),
+                       defaulted("aligned_start", &Word::aligned_start).omit_none(),
+                       defaulted("aligned_end", &Word::aligned_end).omit_none(),
+                   });
   return k;
 }
 
