@@ -2,6 +2,7 @@
 // positions, the nesting allowance, "trailing characters" for arrays longer
 // than the reader takes.
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -300,9 +301,24 @@ bool TextReader::record_object(const RecordDesc& d, void* out, std::string_view 
     if (r == 0) break;
     ++pos;
     std::string_view key;
-    if (!string(key)) return false;
+    int i = -1;
+    // Writers put keys in declaration order: try the next field's key as it
+    // stands (record keys need no escapes) before reading the key in full.
+    if (hint < static_cast<int>(d.fields.size())) {
+      const std::string& want = d.fields[static_cast<std::size_t>(hint)].key;
+      std::size_t len = want.size();
+      if (len && static_cast<std::size_t>(end - pos) > len && pos[len] == '"' &&
+          std::memcmp(pos, want.data(), len) == 0) {
+        key = std::string_view(pos, len);
+        pos += len + 1;
+        i = hint;
+      }
+    }
+    if (i < 0) {
+      if (!string(key)) return false;
+      i = d.find(key, hint);
+    }
     const char* key_end = pos - 1;
-    int i = d.find(key, hint);
     if (i >= 0) {
       if (seen.test(static_cast<std::size_t>(i)))
         return fail_at(key_end, text::duplicate_field(key));
