@@ -226,6 +226,10 @@ struct VariantDesc {
   Payload payload = Payload::Unit;
   KindFn kind = nullptr;  // Fields: a record; Value: any kind
   std::string expecting;  // "struct variant FixOp::SetMany"
+  // The record whose fields the variant carries (Fields, and every payload of
+  // an internally tagged union); a description that gives another kind is a
+  // bug and stops the program.
+  const RecordDesc& fields_record() const;
 };
 
 struct UnionDesc {

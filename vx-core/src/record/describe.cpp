@@ -54,6 +54,16 @@ namespace {
   std::abort();
 }
 }  // namespace
+}  // namespace detail
+
+const RecordDesc& VariantDesc::fields_record() const {
+  const Kind& k = kind();
+  if (k.cat != Cat::Record)
+    detail::bad_description(expecting + ": the variant's fields are not a record");
+  return *k.record;
+}
+
+namespace detail {
 
 void bad_newtype() {
   bad_description("a newtype's member must be its first");
@@ -108,6 +118,8 @@ Kind make_record(const TypeOps& ops, std::string_view name, UnknownPolicy policy
   std::vector<std::string_view> keys;
   for (const auto& f : d->fields) {
     if (f.flatten) {
+      if (f.kind().cat != Cat::Record || f.kind().record->positional)
+        bad_description(d->name + ": a flattened field must be a record with keys");
       d->has_flatten = true;
       continue;
     }

@@ -360,9 +360,7 @@ bool TextReader::record_object(const RecordDesc& d, void* out, std::string_view 
   const char* after = pos;
   for (const FieldDesc& f : d.fields) {
     if (!f.flatten) continue;
-    const Kind& fk = f.kind();
-    if (fk.cat != Cat::Record) return fail_at(close, "flattened field is not a record");
-    if (!embedded(*fk.record, access::field(out, f), leftovers, close)) return false;
+    if (!embedded(*f.kind().record, access::field(out, f), leftovers, close)) return false;
   }
   for (Leftover& l : leftovers) {
     if (l.taken) continue;
@@ -473,7 +471,7 @@ bool TextReader::payload(const VariantDesc& v, void* alt) {
       return ident("ull");
     }
     case Payload::Fields:
-      return read_record(*v.kind().record, alt, v.expecting);
+      return read_record(v.fields_record(), alt, v.expecting);
     case Payload::Value:
       return read(v.kind(), alt);
   }
@@ -576,7 +574,7 @@ bool TextReader::union_internal(const UnionDesc& u, void* out) {
     if (v.payload == Payload::Unit) return true;
     const char* after = pos;
     pos = start;
-    if (!read_record(*v.kind().record, alt, v.expecting, u.tag_key)) return false;
+    if (!read_record(v.fields_record(), alt, v.expecting, u.tag_key)) return false;
     pos = after;
     return true;
   }
@@ -598,7 +596,7 @@ bool TextReader::union_internal(const UnionDesc& u, void* out) {
     void* alt = u.emplace(out, static_cast<std::size_t>(i));
     if (v.payload == Payload::Unit) {
       if (!end_array()) return false;
-    } else if (!record_elements(*v.kind().record, alt, v.expecting, false)) {
+    } else if (!record_elements(v.fields_record(), alt, v.expecting, false)) {
       return false;
     }
     leave();

@@ -377,7 +377,7 @@ bool ValueReader::read_union(const Kind& k, void* out, const Value& v) {
       case Payload::Unit:
         return unit_value(*inner);
       case Payload::Fields:
-        return read_record(*var.kind().record, alt, *inner, var.expecting);
+        return read_record(var.fields_record(), alt, *inner, var.expecting);
       case Payload::Value:
         return read(var.kind(), alt, *inner);
     }
@@ -406,14 +406,14 @@ bool ValueReader::read_union(const Kind& k, void* out, const Value& v) {
     std::vector<Entry> entries;
     for (const auto& [key, value] : v.as_object())
       if (key != u.tag_key) entries.emplace_back(key, &value);
-    return inner.record_entries(*var.kind().record, alt, entries);
+    return inner.record_entries(var.fields_record(), alt, entries);
   }
   const auto& a = v.as_array();
   if (var.payload == Payload::Unit) {
     if (a.size() > 1) return fail(text::invalid_length(a.size() - 1, text::in_sequence(0)));
     return true;
   }
-  return inner.record_elements(*var.kind().record, alt, a.data() + 1, a.size() - 1, var.expecting);
+  return inner.record_elements(var.fields_record(), alt, a.data() + 1, a.size() - 1, var.expecting);
 }
 
 bool ValueReader::read_converted(const Kind& k, void* out, const Value& v) {

@@ -384,7 +384,7 @@ bool TextWriter::write_union(const UnionDesc& u, const void* in) {
         close('}', true);
         return true;
       }
-      return record(*v.kind().record, alt, &u.tag_key, &v.tag);
+      return record(v.fields_record(), alt, &u.tag_key, &v.tag);
     case Tagging::External: {
       if (v.payload == Payload::Unit) {
         text::append_quoted(out_, v.tag);

@@ -177,7 +177,7 @@ bool ValueWriter::write(const Kind& k, const void* in, Value& out) {
       }
       if (u.tagging == Tagging::Internal) {
         json::Object o;
-        if (v.payload != Payload::Unit && !fields(*v.kind().record, alt, o)) return false;
+        if (v.payload != Payload::Unit && !fields(v.fields_record(), alt, o)) return false;
         o.insert_or_assign(u.tag_key, Value(v.tag));
         out = Value(std::move(o));
         return true;
