@@ -50,18 +50,20 @@ struct Doc {  // skips unknown keys, so arbitrary members go through the skipper
 
 using namespace vx_core::record;
 const Kind& describe(Of<Shade>) {
-  static const Kind k = enumeration<Shade>("Shade", {{"dark", Shade::Dark}, {"light", Shade::Light}});
+  static const Kind k =
+      enumeration<Shade>("Shade", {{"dark", Shade::Dark}, {"light", Shade::Light}});
   return k;
 }
 const Kind& describe(Of<Leaf>) {
-  static const Kind k = record<Leaf>("Leaf", unknown::reject,
-                                     {required("u8", &Leaf::u8), defaulted("i32", &Leaf::i32),
-                                      defaulted("f32", &Leaf::f32), optional("shade", &Leaf::shade)});
+  static const Kind k =
+      record<Leaf>("Leaf", unknown::reject,
+                   {required("u8", &Leaf::u8), defaulted("i32", &Leaf::i32),
+                    defaulted("f32", &Leaf::f32), optional("shade", &Leaf::shade)});
   return k;
 }
 const Kind& describe(Of<Set>) {
-  static const Kind k =
-      record<Set>("Set", unknown::skip, {required("a", &Set::a), defaulted("b", &Set::b).omit_none()});
+  static const Kind k = record<Set>("Set", unknown::skip,
+                                    {required("a", &Set::a), defaulted("b", &Set::b).omit_none()});
   return k;
 }
 const Kind& describe(Of<Op>) {
@@ -70,12 +72,13 @@ const Kind& describe(Of<Op>) {
   return k;
 }
 const Kind& describe(Of<Doc>) {
-  static const Kind k = record<Doc>(
-      "Doc", unknown::skip,
-      {defaulted("names", &Doc::names), defaulted("by_index", &Doc::by_index),
-       defaulted("leaves", &Doc::leaves), defaulted("marks", &Doc::marks), defaulted("pair", &Doc::pair),
-       defaulted("tagged", &Doc::tagged), defaulted("ops", &Doc::ops), defaulted("any", &Doc::any),
-       defaulted("children", &Doc::children).omit_empty()});
+  static const Kind k =
+      record<Doc>("Doc", unknown::skip,
+                  {defaulted("names", &Doc::names), defaulted("by_index", &Doc::by_index),
+                   defaulted("leaves", &Doc::leaves), defaulted("marks", &Doc::marks),
+                   defaulted("pair", &Doc::pair), defaulted("tagged", &Doc::tagged),
+                   defaulted("ops", &Doc::ops), defaulted("any", &Doc::any),
+                   defaulted("children", &Doc::children).omit_empty()});
   return k;
 }
 
@@ -97,15 +100,18 @@ void round_trip(std::string_view text) {
   if (!erased::unreadable_float(k, &value).empty()) return;
   for (Layout layout : {Layout::Pretty, Layout::Compact}) {
     std::string out;
-    if (!erased::write_text(k, &value, TextStyle{layout}, out, err)) broken("write failed", err.message);
+    if (!erased::write_text(k, &value, TextStyle{layout}, out, err))
+      broken("write failed", err.message);
     T back{};
-    if (!erased::read_text(k, &back, out, err)) broken("written text does not read", err.text() + "\n" + out);
+    if (!erased::read_text(k, &back, out, err))
+      broken("written text does not read", err.text() + "\n" + out);
     if (!(back == value)) broken("text round trip differs", out);
   }
   vx_core::json::Value tree;
   if (!erased::write_value(k, &value, tree, err)) broken("value write failed", err.message);
   T back{};
-  if (!erased::read_value(k, &back, tree, rules::parsed_value, err)) broken("tree does not read", err.message);
+  if (!erased::read_value(k, &back, tree, rules::parsed_value, err))
+    broken("tree does not read", err.message);
   if (!(back == value)) broken("tree round trip differs", "");
 }
 

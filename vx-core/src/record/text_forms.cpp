@@ -1,5 +1,7 @@
 #include "record/text_forms.hpp"
 
+#include "vx_core/error.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -146,43 +148,7 @@ void append_quoted(std::string& out, std::string_view s) {
 }
 
 std::string found_string(std::string_view s) {
-  // The debug form of a string: quotes, backslashes and control characters
-  // escaped, everything else as it is.
-  std::string out = "string \"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char b[8];
-          auto r = std::to_chars(b, b + sizeof b, static_cast<unsigned>(c), 16);
-          out += "\\u{";
-          out.append(b, r.ptr);
-          out += '}';
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
+  return "string " + error::quoted(s);
 }
 
 std::string found_int(std::uint64_t v) {
