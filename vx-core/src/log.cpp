@@ -1,5 +1,7 @@
 #include "vx_core/log.hpp"
 
+#include "vx_core/redact.hpp"
+
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -53,7 +55,8 @@ void default_sink(const Event& e) {
     l->set_pattern("%Y-%m-%dT%H:%M:%S.%fZ %v", spdlog::pattern_time_type::utc);
     return l;
   }();
-  logger->log(spdlog::level::critical, "{}", format_line(e));
+  auto line = format_line(e);
+  logger->log(spdlog::level::critical, "{}", redact::redact_log(line).view());
 }
 
 }  // namespace
@@ -142,11 +145,16 @@ void remove_sink(int id) {
 
 std::string_view level_name(Level level) {
   switch (level) {
-    case Level::Error: return "ERROR";
-    case Level::Warn: return "WARN";
-    case Level::Info: return "INFO";
-    case Level::Debug: return "DEBUG";
-    case Level::Trace: return "TRACE";
+    case Level::Error:
+      return "ERROR";
+    case Level::Warn:
+      return "WARN";
+    case Level::Info:
+      return "INFO";
+    case Level::Debug:
+      return "DEBUG";
+    case Level::Trace:
+      return "TRACE";
   }
   return "?";
 }
