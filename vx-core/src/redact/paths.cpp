@@ -17,39 +17,16 @@ namespace {
 // Characters after which a "/" (or "~/") begins a path: a path glued to a
 // word, or after a colon as in a URL, is not one.
 bool opens_path(char before) {
-  switch (before) {
-    case '\t':
-    case '\n':
-    case ' ':
-    case '"':
-    case '\'':
-    case '(':
-    case '=':
-    case '[':
-    case '{':
-      return true;
-    default:
-      return false;
-  }
+  return std::string_view("\t\n \"'(=[{").find(before) != std::string_view::npos;
 }
 
 // A path runs up to a quotation mark, apostrophe, closing bracket, line feed
 // or ": "; spaces belong to it, since folder and file names hold them.
 std::size_t path_end(std::string_view text, std::size_t from) {
   for (std::size_t i = from; i < text.size(); ++i) {
-    switch (text[i]) {
-      case '"':
-      case '\'':
-      case ')':
-      case ']':
-      case '\n':
-        return i;
-      case ':':
-        if (i + 1 < text.size() && text[i + 1] == ' ') return i;
-        break;
-      default:
-        break;
-    }
+    char c = text[i];
+    if (std::string_view("\"')]\n").find(c) != std::string_view::npos) return i;
+    if (c == ':' && i + 1 < text.size() && text[i + 1] == ' ') return i;
   }
   return text.size();
 }
