@@ -36,6 +36,11 @@ TEST(Redact, MasksSecretsAndLeavesTheRestAsWritten) {
       {"jwt=eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0.dozjgNryP4J3jVmNH end",
        "jwt=[key] end"},
       {"service sb_secret_AbCdEf12_34-x!", "service [key]!"},
+      // The shortest form of each.
+      {"x sk-ant-abcdefgh", "x [key]"},
+      {"x sb_secret_abcdefgh", "x [key]"},
+      {"(eyJabcdefgh.abcdefgh.abcdefgh)", "([key])"},
+      {"bearer abcdefghijklmno1", "bearer [key]"},
       // Marker words keep their case and spacing; digit-less values stay.
       {"Authorization: Bearer abcdefghijklmnop1", "Authorization: Bearer [key]"},
       {"ToKeN\t  abcdefghijklmnop7 rest", "ToKeN\t  [key] rest"},
@@ -59,6 +64,9 @@ TEST(Redact, MasksSecretsAndLeavesTheRestAsWritten) {
       // Unicode white space and word boundaries.
       {"token\u00a0abcdefghijklmnop1", "token\u00a0[key]"},
       {"\u00e9token abcdefghijklmnop1", "\u00e9token abcdefghijklmnop1"},
+      {"to\u212aen abcdefghijklmnop1", "to\u212aen [key]"},    // Kelvin sign as "k"
+      {"\u017fecret=abcdefghijklmnop1", "\u017fecret=[key]"},  // long s as "s"
+      {"x_" + kHex40 + " " + kHex40 + "\u00e9", "x_" + kHex40 + " " + kHex40 + "\u00e9"},
       {"Schl\u00fcssel: Bearer abcdefghijklmnop1 \u2713", "Schl\u00fcssel: Bearer [key] \u2713"},
       // Bytes that are not UTF-8 stay and take part in no match.
       {"\xff\xfe sk-ant-abcdefgh12345 \xc3", "\xff\xfe [key] \xc3"},

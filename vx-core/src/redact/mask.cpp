@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "redact/patterns.hpp"
+#include "redact/prefilter.hpp"
 #include "vx_core/json_value.hpp"
 #include "vx_core/redact.hpp"
 
@@ -18,21 +19,15 @@ using detail::replace_all;
 
 constexpr std::string_view kPlaceholder = "[key]";
 
-bool is_ascii_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool is_ascii_alnum(char c) {
-  return is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 bool has_digit(std::string_view s) {
-  return std::any_of(s.begin(), s.end(), is_ascii_digit);
+  return std::any_of(s.begin(), s.end(), detail::is_ascii_digit);
 }
 
-// The texts that hold no secret of any form: short ones and those without an
-// ASCII letter or digit.
-bool cannot_hold_a_secret(std::string_view text) {
-  return text.size() <= 15 || std::none_of(text.begin(), text.end(), is_ascii_alnum);
-}
+// The least run of value characters each secret form needs.
+constexpr std::size_t kProviderRun = detail::kProviderKeyPrefix.size() + 8;
+constexpr std::size_t kWebTokenRun = 3 + 8 + 1 + 8 + 1 + 8;
+constexpr std::size_t kAccountsRun = detail::kAccountsKeyPrefix.size() + 8;
+constexpr std::size_t kMarkedValueRun = 16;
 
 // Applies one replacement step to the current form of a text.
 class Steps {
@@ -92,7 +87,7 @@ bool is_key_member(std::string_view key) {
     if (!same) continue;
     if (tail.size() == key.size()) return true;
     char before = key[key.size() - marker.size() - 1];
-    if (!is_ascii_alnum(before) && static_cast<unsigned char>(before) < 0x80) return true;
+    if (!detail::is_ascii_alnum(before) && static_cast<unsigned char>(before) < 0x80) return true;
   }
   return false;
 }
@@ -101,9 +96,8 @@ bool is_key_member(std::string_view key) {
 // marker: its leading run of value characters, when 16 or more long and
 // holding a digit.
 bool mask_key_member_value(std::string& value) {
-  auto is_value_char = [](char c) { return is_ascii_alnum(c) || c == '.' || c == '_' || c == '-'; };
-  auto run = static_cast<std::size_t>(std::find_if_not(value.begin(), value.end(), is_value_char) -
-                                      value.begin());
+  auto run = static_cast<std::size_t>(
+      std::find_if_not(value.begin(), value.end(), detail::is_value_char) - value.begin());
   if (run < 16 || !has_digit(std::string_view(value).substr(0, run))) return false;
   value.replace(0, run, kPlaceholder);
   return true;
@@ -117,14 +111,28 @@ void redact_string(std::string& s) {
 }  // namespace
 
 Text redact(std::string_view text) {
-  if (cannot_hold_a_secret(text)) return Text(text);
+  // The provider key is the shortest secret form; most texts, log lines
+  // among them, hold no run of value characters that long.
+  if (text.size() <= 15 || !detail::has_value_run(text, kProviderRun)) return Text(text);
+  if (!detail::has_ascii_alnum(text)) return Text(text);
+  // Each step runs its pattern only when the current text passes that
+  // pattern's cheap necessary test.
   Steps steps(text);
-  steps.mask_all(detail::provider_key());
-  steps.mask_all(detail::web_token());
-  steps.mask_all(detail::accounts_key());
-  steps.mask_marked_values(detail::bearer_value());
-  steps.mask_marked_values(detail::key_value());
-  steps.mask_all(detail::hex40());
+  auto holds = [&](std::string_view piece) { return steps.current().find(piece) != text.npos; };
+  auto has_run = [&](std::size_t len) { return detail::has_value_run(steps.current(), len); };
+  if (holds(detail::kProviderKeyPrefix)) steps.mask_all(detail::provider_key());
+  if (holds("eyJ") && has_run(kWebTokenRun)) steps.mask_all(detail::web_token());
+  if (holds(detail::kAccountsKeyPrefix) && has_run(kAccountsRun))
+    steps.mask_all(detail::accounts_key());
+  if (has_run(kMarkedValueRun)) {
+    auto markers = detail::marker_words(steps.current());
+    if (markers & (detail::kToken | detail::kBearer))
+      steps.mask_marked_values(detail::bearer_value());
+    if (markers & (detail::kKey | detail::kAuthorization | detail::kToken | detail::kSecret))
+      steps.mask_marked_values(detail::key_value());
+  }
+  // Exactly 40 digits between word boundaries is a maximal run of 40.
+  if (detail::has_hex_run_of_40(steps.current())) steps.mask_all(detail::hex40());
   return std::move(steps).result();
 }
 

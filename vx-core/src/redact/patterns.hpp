@@ -45,6 +45,11 @@ class Pattern {
   void* code_;
 };
 
+// The fixed texts with which the AI provider's secret API keys and the
+// accounts server platform's secret service keys begin.
+inline constexpr std::string_view kProviderKeyPrefix = "sk-ant-";
+inline constexpr std::string_view kAccountsKeyPrefix = "sb_secret_";
+
 const Pattern& provider_key();
 const Pattern& web_token();
 const Pattern& accounts_key();
