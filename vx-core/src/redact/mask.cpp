@@ -81,9 +81,8 @@ bool is_key_member(std::string_view key) {
   for (auto marker : kMarkers) {
     if (key.size() < marker.size()) continue;
     auto tail = key.substr(key.size() - marker.size());
-    bool same = std::equal(tail.begin(), tail.end(), marker.begin(), [](char a, char b) {
-      return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
+    bool same = std::equal(tail.begin(), tail.end(), marker.begin(),
+                           [](char a, char b) { return detail::ascii_lower(a) == b; });
     if (!same) continue;
     if (tail.size() == key.size()) return true;
     char before = key[key.size() - marker.size() - 1];
@@ -93,12 +92,12 @@ bool is_key_member(std::string_view key) {
 }
 
 // A key member's value masked the way the text rules mask what follows a key
-// marker: its leading run of value characters, when 16 or more long and
-// holding a digit.
+// marker: its leading run of value characters, when long enough and holding
+// a digit.
 bool mask_key_member_value(std::string& value) {
   auto run = static_cast<std::size_t>(
       std::find_if_not(value.begin(), value.end(), detail::is_value_char) - value.begin());
-  if (run < 16 || !has_digit(std::string_view(value).substr(0, run))) return false;
+  if (run < kMarkedValueRun || !has_digit(std::string_view(value).substr(0, run))) return false;
   value.replace(0, run, kPlaceholder);
   return true;
 }

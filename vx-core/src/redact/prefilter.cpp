@@ -26,10 +26,6 @@ std::uint8_t class_of(char c) {
   return kClasses[static_cast<unsigned char>(c)];
 }
 
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // The start of the first run of at least `len` characters of the class
 // `mask` at or after `from`, or npos. Probes the last byte of each window
 // that could hold such a run and skips the whole window when that byte is
@@ -100,7 +96,7 @@ unsigned marker_words(std::string_view text) {
       auto word = kWords[w].text;
       if (text.size() - start < word.size()) continue;
       std::size_t k = 0;
-      while (k < word.size() && lower(text[start + k]) == word[k]) ++k;
+      while (k < word.size() && ascii_lower(text[start + k]) == word[k]) ++k;
       if (k == word.size()) found |= 1u << w;
     }
   }

@@ -14,6 +14,9 @@ constexpr bool is_ascii_digit(char c) {
 constexpr bool is_ascii_alnum(char c) {
   return is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
+constexpr char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 // The characters of which every secret value is made.
 constexpr bool is_value_char(char c) {
   return is_ascii_alnum(c) || c == '.' || c == '_' || c == '-';
