@@ -54,6 +54,10 @@
 // std::filesystem::path and json::Value ("any JSON value") need no
 // description.
 //
+// Use: json::parse_json_bytes<T>, to_json, to_value, from_value (json.hpp);
+// record::from_toml<T> (record_toml.hpp); files::load_json / save_json
+// (files.hpp) for whole files with an owner's failure policy.
+//
 // This header stays free of <expected> so that the reader core also builds
 // with the fuzzing compiler.
 
