@@ -153,6 +153,7 @@ TEST(Args, OperationArguments) {
       {R"({"patch":["undo",1]})", "invalid length 1, expected 0 elements in sequence"},
       {R"({"patch":{}})", "missing field `op`"},
       {R"({"patch":{"op":3}})", "invalid type: integer `3`, expected variant identifier"},
+      {R"({"patch":{"op":{"undo":null}}})", "invalid type: map, expected variant identifier"},
       {R"({"patch":{"op":"set","word":null,"at":1.0}})",
        "invalid type: floating point `1.0`, expected i64"},
       {R"({"patch":{"op":"set","at":1}})", "missing field `word`"},
