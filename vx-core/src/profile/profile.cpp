@@ -1,0 +1,55 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "profile/shape.hpp"
+#include "vx_core/error.hpp"
+#include "vx_core/profile.hpp"
+
+namespace vx_core::profile {
+
+namespace {
+
+template <class E>
+std::string_view name_in_table(E e) {
+  return shape::variant_names(e)[static_cast<std::size_t>(e)];
+}
+
+}  // namespace
+
+std::string_view name_of(BreathMode m) {
+  return name_in_table(m);
+}
+std::string_view name_of(CuttingMode m) {
+  return name_in_table(m);
+}
+std::string_view name_of(RetakePrompt p) {
+  return name_in_table(p);
+}
+std::string_view name_of(WhisperxModel m) {
+  return name_in_table(m);
+}
+
+RetakeParams RetakeParams::with_settings(bool user_trim_opening_okay) const {
+  RetakeParams r = *this;
+  r.trim_opening_okay = user_trim_opening_okay;
+  r.policy = policy || user_trim_opening_okay;
+  return r;
+}
+
+std::string ProfileError::debug_form() const {
+  return "ProfileError(" + error::quoted(text_) + ")";
+}
+
+Profile Profile::default_profile() {
+  auto p = from_toml(default_toml());
+  if (!p) {
+    // The text is compiled in and covered by tests; reaching this means the
+    // build itself is broken, and no profile could be trusted.
+    std::fprintf(stderr, "embedded profiles/default.toml is valid: %s\n",
+                 p.error().debug_form().c_str());
+    std::abort();
+  }
+  return *std::move(p);
+}
+
+}  // namespace vx_core::profile
