@@ -633,18 +633,18 @@ TEST(ProfileRead, ReportsLocateTheProblem) {
     std::string doc;
     std::string report;
   } cases[] = {
-      {"", "TOML parse error at line 1, column 1\n  |\n1 | \n  | ^\nmissing field `vad`"},
+      // The document as a whole has no position of its own.
+      {"", "missing field `vad`"},
       {"[vad]\non = \"x\"\n",
-       "TOML parse error at line 2, column 6\n  |\n2 | on = \"x\"\n  |      ^^^\n"
+       "TOML parse error at line 2, column 6\n  |\n2 | on = \"x\"\n  |      ^\n"
        "invalid type: string \"x\", expected f32"},
       {"[click]\nmax_ms = 15\nfoo = 1\n",
-       "TOML parse error at line 3, column 1\n  |\n3 | foo = 1\n  | ^^^\n"
+       "TOML parse error at line 3, column 7\n  |\n3 | foo = 1\n  |       ^\n"
        "unknown field `foo`, expected `max_ms`"},
       {"[click]\n",
-       "TOML parse error at line 1, column 1\n  |\n1 | [click]\n  | ^^^^^^^\n"
-       "missing field `max_ms`"},
+       "TOML parse error at line 1, column 1\n  |\n1 | [click]\n  | ^\nmissing field `max_ms`"},
       {"vad = [0.5,\n  0.35]\n",
-       "TOML parse error at line 1, column 7\n  |\n1 | vad = [0.5,\n  |       ^^^^^\n"
+       "TOML parse error at line 1, column 7\n  |\n1 | vad = [0.5,\n  |       ^\n"
        "invalid length 2, expected struct VadParams with 3 elements"},
       {"\n\n\n\n\n\n\n\n\n[breath]\nmode = { keep = 1 }\n",
        "TOML parse error at line 11, column 17\n   |\n11 | mode = { keep = 1 }\n"

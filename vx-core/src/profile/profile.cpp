@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "profile/shape.hpp"
 #include "vx_core/error.hpp"
 #include "vx_core/profile.hpp"
+#include "vx_core/profile/json.hpp"
 
 namespace vx_core::profile {
 
@@ -11,7 +11,8 @@ namespace {
 
 template <class E>
 std::string_view name_in_table(E e) {
-  return shape::variant_names(e)[static_cast<std::size_t>(e)];
+  const auto* name = record::kind_of<E>().enumeration->written_name(static_cast<std::int64_t>(e));
+  return name ? std::string_view(*name) : std::string_view();
 }
 
 }  // namespace
