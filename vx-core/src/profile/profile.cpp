@@ -10,7 +10,7 @@ namespace vx_core::profile {
 namespace {
 
 template <class E>
-std::string_view name_in_table(E e) {
+std::string_view described_name(E e) {
   const auto* name = record::kind_of<E>().enumeration->written_name(static_cast<std::int64_t>(e));
   return name ? std::string_view(*name) : std::string_view();
 }
@@ -18,16 +18,16 @@ std::string_view name_in_table(E e) {
 }  // namespace
 
 std::string_view name_of(BreathMode m) {
-  return name_in_table(m);
+  return described_name(m);
 }
 std::string_view name_of(CuttingMode m) {
-  return name_in_table(m);
+  return described_name(m);
 }
 std::string_view name_of(RetakePrompt p) {
-  return name_in_table(p);
+  return described_name(p);
 }
 std::string_view name_of(WhisperxModel m) {
-  return name_in_table(m);
+  return described_name(m);
 }
 
 RetakeParams RetakeParams::with_settings(bool user_trim_opening_okay) const {
