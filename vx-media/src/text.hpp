@@ -1,0 +1,21 @@
+#pragma once
+// Small text readers shared by the parsers of tool output. Each accepts only
+// the exact standard syntax it names and reports anything else as no value.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace vx_media::text {
+
+// Removes Unicode white space at both ends (UTF-8 text).
+std::string_view trim(std::string_view s);
+// ASCII white space only, as tool output fields use.
+std::string_view trim_ascii(std::string_view s);
+// An optional "+", then one or more ASCII digits, within range.
+std::optional<std::uint64_t> parse_u64(std::string_view s);
+std::optional<std::uint32_t> parse_u32(std::string_view s);
+// An optional "+" or "-", then one or more ASCII digits, within range.
+std::optional<std::int64_t> parse_i64(std::string_view s);
+
+}  // namespace vx_media::text
