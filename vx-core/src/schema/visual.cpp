@@ -1,0 +1,23 @@
+#include "vx_core/schema/visual.hpp"
+
+namespace vx_core::schema::visual {
+
+using rational::Rational;
+using rational::Rounding;
+
+std::expected<std::optional<std::pair<SampleTime, SampleTime>>, error::TimeError> event_samples(
+    Rational start, Rational end, Rational audio_start, SampleRate rate) {
+  const Rational hz = Rational::integer(rate.get());
+  auto from_s = start.checked_sub(audio_start);
+  if (!from_s) return std::unexpected(from_s.error());
+  auto from = from_s->mul_round(hz, Rounding::Floor);
+  if (!from) return std::unexpected(from.error());
+  auto to_s = end.checked_sub(audio_start);
+  if (!to_s) return std::unexpected(to_s.error());
+  auto to = to_s->mul_round(hz, Rounding::Ceil);
+  if (!to) return std::unexpected(to.error());
+  if (*to <= *from) return std::optional<std::pair<SampleTime, SampleTime>>{};
+  return std::optional{std::pair{SampleTime{*from}, SampleTime{*to}}};
+}
+
+}  // namespace vx_core::schema::visual
