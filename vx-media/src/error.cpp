@@ -14,7 +14,7 @@ std::string searched_list(const std::vector<std::filesystem::path>& searched) {
   std::string out = "[";
   for (std::size_t i = 0; i < searched.size(); ++i) {
     if (i) out += ", ";
-    out += quoted_text(display(searched[i]));
+    out += vx_core::error::quoted(display(searched[i]));
   }
   return out + "]";
 }
@@ -87,39 +87,6 @@ std::string display(const std::filesystem::path& path) {
   return lossy_utf8(path.native());
 }
 
-std::string quoted_text(std::string_view text) {
-  std::string out = "\"";
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F)
-          out += fmt::format("\\u{{{:x}}}", c);
-        else
-          out += ch;
-    }
-  }
-  return out + "\"";
-}
-
 std::string duration_text(std::chrono::nanoseconds d) {
   auto ns = static_cast<std::uint64_t>(d.count() < 0 ? 0 : d.count());
   std::string out;
@@ -152,7 +119,7 @@ std::string MediaError::message() const {
           },
           [](const Refused& e) {
             return fmt::format("[{}] {}: refusing argument {}: {}", e.stage, display(e.path),
-                               quoted_text(e.arg), e.reason);
+                               vx_core::error::quoted(e.arg), e.reason);
           },
           [](const Spawn& e) {
             return fmt::format("[{}] {}: could not start {}: {}", e.stage, display(e.path), e.tool,
@@ -185,6 +152,10 @@ std::string MediaError::message() const {
                 "and would cause A/V drift, so the job stops here. Re-export the file from its "
                 "source app, or report it with this message.",
                 e.stage, display(e.path), e.decoded, e.declared, e.tolerance);
+          },
+          [](const Time& e) {
+            return fmt::format("[{}] {}: time arithmetic: {}", e.stage, display(e.path),
+                               e.source.message());
           },
       },
       kind_);

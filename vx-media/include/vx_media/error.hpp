@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "vx_core/error.hpp"
+
 namespace vx_media::error {
 
 class MediaError {
@@ -70,8 +72,14 @@ class MediaError {
     std::int64_t tolerance;
   };
 
-  using Kind =
-      std::variant<NotFound, Refused, Spawn, TimedOut, Cancelled, Failed, Parse, Io, SampleCount>;
+  struct Time {
+    std::string stage;
+    std::filesystem::path path;
+    vx_core::error::TimeError source;
+  };
+
+  using Kind = std::variant<NotFound, Refused, Spawn, TimedOut, Cancelled, Failed, Parse, Io,
+                            SampleCount, Time>;
 
   template <class V>
   requires std::is_constructible_v<Kind, V&&> MediaError(V&& v) : kind_(std::forward<V>(v)) {}
@@ -94,9 +102,6 @@ class MediaError {
 };
 
 // Text forms shared with other messages of this component.
-// The text in double quotes with backslash escapes for quotes, backslashes
-// and control characters.
-std::string quoted_text(std::string_view text);
 // A path's bytes as UTF-8, invalid sequences replaced by U+FFFD.
 std::string display(const std::filesystem::path& path);
 // Bytes as UTF-8 with invalid sequences replaced by U+FFFD.

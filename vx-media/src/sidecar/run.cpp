@@ -270,7 +270,6 @@ class Running {
     std::uint64_t one = 1;
     if (stop.get() >= 0) (void)!::write(stop.get(), &one, sizeof one);
     out.close_receiver();
-    progress.close_receiver();
     for (auto* t : {&writer_thread, &out_thread, &err_thread})
       if (t->joinable()) t->join();
   }
@@ -280,7 +279,7 @@ std::string list_form(const std::vector<std::string>& args) {
   std::string out = "[";
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (i) out += ", ";
-    out += error::quoted_text(error::lossy_utf8(args[i]));
+    out += vx_core::error::quoted(error::lossy_utf8(args[i]));
   }
   return out + "]";
 }
@@ -345,6 +344,8 @@ std::expected<std::string, MediaError> Sidecar::run_streaming(Tool tool,
       ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_adddup2(&actions, out_pipe->write.get(), 1);
     ::posix_spawn_file_actions_adddup2(&actions, err_pipe->write.get(), 2);
+    // Descriptors that others opened without close-on-exec stay out too.
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     sigset_t none, defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);
