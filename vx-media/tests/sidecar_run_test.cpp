@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "media_fixture.hpp"
+#include "vx_core/background.hpp"
 #include "vx_media/sidecar.hpp"
 
 using namespace vx_media::sidecar;
@@ -273,4 +274,19 @@ TEST(SidecarLocate, FindsTheToolsBesideTheExecutable) {
   auto here = std::filesystem::read_symlink("/proc/self/exe").parent_path();
   EXPECT_EQ(found->ffmpeg(), here / "ffmpeg");
   EXPECT_EQ(found->ffprobe(), here / "ffprobe");
+}
+
+TEST(SidecarRun, TimePausedForPlaybackDoesNotCount) {
+  TempDir dir;
+  auto slow = write_script(dir / "slow", "sleep 1");
+  std::expected<RunOutput, MediaError> r = std::unexpected(MediaError::Cancelled{"", ""});
+  auto start = Clock::now();
+  std::thread player([] {
+    std::this_thread::sleep_for(100ms);
+    vx_core::background::playing();  // freezes background children for 1.5 s
+  });
+  vx_core::background::scope([&] { r = fake_tools(slow).run(Tool::Ffmpeg, {}, options(800ms)); });
+  player.join();
+  EXPECT_TRUE(r) << r.error().message();
+  EXPECT_GE(Clock::now() - start, 1400ms);
 }

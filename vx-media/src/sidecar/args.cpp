@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "background_link.hpp"
+#include "vx_core/background.hpp"
 
 namespace vx_media::sidecar::detail {
 namespace {
@@ -208,7 +208,7 @@ std::vector<std::string> final_args(Tool tool, std::vector<std::string> rewritte
   if (with_progress) {
     for (const char* a : {"-progress", "pipe:2", "-nostats"}) out.emplace_back(a);
   }
-  auto limited = background_link::limit_ffmpeg_threads(std::move(rewritten));
+  auto limited = vx_core::background::limit_ffmpeg_threads(std::move(rewritten));
   out.insert(out.end(), std::make_move_iterator(limited.begin()),
              std::make_move_iterator(limited.end()));
   return out;

@@ -19,8 +19,8 @@
 #include <fmt/format.h>
 
 #include "args.hpp"
-#include "background_link.hpp"
 #include "channel.hpp"
+#include "vx_core/background.hpp"
 #include "vx_core/log.hpp"
 #include "vx_media/sidecar.hpp"
 
@@ -245,22 +245,29 @@ class Running {
   std::thread writer_thread, out_thread, err_thread;
   std::optional<std::string> writer_error;
   std::string tail;
-  std::unique_ptr<background_link::Guard> background;
+  std::optional<vx_core::background::Adopted> background;
 
   ~Running() {
     kill_and_reap();
     stop_workers();
-    background.reset();
   }
 
   void kill_and_reap() {
     if (pid <= 0 || reaped) return;
     ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
-    int status;
+    reap();
+  }
+
+  // The background registration goes first: until the child is reaped its id
+  // cannot name another process.
+  int reap() {
+    background.reset();
+    int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     reaped = true;
+    return status;
   }
 
   // Gives the workers a bounded time to end by themselves, then stops and
@@ -374,8 +381,8 @@ std::expected<std::string, MediaError> Sidecar::run_streaming(Tool tool,
   out_pipe->write.reset();
   err_pipe->write.reset();
 
-  running->background = background_link::adopt(running->pid);
-  const auto paused_at_start = background_link::stopped_total();
+  running->background = vx_core::background::adopt(static_cast<std::uint32_t>(running->pid));
+  const auto paused_at_start = vx_core::background::stopped_total();
 
   Running& r = *running;
   try {
@@ -472,10 +479,7 @@ std::expected<std::string, MediaError> Sidecar::run_streaming(Tool tool,
       }
       if (w == 0 && info.si_pid == r.pid) {
         ::kill(-r.pid, SIGKILL);
-        int status = 0;
-        while (::waitpid(r.pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        r.reaped = true;
+        const int status = r.reap();
         r.stop_workers();
         hand_progress();
         if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0))
@@ -489,7 +493,7 @@ std::expected<std::string, MediaError> Sidecar::run_streaming(Tool tool,
     }
 
     const bool cancelled = options.cancel && options.cancel->is_cancelled();
-    auto paused = std::max(background_link::stopped_total() - paused_at_start,
+    auto paused = std::max(vx_core::background::stopped_total() - paused_at_start,
                            std::chrono::nanoseconds::zero());
     auto active = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - started);
     active = std::max(active - paused, std::chrono::nanoseconds::zero());
