@@ -23,7 +23,9 @@ AudioInfo audio(std::string codec, std::uint32_t rate, std::uint32_t channels,
   return a;
 }
 
-TimeBase tb(std::int64_t n, std::int64_t d) { return *TimeBase::from_parts(n, d); }
+TimeBase tb(std::int64_t n, std::int64_t d) {
+  return *TimeBase::from_parts(n, d);
+}
 
 MediaInfo video_only(std::int64_t duration_us, std::int64_t start_pts, TimeBase video_tb) {
   MediaInfo m;
@@ -39,10 +41,10 @@ MediaInfo video_only(std::int64_t duration_us, std::int64_t start_pts, TimeBase 
 // A fake ffmpeg/ffprobe: ffprobe's packet listing is empty, ffmpeg writes the
 // given number of zero bytes.
 vx_media::sidecar::Sidecar zero_bytes_tool(const TempDir& dir, std::uint64_t bytes) {
-  return vx_media::testing::fake_tools(vx_media::testing::write_script(
-      dir / ("zeros" + std::to_string(bytes)),
-      "case \"$*\" in *show_entries*) exit 0;; esac\nhead -c " + std::to_string(bytes) +
-          " /dev/zero"));
+  return vx_media::testing::fake_tools(
+      vx_media::testing::write_script(dir / ("zeros" + std::to_string(bytes)),
+                                      "case \"$*\" in *show_entries*) exit 0;; esac\nhead -c " +
+                                          std::to_string(bytes) + " /dev/zero"));
 }
 
 }  // namespace
@@ -53,9 +55,17 @@ TEST(DecodeHelpers, DeclaredSamplesFrameSizesAndSilence) {
   EXPECT_EQ(declared_samples(audio("aac", 48000, 2, std::nullopt, tb(1, 96000))), std::nullopt);
   EXPECT_EQ(declared_samples(audio("aac", 48000, 2, INT64_MAX, tb(1, 1))), std::nullopt);
 
-  for (auto [codec, n] : std::initializer_list<std::pair<const char*, std::uint64_t>>{
-           {"pcm_s16le", 1}, {"pcm_", 1}, {"aac", 2048}, {"vorbis", 2048}, {"mp3", 1152},
-           {"eac3", 1536}, {"opus", 960}, {"flac", 4608}, {"alac", 4096}, {"pcm", 4096}})
+  for (auto [codec, n] :
+       std::initializer_list<std::pair<const char*, std::uint64_t>>{{"pcm_s16le", 1},
+                                                                    {"pcm_", 1},
+                                                                    {"aac", 2048},
+                                                                    {"vorbis", 2048},
+                                                                    {"mp3", 1152},
+                                                                    {"eac3", 1536},
+                                                                    {"opus", 960},
+                                                                    {"flac", 4608},
+                                                                    {"alac", 4096},
+                                                                    {"pcm", 4096}})
     EXPECT_EQ(codec_frame_samples(codec), n) << codec;
 
   auto s = silent_stand_in(video_only(10'000'000, 1001, tb(1, 30000)));
@@ -128,8 +138,8 @@ TEST(DecodePcm, LengthCheckAgainstTheContainer) {
     std::int64_t declared;
     std::optional<std::size_t> kept;  // none: SampleCount
   } cases[] = {
-      {50048, "aac", 48000, 48000}, {50049, "aac", 48000, std::nullopt},
-      {47000, "aac", 48000, 47000}, {48002, "pcm_s16le", 48000, std::nullopt},
+      {50048, "aac", 48000, 48000},       {50049, "aac", 48000, std::nullopt},
+      {47000, "aac", 48000, 47000},       {48002, "pcm_s16le", 48000, std::nullopt},
       {48001, "pcm_s16le", 48000, 48000},
   };
   MediaInfo m;
@@ -169,14 +179,14 @@ TEST(DecodePcm, LengthCheckAgainstTheContainer) {
 
 TEST(DecodePcm, OutputEndingInsideAFrameFails) {
   TempDir dir;
-  auto r = decode_pcm(zero_bytes_tool(dir, 8 + 6), "/v.wav", audio("pcm_f32le", 8000, 2, 1, tb(1, 8000)),
-                      nullptr, [](auto) {});
+  auto r = decode_pcm(zero_bytes_tool(dir, 8 + 6), "/v.wav",
+                      audio("pcm_f32le", 8000, 2, 1, tb(1, 8000)), nullptr, [](auto) {});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message(),
             "[extracting] /v.wav: could not parse decoded PCM: 6 trailing bytes are not a whole "
             "2-channel frame");
   // No channels count as one.
-  auto zero = decode_pcm(zero_bytes_tool(dir, 12), "/v.wav", audio("pcm_f32le", 8000, 0, 1, tb(1, 8000)),
-                         nullptr, [](auto) {});
+  auto zero = decode_pcm(zero_bytes_tool(dir, 12), "/v.wav",
+                         audio("pcm_f32le", 8000, 0, 1, tb(1, 8000)), nullptr, [](auto) {});
   EXPECT_EQ(*zero, 3u);
 }

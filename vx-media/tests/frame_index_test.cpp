@@ -110,8 +110,10 @@ TEST(BuildFrameIndex, IndexesTheChosenVideoStream) {
                         "testsrc2=d=2:r=25:s=64x48", "-map", "0", "-map", "1", "-c:v", "libx264",
                         "-g", "10", "-pix_fmt", "yuv420p"});
   auto tools = vx_media::testing::system_tools();
-  auto first = vx_media::index::build_frame_index(tools, clip, 0, std::chrono::seconds(60), nullptr);
-  auto second = vx_media::index::build_frame_index(tools, clip, 1, std::chrono::seconds(60), nullptr);
+  auto first =
+      vx_media::index::build_frame_index(tools, clip, 0, std::chrono::seconds(60), nullptr);
+  auto second =
+      vx_media::index::build_frame_index(tools, clip, 1, std::chrono::seconds(60), nullptr);
   ASSERT_TRUE(first) << first.error().message();
   ASSERT_TRUE(second) << second.error().message();
   EXPECT_EQ(first->size(), 20u);

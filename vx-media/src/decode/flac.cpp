@@ -66,7 +66,8 @@ std::expected<void, MediaError> write_analysis_flac(const sidecar::Sidecar& tool
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(part, ec))) {
     std::filesystem::remove(part, ec);
-    if (ec) return std::unexpected(MediaError::Io{"extracting", output, "removing stale .part", ec});
+    if (ec)
+      return std::unexpected(MediaError::Io{"extracting", output, "removing stale .part", ec});
   }
 
   std::string filter(kTo16k);
@@ -74,9 +75,9 @@ std::expected<void, MediaError> write_analysis_flac(const sidecar::Sidecar& tool
   if (is_silent(audio)) {
     auto declared = declared_samples(audio).value_or(0);
     double seconds = static_cast<double>(declared) / static_cast<double>(audio.sample_rate.get());
-    args.insert(args.end(), {"-f", "lavfi", "-t", fmt::format("{:.6f}", seconds), "-i",
-                             fmt::format("anullsrc=r={}:cl=mono", audio.sample_rate.get()), "-map",
-                             "0:a"});
+    args.insert(args.end(),
+                {"-f", "lavfi", "-t", fmt::format("{:.6f}", seconds), "-i",
+                 fmt::format("anullsrc=r={}:cl=mono", audio.sample_rate.get()), "-map", "0:a"});
   } else {
     auto jumps = audio_has_jumps(tools, input, audio, cancel);
     if (!jumps) return std::unexpected(std::move(jumps.error()));
@@ -91,7 +92,8 @@ std::expected<void, MediaError> write_analysis_flac(const sidecar::Sidecar& tool
 
   sync_file(part);
   std::filesystem::rename(part, output, ec);
-  if (ec) return std::unexpected(MediaError::Io{"extracting", output, "renaming .part into place", ec});
+  if (ec)
+    return std::unexpected(MediaError::Io{"extracting", output, "renaming .part into place", ec});
   return {};
 }
 

@@ -12,10 +12,12 @@ namespace {
 
 using vx_core::i128;
 
-constexpr std::string_view kFixedFrameCodecs[] = {"aac", "aac_latm", "mp1", "mp2",
+constexpr std::string_view kFixedFrameCodecs[] = {"aac", "aac_latm", "mp1",  "mp2",
                                                   "mp3", "ac3",      "eac3", "alac"};
 
-i128 abs128(i128 v) { return v < 0 ? -v : v; }
+i128 abs128(i128 v) {
+  return v < 0 ? -v : v;
+}
 
 std::vector<Packet> parse_packet_lines(std::string_view text) {
   std::vector<Packet> out;

@@ -126,8 +126,8 @@ std::expected<std::uint64_t, MediaError> decode_pcm(const sidecar::Sidecar& tool
 
   auto jumps = audio_has_jumps(tools, path, audio, cancel);
   if (!jumps) return std::unexpected(std::move(jumps.error()));
-  std::vector<std::string> args{"-v", "error", "-i", path.native(), "-map",
-                                fmt::format("0:{}", audio.index)};
+  std::vector<std::string> args{"-v",          "error", "-i",
+                                path.native(), "-map",  fmt::format("0:{}", audio.index)};
   if (*jumps) args.insert(args.end(), {"-af", "aresample=async=1:min_hard_comp=0"});
   args.insert(args.end(), {"-c:a", "pcm_f32le", "-f", "f32le", "pipe:1"});
 
@@ -144,10 +144,10 @@ std::expected<std::uint64_t, MediaError> decode_pcm(const sidecar::Sidecar& tool
                                  });
   if (!ran) return std::unexpected(std::move(ran.error()));
   if (frames.pending())
-    return std::unexpected(MediaError::Parse{
-        "extracting", path, "decoded PCM",
-        fmt::format("{} trailing bytes are not a whole {}-channel frame", frames.pending(),
-                    channels)});
+    return std::unexpected(
+        MediaError::Parse{"extracting", path, "decoded PCM",
+                          fmt::format("{} trailing bytes are not a whole {}-channel frame",
+                                      frames.pending(), channels)});
   return frames.frames();
 }
 
@@ -175,8 +175,8 @@ std::expected<MonoAudio, MediaError> decode_mono_progress(
       out.samples.push_back(sum * k);
     }
     if (report)
-      progress(std::min(1.0f, static_cast<float>(out.samples.size()) /
-                                  static_cast<float>(*declared)));
+      progress(
+          std::min(1.0f, static_cast<float>(out.samples.size()) / static_cast<float>(*declared)));
   });
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   out.decoded_samples = *decoded;
