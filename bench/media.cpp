@@ -80,12 +80,11 @@ Fixture& fixture() {
 // Made before the first benchmark so that no timing includes it.
 [[maybe_unused]] const bool made = (fixture(), true);
 
+// This process's peak resident memory so far (the children's is their own).
 void peak_memory(benchmark::State& state) {
-  rusage self{}, children{};
+  rusage self{};
   getrusage(RUSAGE_SELF, &self);
-  getrusage(RUSAGE_CHILDREN, &children);
-  state.counters["self_peak_MiB"] = static_cast<double>(self.ru_maxrss) / 1024.0;
-  state.counters["child_peak_MiB"] = static_cast<double>(children.ru_maxrss) / 1024.0;
+  state.counters["peak_MiB"] = static_cast<double>(self.ru_maxrss) / 1024.0;
 }
 
 void BM_BareDecode(benchmark::State& state) {

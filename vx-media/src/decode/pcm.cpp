@@ -161,6 +161,14 @@ std::expected<MonoAudio, MediaError> decode_mono_progress(
 
   MonoAudio out;
   out.declared_samples = declared;
+  // The declared length is known before decoding starts: room for it (and one
+  // codec frame more) is taken once, up to a bound that a file cannot push
+  // past by declaring an absurd duration; beyond it the track grows.
+  if (declared && *declared > 0) {
+    constexpr std::uint64_t kUpFront = std::uint64_t{1} << 28;  // 1 GiB of floats
+    auto want = static_cast<std::uint64_t>(*declared) + codec_frame_samples(audio.codec);
+    out.samples.reserve(static_cast<std::size_t>(std::min(want, kUpFront)));
+  }
   out.sample_rate = audio.sample_rate.get();
   out.channels = audio.channels;
   auto decoded = decode_pcm(tools, media.path, audio, cancel, [&](std::span<const float> slice) {
