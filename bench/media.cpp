@@ -54,11 +54,37 @@ struct Fixture {
     dir = fs::temp_directory_path() / ("vantrel-bench-media-" + std::to_string(getpid()));
     fs::create_directories(dir);
     src = dir / "talk.mp4";
-    int rc = run_quiet({tools.ffmpeg().string(), "-hide_banner", "-nostdin", "-v", "error", "-f",
-                        "lavfi", "-i", "testsrc2=s=1920x1080:r=30:d=600", "-f", "lavfi", "-i",
-                        "sine=f=440:sample_rate=48000:d=600", "-ac", "2", "-c:v", "libx264",
-                        "-preset", "ultrafast", "-crf", "35", "-g", "60", "-pix_fmt", "yuv420p",
-                        "-c:a", "aac", "-b:a", "128k", "-shortest", src.string()});
+    int rc = run_quiet({tools.ffmpeg().string(),
+                        "-hide_banner",
+                        "-nostdin",
+                        "-v",
+                        "error",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "testsrc2=s=1920x1080:r=30:d=600",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "sine=f=440:sample_rate=48000:d=600",
+                        "-ac",
+                        "2",
+                        "-c:v",
+                        "libx264",
+                        "-preset",
+                        "ultrafast",
+                        "-crf",
+                        "35",
+                        "-g",
+                        "60",
+                        "-pix_fmt",
+                        "yuv420p",
+                        "-c:a",
+                        "aac",
+                        "-b:a",
+                        "128k",
+                        "-shortest",
+                        src.string()});
     if (rc != 0) std::abort();
     audio.index = 1;
     audio.codec = "aac";
@@ -108,10 +134,10 @@ void BM_FfprobeRun(benchmark::State& state) {
     sidecar::RunOptions o;
     o.stage = "probing";
     o.path = f.src;
-    auto r = f.tools.run(sidecar::Tool::Ffprobe,
-                         {"-v", "error", "-print_format", "json", "-show_format", "-show_streams",
-                          f.src.string()},
-                         std::move(o));
+    auto r = f.tools.run(
+        sidecar::Tool::Ffprobe,
+        {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", f.src.string()},
+        std::move(o));
     if (!r) state.SkipWithError(r.error().message().c_str());
   }
 }
@@ -120,8 +146,10 @@ void BM_FrameIndex(benchmark::State& state) {
   auto& f = fixture();
   for (auto _ : state) {
     auto idx = index::build_frame_index(f.tools, f.src, 0, std::chrono::seconds(1800), nullptr);
-    if (!idx) state.SkipWithError(idx.error().message().c_str());
-    else state.counters["frames"] = static_cast<double>(idx->size());
+    if (!idx)
+      state.SkipWithError(idx.error().message().c_str());
+    else
+      state.counters["frames"] = static_cast<double>(idx->size());
   }
 }
 
@@ -149,8 +177,10 @@ void BM_DecodeMono(benchmark::State& state) {
   m.path = f.src;
   for (auto _ : state) {
     auto r = decode::decode_mono_progress(f.tools, m, f.audio, nullptr, [](float) {});
-    if (!r) state.SkipWithError(r.error().message().c_str());
-    else state.counters["samples"] = static_cast<double>(r->samples.size());
+    if (!r)
+      state.SkipWithError(r.error().message().c_str());
+    else
+      state.counters["samples"] = static_cast<double>(r->samples.size());
   }
   peak_memory(state);
 }
@@ -158,15 +188,14 @@ void BM_DecodeMono(benchmark::State& state) {
 void BM_AnalysisFlac(benchmark::State& state) {
   auto& f = fixture();
   for (auto _ : state) {
-    auto r = decode::write_analysis_flac(f.tools, f.src, f.audio, f.dir / "analysis_16k.flac",
-                                         nullptr);
+    auto r =
+        decode::write_analysis_flac(f.tools, f.src, f.audio, f.dir / "analysis_16k.flac", nullptr);
     if (!r) state.SkipWithError(r.error().message().c_str());
   }
   peak_memory(state);
 }
 
-#define MEDIA_BENCH(fn) \
-  BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
+#define MEDIA_BENCH(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
 
 MEDIA_BENCH(BM_BareDecode);
 MEDIA_BENCH(BM_HashFile);

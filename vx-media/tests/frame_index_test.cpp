@@ -129,3 +129,17 @@ TEST(BuildFrameIndex, IndexesTheChosenVideoStream) {
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().is<vx_media::MediaError::Failed>());
 }
+
+TEST(BuildFrameIndex, VariableFrameRateShowsInTheSteps) {
+  vx_media::testing::TempDir dir;
+  // Every tenth frame comes late: the steps between timestamps differ.
+  auto clip = vx_media::testing::make_media(
+      dir / "vfr.mkv", {"-f", "lavfi", "-i", "testsrc=d=2:r=20:s=64x48", "-vf",
+                        "settb=1/1000,setpts=N*50+eq(mod(N\\,10)\\,9)*20", "-fps_mode", "vfr",
+                        "-enc_time_base", "1/1000", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+  auto idx = vx_media::index::build_frame_index(vx_media::testing::system_tools(), clip, 0,
+                                                std::chrono::seconds(60), nullptr);
+  ASSERT_TRUE(idx) << idx.error().message();
+  EXPECT_EQ(idx->size(), 40u);
+  EXPECT_TRUE(idx->is_vfr());
+}
