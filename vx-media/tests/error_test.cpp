@@ -36,6 +36,9 @@ TEST(MediaErrorMessage, EachVariantReadsAsTheSystemWritesIt) {
        "(tolerance 2048, one codec frame). This means a clock mismatch (wrong sample rate or "
        "timestamps) and would cause A/V drift, so the job stops here. Re-export the file from "
        "its source app, or report it with this message."},
+      {MediaError::Time{"extracting", p, vx_core::error::TimeError::parse("x")},
+       "[extracting] /v/a.mov: time arithmetic: " +
+           vx_core::error::TimeError::parse("x").message()},
   };
   for (const auto& c : cases) EXPECT_EQ(c.error.message(), c.message);
 }

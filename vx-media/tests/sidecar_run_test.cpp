@@ -7,6 +7,7 @@
 
 #include "media_fixture.hpp"
 #include "vx_core/background.hpp"
+#include "vx_core/log.hpp"
 #include "vx_media/sidecar.hpp"
 
 using namespace vx_media::sidecar;
@@ -43,12 +44,20 @@ TEST(SidecarRun, RealToolsReportOutputProgressAndFailures) {
   auto clip = vx_media::testing::make_media(
       dir / "tone.wav", {"-f", "lavfi", "-i", "sine=f=440:d=1:sample_rate=8000"});
 
+  vx_core::log::Capture log("debug");
   auto probe = tools.run(
       Tool::Ffprobe,
       {"-v", "error", "-show_entries", "stream=sample_rate", "-of", "csv=p=0", clip.string()},
       options());
   ASSERT_TRUE(probe) << probe.error().message();
   EXPECT_EQ(probe->stdout_bytes, "8000\n");
+  auto events = log.records();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events[0].target, "vx_media::sidecar");
+  EXPECT_EQ(events[0].message, "sidecar run");
+  EXPECT_EQ(*events[0].field("tool"), "ffprobe");
+  EXPECT_EQ(*events[0].field("stage"), "probing");
+  EXPECT_TRUE(events[0].field("args")->starts_with("[\"-hide_banner\", \"-v\", \"error\""));
 
   std::vector<Progress> seen;
   const auto caller = std::this_thread::get_id();
