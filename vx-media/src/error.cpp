@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "text.hpp"
+
 namespace vx_media::error {
 namespace {
 
@@ -17,37 +19,6 @@ std::string searched_list(const std::vector<std::filesystem::path>& searched) {
     out += vx_core::error::quoted(display(searched[i]));
   }
   return out + "]";
-}
-
-// Length of the valid UTF-8 sequence at the front of s, or 0 with `bad` set to
-// the length of the maximal invalid prefix that one U+FFFD replaces.
-std::size_t utf8_sequence(std::string_view s, std::size_t& bad) {
-  auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  unsigned char c = b(0);
-  if (c < 0x80) return 1;
-  std::size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    need = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    need = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    need = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    bad = 1;
-    return 0;
-  }
-  for (std::size_t i = 1; i < need; ++i) {
-    if (i >= s.size() || b(i) < (i == 1 ? lo : 0x80) || b(i) > (i == 1 ? hi : 0xBF)) {
-      bad = i;
-      return 0;
-    }
-  }
-  return need;
 }
 
 void append_decimal(std::string& out, std::uint64_t whole, std::uint64_t frac,
@@ -71,7 +42,7 @@ std::string lossy_utf8(std::string_view bytes) {
   out.reserve(bytes.size());
   while (!bytes.empty()) {
     std::size_t bad = 0;
-    std::size_t n = utf8_sequence(bytes, bad);
+    std::size_t n = text::utf8_sequence(bytes, bad);
     if (n) {
       out.append(bytes.substr(0, n));
       bytes.remove_prefix(n);

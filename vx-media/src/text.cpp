@@ -1,6 +1,9 @@
 #include "text.hpp"
 
 #include <limits>
+#include <string>
+
+#include <fmt/format.h>
 
 namespace vx_media::text {
 namespace {
@@ -42,7 +45,59 @@ std::optional<std::uint64_t> digits(std::string_view s) {
   return v;
 }
 
+// Length of the valid UTF-8 sequence at the front of s, or 0 with `bad` set to
+// the length of the maximal invalid prefix that one U+FFFD replaces.
+std::size_t utf8_sequence_impl(std::string_view s, std::size_t& bad) {
+  auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  unsigned char c = b(0);
+  if (c < 0x80) return 1;
+  std::size_t need;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    need = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    need = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    need = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    bad = 1;
+    return 0;
+  }
+  for (std::size_t i = 1; i < need; ++i) {
+    if (i >= s.size() || b(i) < (i == 1 ? lo : 0x80) || b(i) > (i == 1 ? hi : 0xBF)) {
+      bad = i;
+      return 0;
+    }
+  }
+  return need;
+}
+
 }  // namespace
+
+std::size_t utf8_sequence(std::string_view s, std::size_t& bad) {
+  return utf8_sequence_impl(s, bad);
+}
+
+std::optional<std::string> utf8_error(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t bad = 0;
+    std::size_t n = utf8_sequence_impl(bytes.substr(at), bad);
+    if (n) {
+      at += n;
+      continue;
+    }
+    if (at + bad >= bytes.size() && bad > 0 && static_cast<unsigned char>(bytes[at]) >= 0xC2 &&
+        static_cast<unsigned char>(bytes[at]) <= 0xF4)
+      return fmt::format("incomplete utf-8 byte sequence from index {}", at);
+    return fmt::format("invalid utf-8 sequence of {} bytes from index {}", bad, at);
+  }
+  return std::nullopt;
+}
 
 std::string_view trim(std::string_view s) {
   while (std::size_t n = space_front(s)) s.remove_prefix(n);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "text.hpp"
 #include "vx_media/error.hpp"
 
 using vx_media::MediaError;
@@ -59,4 +60,12 @@ TEST(MediaErrorMessage, PathsWithInvalidUtf8ShowReplacementCharacters) {
   EXPECT_EQ(e.message(), "[probing] /v/\xEF\xBF\xBD\xEF\xBF\xBD.mov: cancelled");
   EXPECT_EQ(vx_media::error::lossy_utf8("a\xE2\x82"), "a\xEF\xBF\xBD");
   EXPECT_EQ(vx_media::error::lossy_utf8("\xE2\x82\xAC"), "\xE2\x82\xAC");
+}
+
+TEST(Utf8Error, SaysWhereTheTextBreaks) {
+  using vx_media::text::utf8_error;
+  EXPECT_EQ(utf8_error("caf\xC3\xA9"), std::nullopt);
+  EXPECT_EQ(utf8_error("ab\xFF"), "invalid utf-8 sequence of 1 bytes from index 2");
+  EXPECT_EQ(utf8_error("a\xE2\x82x"), "invalid utf-8 sequence of 2 bytes from index 1");
+  EXPECT_EQ(utf8_error("a\xE2\x82"), "incomplete utf-8 byte sequence from index 1");
 }
