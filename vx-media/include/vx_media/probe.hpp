@@ -20,11 +20,20 @@ namespace vx_media::probe {
 using vx_core::schema::media::MediaInfo;
 using vx_core::time::TimeBase;
 
+// Hashes the file, runs ffprobe on it and reads its JSON.
+std::expected<MediaInfo, MediaError> probe(const sidecar::Sidecar& tools,
+                                           const std::filesystem::path& path,
+                                           const sidecar::CancelToken* cancel);
+
 struct FileHash {
   std::uint64_t size = 0;
   std::string blake3;  // 64 lower-case hexadecimal digits
 };
 std::expected<FileHash, MediaError> hash_file(const std::filesystem::path& path);
+
+std::expected<MediaInfo, MediaError> parse_ffprobe_json(std::string_view json,
+                                                        const std::filesystem::path& path,
+                                                        std::uint64_t size, std::string blake3);
 
 // Decimal seconds ("12.345678") to the nearest tick, ties to even; no value
 // for any other form or a count beyond 64 bits.

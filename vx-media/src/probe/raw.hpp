@@ -3,8 +3,10 @@
 // Only these keys are read; every other key at every level is skipped.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vx_media::probe {
@@ -70,5 +72,8 @@ struct RawProbe {
   std::vector<RawStream> streams;
   std::optional<RawFormat> format;
 };
+
+// ffprobe's JSON text into the records, or the JSON reader's message.
+std::expected<RawProbe, std::string> read_raw_probe(std::string_view json);
 
 }  // namespace vx_media::probe
