@@ -1,5 +1,5 @@
 // Media tools on a 10-minute 1080p30 H.264/AAC file made here with ffmpeg:
-// hashing, the ffprobe run of probing, the frame index, the packet check,
+// probing (hashing included), the frame index, the packet check,
 // decoding and the analysis FLAC, beside the bare decode bound
 // `ffmpeg -i SRC -map 0:a -f null -` timed in the same run.
 
@@ -128,17 +128,11 @@ void BM_HashFile(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(fixture().src)));
 }
 
-void BM_FfprobeRun(benchmark::State& state) {
+void BM_Probe(benchmark::State& state) {
   auto& f = fixture();
   for (auto _ : state) {
-    sidecar::RunOptions o;
-    o.stage = "probing";
-    o.path = f.src;
-    auto r = f.tools.run(
-        sidecar::Tool::Ffprobe,
-        {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", f.src.string()},
-        std::move(o));
-    if (!r) state.SkipWithError(r.error().message().c_str());
+    auto m = probe::probe(f.tools, f.src, nullptr);
+    if (!m) state.SkipWithError(m.error().message().c_str());
   }
 }
 
@@ -199,7 +193,7 @@ void BM_AnalysisFlac(benchmark::State& state) {
 
 MEDIA_BENCH(BM_BareDecode);
 MEDIA_BENCH(BM_HashFile);
-MEDIA_BENCH(BM_FfprobeRun);
+MEDIA_BENCH(BM_Probe);
 MEDIA_BENCH(BM_FrameIndex);
 MEDIA_BENCH(BM_AudioHasJumps);
 MEDIA_BENCH(BM_DecodePcm);
