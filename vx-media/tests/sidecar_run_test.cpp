@@ -36,6 +36,12 @@ bool process_alive(pid_t pid) {
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
+// A process that is not our child ends a moment after its kill signal.
+bool ends_soon(pid_t pid) {
+  for (int i = 0; i < 200 && process_alive(pid); ++i) std::this_thread::sleep_for(5ms);
+  return !process_alive(pid);
+}
+
 }  // namespace
 
 TEST(SidecarRun, RealToolsReportOutputProgressAndFailures) {
@@ -122,7 +128,7 @@ TEST(SidecarRun, TimeLimitCancellationAndSignalsEndTheChild) {
   EXPECT_EQ(
       timed.error().message(),
       "[probing] /job/in.mov: ffmpeg timed out after 300ms and was killed. stderr:\nworking\n");
-  EXPECT_FALSE(process_alive(std::stoi(vx_media::testing::read_file(pid_file))));
+  EXPECT_TRUE(ends_soon(std::stoi(vx_media::testing::read_file(pid_file))));
 
   CancelToken token;
   auto o = options();
@@ -161,7 +167,7 @@ TEST(SidecarRun, LeftoverProcessesAreEndedWithTheRun) {
   EXPECT_LT(Clock::now() - start, 5s);
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().is<MediaError::TimedOut>());
-  EXPECT_FALSE(process_alive(std::stoi(vx_media::testing::read_file(pid_file))));
+  EXPECT_TRUE(ends_soon(std::stoi(vx_media::testing::read_file(pid_file))));
 
   // A background child holding only standard error does not hold the run.
   auto lingering =
@@ -170,7 +176,7 @@ TEST(SidecarRun, LeftoverProcessesAreEndedWithTheRun) {
   auto ok = fake_tools(lingering).run(Tool::Ffmpeg, {}, options(20s));
   EXPECT_LT(Clock::now() - start, 5s);
   EXPECT_TRUE(ok) << ok.error().message();
-  EXPECT_FALSE(process_alive(std::stoi(vx_media::testing::read_file(pid_file))));
+  EXPECT_TRUE(ends_soon(std::stoi(vx_media::testing::read_file(pid_file))));
 }
 
 TEST(SidecarRun, FloodsArriveInBoundedChunksAndTail) {
