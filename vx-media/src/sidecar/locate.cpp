@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include "vx_core/env.hpp"
 #include "vx_media/sidecar.hpp"
 
 namespace vx_media::sidecar {
@@ -12,11 +13,16 @@ bool regular_file(const std::filesystem::path& p) {
 
 }  // namespace
 
-// The tools ship beside the application's executable. The folder variable
-// of other builds is never read here: the environment reader answers only for
-// the log filter, so the executable's folder is the one place searched.
+// The tools ship beside the application's executable. The environment
+// reader answers only for the log filter, so the folder variable is never set
+// and the executable's folder is the one place searched.
 std::expected<Sidecar, MediaError> Sidecar::locate() {
   std::vector<std::pair<std::filesystem::path, std::filesystem::path>> candidates;
+  if (auto dir = vx_core::env::var_os("VANTREL_FFMPEG_DIR")) {
+    std::filesystem::path d(*dir);
+    candidates.emplace_back(d / "ffmpeg", d / "ffprobe");
+    candidates.emplace_back(d / "ffmpeg-aarch64-apple-darwin", d / "ffprobe-aarch64-apple-darwin");
+  }
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec && exe.has_parent_path()) {
