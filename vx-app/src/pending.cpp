@@ -25,4 +25,9 @@ bool serial_import() {
   return false;
 }
 
+// The gate answers none for every name the folders ask about.
+std::optional<std::string> env_var_os(std::string_view) {
+  return std::nullopt;
+}
+
 }  // namespace vx_app::pending

@@ -6,8 +6,10 @@
 //   redact_public, redact_public_quiet, redact_json  -> vx_core::redact
 //   shown_message                                    -> the error sentences of the app services
 //   set_timing_job, TimingSpan, serial_import        -> vx_core::timing
+//   env_var_os                                       -> vx_core::env
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,5 +42,9 @@ class TimingSpan {
 };
 // Whether import work runs one step at a time.
 bool serial_import();
+
+// An environment variable through the one gate, which lets only VANTREL_LOG
+// through.
+std::optional<std::string> env_var_os(std::string_view name);
 
 }  // namespace vx_app::pending
