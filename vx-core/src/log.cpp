@@ -7,6 +7,8 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "vx_core/env.hpp"
+
 namespace vx_core::log {
 namespace {
 
@@ -98,6 +100,12 @@ void set_filter(Filter filter) {
   auto& r = registry();
   std::unique_lock lock(r.mutex);
   r.filter = std::move(filter);
+}
+
+void init_from_env() {
+  auto spec = env::var("VANTREL_LOG");
+  bool usable = spec && !trim(*spec).empty();
+  set_filter(Filter::parse(usable ? std::string_view(*spec) : Filter::kDefault));
 }
 
 bool enabled(Level level, std::string_view target) {

@@ -53,6 +53,9 @@ using Sink = std::function<void(const Event&)>;
 
 // Replaces the process filter (thread-safe).
 void set_filter(Filter filter);
+// Installs the process filter from VANTREL_LOG, or Filter::kDefault when it is
+// unset, empty or not UTF-8.
+void init_from_env();
 bool enabled(Level level, std::string_view target);
 void emit(Level level, std::string_view target, std::string_view message,
           std::initializer_list<Field> fields = {});
