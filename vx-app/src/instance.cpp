@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "pending.hpp"
+#include "vx_core/env.hpp"
 
 namespace vx_app::instance {
 namespace {
@@ -70,7 +70,7 @@ fs::path cache_root(Instance kind, const fs::path& default_root, const fs::path&
       return default_root;
     case Instance::Dev:
     case Instance::Unplaced:
-      return pending::env_var_os("VANTREL_CACHE_DIR") ? default_root : user_cache / kDevFolder;
+      return vx_core::env::var_os("VANTREL_CACHE_DIR") ? default_root : user_cache / kDevFolder;
   }
   return default_root;
 }
