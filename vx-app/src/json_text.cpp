@@ -1,5 +1,9 @@
 #include "json_text.hpp"
 
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
 #include <nlohmann/json.hpp>
 
 namespace vx_app::json_text {
@@ -73,6 +77,14 @@ std::optional<Value> parse(std::string_view text) {
 
 std::string compact(const Value& value) {
   return to_nlohmann(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+double widen(float value) {
+  if (!std::isfinite(value)) return static_cast<double>(value);
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf - 1, value);
+  *r.ptr = '\0';
+  return std::strtod(buf, nullptr);
 }
 
 }  // namespace vx_app::json_text

@@ -16,4 +16,8 @@ std::optional<vx_core::json::Value> parse(std::string_view text);
 // Compact text; floats in shortest round-trip form, non-finite ones as null.
 std::string compact(const vx_core::json::Value& value);
 
+// A single-precision number as the double that prints like it: 0.1f becomes
+// 0.1, not 0.10000000149011612.
+double widen(float value);
+
 }  // namespace vx_app::json_text
