@@ -27,8 +27,10 @@ TEST(Progress, OverallFractionAndEstimate) {
 class Reporter : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto core = AppCore::create({.db_path = dir_ / "vantrel.sqlite", .cache_root = dir_ / "cache"},
-                                emitter_);
+    CoreConfig config;
+    config.db_path = dir_ / "vantrel.sqlite";
+    config.cache_root = dir_ / "cache";
+    auto core = AppCore::create(std::move(config), emitter_);
     ASSERT_TRUE(core) << core.error().text();
     core_ = *core;
     ASSERT_TRUE(core_->db().insert("/v.mov", "/v.mov", "v.mov", 1));

@@ -15,7 +15,9 @@ class Workers : public ::testing::Test {
  protected:
   void start(unsigned workers = 2) {
     stages_ = std::make_shared<StandInStages>(dir_ / "cache");
-    CoreConfig config{.db_path = dir_ / "data" / "vantrel.sqlite", .cache_root = dir_ / "cache"};
+    CoreConfig config;
+    config.db_path = dir_ / "data" / "vantrel.sqlite";
+    config.cache_root = dir_ / "cache";
     config.workers = workers;
     config.stages = stages_;
     config.exporter = std::make_shared<StandInExporter>();
