@@ -1,5 +1,7 @@
 #include "vx_core/log.hpp"
 
+#include "vx_core/redact.hpp"
+
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -55,17 +57,18 @@ void default_sink(const Event& e) {
     l->set_pattern("%Y-%m-%dT%H:%M:%S.%fZ %v", spdlog::pattern_time_type::utc);
     return l;
   }();
-  logger->log(spdlog::level::critical, "{}", format_line(e));
+  auto line = format_line(e);
+  logger->log(spdlog::level::critical, "{}", redact::redact_log(line).view());
 }
 
 }  // namespace
 
-Filter Filter::parse(std::string_view spec) {
+Filter Filter::parse(std::string_view text) {
   Filter f;
-  while (!spec.empty()) {
-    auto comma = spec.find(',');
-    auto item = trim(spec.substr(0, comma));
-    spec = comma == std::string_view::npos ? std::string_view{} : spec.substr(comma + 1);
+  while (!text.empty()) {
+    auto comma = text.find(',');
+    auto item = trim(text.substr(0, comma));
+    text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
     if (item.empty()) continue;
     auto eq = item.find('=');
     if (eq == std::string_view::npos) {
@@ -103,9 +106,9 @@ void set_filter(Filter filter) {
 }
 
 void init_from_env() {
-  auto spec = env::var("VANTREL_LOG");
-  bool usable = spec && !trim(*spec).empty();
-  set_filter(Filter::parse(usable ? std::string_view(*spec) : Filter::kDefault));
+  auto text = env::var("VANTREL_LOG");
+  bool usable = text && !trim(*text).empty();
+  set_filter(Filter::parse(usable ? std::string_view(*text) : Filter::kDefault));
 }
 
 bool enabled(Level level, std::string_view target) {

@@ -7,7 +7,7 @@ using vx_core::log::Level;
 
 TEST(LogFilter, DirectivesByTargetAndLevel) {
   struct Case {
-    const char* spec;
+    const char* text;
     Level level;
     const char* target;
     bool passes;
@@ -25,8 +25,8 @@ TEST(LogFilter, DirectivesByTargetAndLevel) {
       {"bogus=loud,info", Level::Info, "bogus", true},
   };
   for (auto& c : cases) {
-    EXPECT_EQ(Filter::parse(c.spec).enabled(c.level, c.target), c.passes)
-        << c.spec << " " << c.target;
+    EXPECT_EQ(Filter::parse(c.text).enabled(c.level, c.target), c.passes)
+        << c.text << " " << c.target;
   }
 }
 

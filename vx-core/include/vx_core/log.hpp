@@ -36,7 +36,7 @@ class Filter {
  public:
   // Parses "level", "target=level" and "target" (all levels) directives,
   // comma separated. Unknown levels and empty directives are skipped.
-  static Filter parse(std::string_view spec);
+  static Filter parse(std::string_view text);
   bool enabled(Level level, std::string_view target) const;
   // The default filter of the application: "info,ort=warn".
   static constexpr std::string_view kDefault = "info,ort=warn";
