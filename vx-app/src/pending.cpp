@@ -1,15 +1,14 @@
 #include "pending.hpp"
 
+#include "vx_core/redact.hpp"
+
 namespace vx_app::pending {
 
-// Until vx_core::redact lands these pass texts through unchanged.
-std::string redact_public(std::string_view text) {
-  return std::string(text);
-}
+std::string redact_public(std::string_view text) { return vx_core::redact::public_text(text); }
 std::string redact_public_quiet(std::string_view text) {
-  return std::string(text);
+  return vx_core::redact::public_quiet(text);
 }
-void redact_json(vx_core::json::Value&) {}
+void redact_json(vx_core::json::Value& value) { vx_core::redact::redact_json(value); }
 
 // Until the error sentences of the app services land, the stored text is shown.
 std::string shown_message(std::string_view stored) {

@@ -32,6 +32,11 @@ class Exports : public ::testing::Test {
   }
   std::filesystem::path out() const { return dir_ / "out"; }
 
+  // State the driver shares with a test lives here, so that it outlives a
+  // test body that stops early while a render worker still runs.
+  std::atomic<int> calls_ = 0, active_ = 0, peak_ = 0;
+  std::atomic<bool> release_ = false, first_running_ = false;
+
   TempDir dir_;
   std::shared_ptr<RecordingEmitter> emitter_ = std::make_shared<RecordingEmitter>();
   std::shared_ptr<StandInExporter> exporter_ = std::make_shared<StandInExporter>();
@@ -46,8 +51,8 @@ TEST_F(Exports, AnExportStoresItsOutcomesAndReportsProgress) {
     for (auto k : task.kinds) outcomes.push_back(ok_outcome(kind_name(k), "/out/x"));
     return outcomes;
   };
-  core_->start_workers();
   auto id = finished("/a.mov");
+  core_->start_workers();
   auto started = core_->export_jobs({id}, {ExportKind::Social, ExportKind::Edl, ExportKind::Fcpxml},
                                     out(), "  Intro  ");
   ASSERT_TRUE(started) << started.error().text();
@@ -70,10 +75,10 @@ TEST_F(Exports, AnExportStoresItsOutcomesAndReportsProgress) {
 }
 
 TEST_F(Exports, FailedOutcomesAndInternalErrorsReturnTheJobToReview) {
-  int call = 0;
-  exporter_->body = [&](const ExportTask&, const CancelToken&,
-                        const ExportProgress&) -> std::expected<std::vector<Value>, AppError> {
-    if (++call == 1) {
+  exporter_->body = [this](const ExportTask&, const CancelToken&,
+                           const ExportProgress&) -> std::expected<std::vector<Value>, AppError> {
+    int call = ++calls_;
+    if (call == 1) {
       Value bad = ok_outcome("edl", "");
       bad.as_object()["ok"] = Value(false);
       return std::vector<Value>{ok_outcome("social", "/out/s.mp4"), bad};
@@ -81,8 +86,8 @@ TEST_F(Exports, FailedOutcomesAndInternalErrorsReturnTheJobToReview) {
     if (call == 2) throw std::runtime_error("boom");
     return std::vector<Value>{};
   };
-  core_->start_workers();
   auto a = finished("/a.mov"), b = finished("/b.mov"), c = finished("/c.mov");
+  core_->start_workers();
   for (auto id : {a, b, c}) {
     ASSERT_TRUE(core_->export_jobs({id}, {ExportKind::Social}, out(), std::nullopt));
     ASSERT_TRUE(done_count(static_cast<std::size_t>(id)));
@@ -102,20 +107,19 @@ TEST_F(Exports, FailedOutcomesAndInternalErrorsReturnTheJobToReview) {
 }
 
 TEST_F(Exports, AnExportStillWaitingCanBeCancelled) {
-  std::atomic<bool> release = false, first_running = false;
-  exporter_->body = [&](const ExportTask&, const CancelToken&, const ExportProgress&) {
-    first_running = true;
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  exporter_->body = [this](const ExportTask&, const CancelToken&, const ExportProgress&) {
+    first_running_ = true;
+    while (!release_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return std::vector<Value>{ok_outcome("social", "/out/s.mp4")};
   };
-  core_->start_workers();
   auto a = finished("/a.mov"), b = finished("/b.mov");
+  core_->start_workers();
   ASSERT_TRUE(core_->export_jobs({a}, {ExportKind::Social}, out(), std::nullopt));
-  ASSERT_TRUE(eventually([&] { return first_running.load(); }));
+  ASSERT_TRUE(eventually([&] { return first_running_.load(); }));
   ASSERT_TRUE(core_->export_jobs({b}, {ExportKind::Social}, out(), std::nullopt));
   // b waits for the render lock that a holds; cancelling it now must stick.
   ASSERT_TRUE(core_->cancel_job(b));
-  release = true;
+  release_ = true;
   ASSERT_TRUE(done_count(2));
   ASSERT_TRUE(eventually([&] { return row(b).state == "ready_for_review"; }));
   EXPECT_EQ(exporter_->runs, 1);
@@ -126,16 +130,14 @@ TEST_F(Exports, AnExportStillWaitingCanBeCancelled) {
 }
 
 TEST_F(Exports, ClipExportsRunSideBySide) {
-  std::atomic<int> active = 0, peak = 0;
-  exporter_->body = [&](const ExportTask&, const CancelToken&, const ExportProgress&) {
-    int now = ++active;
-    peak = std::max(peak.load(), now);
+  exporter_->body = [this](const ExportTask&, const CancelToken&, const ExportProgress&) {
+    int now = ++active_;
+    peak_ = std::max(peak_.load(), now);
     // Each waits (a bounded time) for the others to be running too.
-    eventually([&] { return peak.load() >= 3; }, std::chrono::seconds(5));
-    --active;
+    eventually([&] { return peak_.load() >= 3; }, std::chrono::seconds(5));
+    --active_;
     return std::vector<Value>{};
   };
-  core_->start_workers();
   auto long_id = finished("/long.mov");
   std::vector<std::int64_t> clips;
   for (int i = 0; i < 3; ++i) {
@@ -143,15 +145,17 @@ TEST_F(Exports, ClipExportsRunSideBySide) {
     ASSERT_TRUE(core_->db().finish(id, "b3c" + std::to_string(i), Value()));
     clips.push_back(id);
   }
+  core_->start_workers();
   ASSERT_TRUE(core_->export_jobs(clips, {ExportKind::Social}, out(), std::nullopt));
   ASSERT_TRUE(done_count(3));
-  EXPECT_EQ(peak, 3);
+  EXPECT_EQ(peak_, 3);
 }
 
 TEST_F(Exports, TheCommandRefusesBadRequests) {
   auto a = finished("/a.mov");
   auto b = finished("/b.mov");
-  auto queued = **core_->db().insert("/q.mov", "/q.mov", "q", 1);
+  auto not_ready = **core_->db().insert("/q.mov", "/q.mov", "q", 1);
+  ASSERT_TRUE(core_->db().fail(not_ready, "probing", "not media"));  // not ready to export
   struct Case {
     std::vector<std::int64_t> ids;
     std::vector<ExportKind> kinds;
@@ -193,11 +197,11 @@ TEST_F(Exports, TheCommandRefusesBadRequests) {
     return std::vector<Value>{};
   };
   core_->start_workers();
-  auto none = core_->export_jobs({queued}, {ExportKind::Social}, out(), std::nullopt);
+  auto none = core_->export_jobs({not_ready}, {ExportKind::Social}, out(), std::nullopt);
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().text(), "no ready files to export");
   // A blank name is no name: both jobs go, named by the template.
-  auto both = core_->export_jobs({a, queued, b}, {ExportKind::Social}, out(), "  ");
+  auto both = core_->export_jobs({a, not_ready, b}, {ExportKind::Social}, out(), "  ");
   ASSERT_TRUE(both);
   EXPECT_EQ(*both, (std::vector<std::int64_t>{a, b}));
   ASSERT_TRUE(done_count(2));

@@ -49,7 +49,14 @@ TEST_F(Workers, JobsRunThroughTheirStagesWithEvents) {
   for (const char* p : {"/a.mov", "/b.mov", "/c.mov"}) ids.push_back(add(p));
   core_->start_workers();
   core_->wake_workers();
-  for (auto id : ids) ASSERT_TRUE(eventually([&] { return settled(id); })) << id;
+  // Each job ends with its row sent once more, finished.
+  for (auto id : ids) {
+    ASSERT_TRUE(emitter_->wait([&](const auto& events) {
+      return std::any_of(events.begin(), events.end(), [&](const Event& e) {
+        return e.name == "job://state" && job_of(e) == id && state_of(e) == "ready_for_review";
+      });
+    })) << id;
+  }
 
   for (auto id : ids) {
     auto r = row(id);
@@ -60,7 +67,10 @@ TEST_F(Workers, JobsRunThroughTheirStagesWithEvents) {
     EXPECT_EQ(r.summary->find("warnings")->as_array().size(), 3u);
     EXPECT_TRUE(r.blake3 && r.blake3->starts_with("b3-"));
     EXPECT_EQ(r.title_source, "auto");
-    EXPECT_TRUE(std::filesystem::exists(dir_ / "cache" / "jobs" / *r.blake3 / "last_used"));
+    // The folder is marked used right after the row is finished.
+    EXPECT_TRUE(eventually([&] {
+      return std::filesystem::exists(dir_ / "cache" / "jobs" / *r.blake3 / "last_used");
+    }));
   }
   EXPECT_EQ(stages_->last_pause_ms, 40u);
 
