@@ -40,7 +40,8 @@ std::expected<void, AppError> Settings::save(db::Db& db) const {
 std::optional<std::uint32_t> Settings::pause_ms() const {
   const Value* pacing = member(value_, "pacing");
   const Value* preset = pacing ? member(*pacing, "preset") : nullptr;
-  std::string_view name = preset && preset->is_string() ? preset->as_string() : "natural";
+  std::string_view name = "natural";
+  if (preset && preset->is_string()) name = preset->as_string();
   if (name == "tight") return 20;
   if (name == "punchy") return 40;
   if (name == "natural" || name == "my_style") return 220;
