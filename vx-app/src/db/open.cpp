@@ -27,6 +27,9 @@ constexpr const char* kSchema =
     " updated_at INTEGER NOT NULL,"
     " summary TEXT);"
     "CREATE INDEX IF NOT EXISTS jobs_state ON jobs(state, position);"
+    // Every insert asks for the largest position; without this index that is
+    // a scan of the whole table, and adding many videos grows quadratically.
+    "CREATE INDEX IF NOT EXISTS jobs_position ON jobs(position);"
     "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);";
 
 constexpr std::array<std::string_view, 14> kKnownStates = {
