@@ -22,6 +22,7 @@
 #include "vx_app/error.hpp"
 #include "vx_app/export.hpp"
 #include "vx_app/run.hpp"
+#include "vx_app/scan.hpp"
 
 namespace vx_app {
 
@@ -33,7 +34,16 @@ struct CoreConfig {
   unsigned workers = 1;  // job workers; at least one is started
   std::shared_ptr<run::Stages> stages;
   std::shared_ptr<ExportDriver> exporter;
+  // The ffprobe check of dropped files, from the media tools' runner.
+  scan::StreamLister list_streams;
 };
+
+// What adding videos did: the new job ids in order, and what was left out.
+struct ScanReport {
+  std::vector<std::int64_t> added;
+  std::vector<scan::Skipped> skipped;
+};
+vx_core::json::Value to_value(const ScanReport& report);
 
 // The number of job workers for this machine: half the physical cores, at
 // least 1. `default_workers_for` is the rule; `physical_cores` reads sysfs.
@@ -77,6 +87,11 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::expected<std::string, AppError> media_path(std::int64_t id);
   std::expected<db::JobRow, AppError> open_job(std::int64_t id);
   std::expected<std::optional<std::int64_t>, AppError> current_job();
+
+  // Adds the media files among the dropped paths as queued jobs.
+  std::expected<ScanReport, AppError> scan_paths(const std::vector<std::filesystem::path>& paths);
+  // Stores the current new-video defaults as the job's options.
+  std::expected<void, AppError> options_for_new(std::int64_t id);
 
   // Job commands.
   std::expected<void, AppError> cancel_job(std::int64_t id);
