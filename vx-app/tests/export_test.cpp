@@ -36,6 +36,7 @@ class Exports : public ::testing::Test {
   // test body that stops early while a render worker still runs.
   std::atomic<int> calls_ = 0, active_ = 0, peak_ = 0;
   std::atomic<bool> release_ = false, first_running_ = false;
+  std::string render_thread_;
 
   TempDir dir_;
   std::shared_ptr<RecordingEmitter> emitter_ = std::make_shared<RecordingEmitter>();
@@ -44,7 +45,9 @@ class Exports : public ::testing::Test {
 };
 
 TEST_F(Exports, AnExportStoresItsOutcomesAndReportsProgress) {
-  exporter_->body = [](const ExportTask& task, const CancelToken&, const ExportProgress& progress) {
+  exporter_->body = [this](const ExportTask& task, const CancelToken&,
+                           const ExportProgress& progress) {
+    render_thread_ = thread_name();
     progress(task.kinds[1], 0.5f);     // second of three kinds, half done
     progress(ExportKind::Otio, 1.0f);  // not asked for: counts as the first
     std::vector<Value> outcomes;
@@ -66,6 +69,7 @@ TEST_F(Exports, AnExportStoresItsOutcomesAndReportsProgress) {
   EXPECT_EQ(r.exports->find("outcomes")->as_array().size(), 3u);
   EXPECT_EQ(*done_events()[0].payload.find("ok"), Value(true));
 
+  EXPECT_TRUE(render_thread_.starts_with("vantrel-render-")) << render_thread_;
   auto progress = emitter_->named("export://progress");
   ASSERT_EQ(progress.size(), 2u);
   EXPECT_EQ(*progress[0].payload.find("kind"), Value("edl"));
