@@ -26,9 +26,7 @@ TEST(AddVideos, DroppedFilesBecomeQueuedJobsThatSurviveARestart) {
   auto emitter = std::make_shared<RecordingEmitter>();
   auto stages = std::make_shared<StandInStages>(dir / "cache");
   auto make = [&] {
-    CoreConfig config;
-    config.db_path = dir / "vantrel.sqlite";
-    config.cache_root = dir / "cache";
+    CoreConfig config = config_in(dir / "vantrel.sqlite", dir / "cache");
     config.stages = stages;
     // Stands in for ffprobe's stream listing.
     config.list_streams = [](const fs::path& p) -> std::expected<std::string, std::string> {
@@ -81,9 +79,7 @@ TEST(AddVideos, DroppedFilesBecomeQueuedJobsThatSurviveARestart) {
 TEST(AddVideos, AnEmptyDropAddsNothing) {
   TempDir dir;
   auto emitter = std::make_shared<RecordingEmitter>();
-  CoreConfig config;
-  config.db_path = dir / "vantrel.sqlite";
-  config.cache_root = dir / "cache";
+  CoreConfig config = config_in(dir / "vantrel.sqlite", dir / "cache");
   auto core = AppCore::create(std::move(config), emitter);
   ASSERT_TRUE(core);
   auto report = (*core)->scan_paths({});

@@ -212,6 +212,14 @@ inline Value ok_outcome(std::string_view kind, std::string path) {
                                      {"warnings", Value(vx_core::json::Array{})}});
 }
 
+inline CoreConfig config_in(const std::filesystem::path& db_path,
+                            const std::filesystem::path& cache_root) {
+  CoreConfig config;
+  config.db_path = db_path;
+  config.cache_root = cache_root;
+  return config;
+}
+
 // Polls until `pred` holds, at most `limit`.
 inline bool eventually(const std::function<bool()>& pred,
                        std::chrono::milliseconds limit = std::chrono::seconds(20)) {

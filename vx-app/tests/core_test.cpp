@@ -13,9 +13,7 @@ namespace fs = std::filesystem;
 
 std::shared_ptr<AppCore> make_core(const fs::path& db, const fs::path& cache,
                                    std::shared_ptr<Emitter> emitter) {
-  CoreConfig config;
-  config.db_path = db;
-  config.cache_root = cache;
+  CoreConfig config = config_in(db, cache);
   config.stages = std::make_shared<StandInStages>(cache);
   auto core = AppCore::create(std::move(config), std::move(emitter));
   EXPECT_TRUE(core) << core.error().text();
@@ -85,9 +83,7 @@ TEST(CoreStart, RecoversAndCleansUpAfterAnInterruptedRun) {
 TEST(CoreStart, FailsWhenTheDatabaseFolderCannotBeMade) {
   TempDir dir;
   touch(dir / "file");
-  CoreConfig config;
-  config.db_path = dir / "file" / "vantrel.sqlite";
-  config.cache_root = dir / "cache";
+  CoreConfig config = config_in(dir / "file" / "vantrel.sqlite", dir / "cache");
   auto core = AppCore::create(std::move(config), std::make_shared<RecordingEmitter>());
   ASSERT_FALSE(core);
   EXPECT_TRUE(core.error().text().starts_with("creating " + (dir / "file").string() + ": "))

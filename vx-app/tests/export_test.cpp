@@ -10,9 +10,7 @@ using namespace vx_app::testing;
 class Exports : public ::testing::Test {
  protected:
   void SetUp() override {
-    CoreConfig config;
-    config.db_path = dir_ / "vantrel.sqlite";
-    config.cache_root = dir_ / "cache";
+    CoreConfig config = config_in(dir_ / "vantrel.sqlite", dir_ / "cache");
     config.workers = 1;
     config.stages = std::make_shared<StandInStages>(dir_ / "cache");
     config.exporter = exporter_;

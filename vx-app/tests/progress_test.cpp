@@ -27,9 +27,7 @@ TEST(Progress, OverallFractionAndEstimate) {
 class Reporter : public ::testing::Test {
  protected:
   void SetUp() override {
-    CoreConfig config;
-    config.db_path = dir_ / "vantrel.sqlite";
-    config.cache_root = dir_ / "cache";
+    CoreConfig config = config_in(dir_ / "vantrel.sqlite", dir_ / "cache");
     auto core = AppCore::create(std::move(config), emitter_);
     ASSERT_TRUE(core) << core.error().text();
     core_ = *core;

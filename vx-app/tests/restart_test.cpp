@@ -86,9 +86,7 @@ class StuckExport final : public ExportDriver {
 };
 
 CoreConfig config_for(const TempDir& dir) {
-  CoreConfig config;
-  config.db_path = dir / "data" / "vantrel.sqlite";
-  config.cache_root = dir / "cache";
+  CoreConfig config = config_in(dir / "data" / "vantrel.sqlite", dir / "cache");
   config.workers = 1;
   return config;
 }

@@ -15,9 +15,7 @@ class Workers : public ::testing::Test {
  protected:
   void start(unsigned workers = 2) {
     stages_ = std::make_shared<StandInStages>(dir_ / "cache");
-    CoreConfig config;
-    config.db_path = dir_ / "data" / "vantrel.sqlite";
-    config.cache_root = dir_ / "cache";
+    CoreConfig config = config_in(dir_ / "data" / "vantrel.sqlite", dir_ / "cache");
     config.workers = workers;
     config.stages = stages_;
     config.exporter = std::make_shared<StandInExporter>();

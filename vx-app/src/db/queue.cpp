@@ -34,6 +34,19 @@ Result<std::int64_t> next_id(sqlite3* db) {
                 "'job_id_used'), 0)) + 1");
 }
 
+// The id and queue position of a new row.
+struct Slot {
+  std::int64_t id;
+  std::int64_t position;
+};
+Result<Slot> next_slot(sqlite3* db) {
+  auto position = next_position(db);
+  if (!position) return std::unexpected(position.error());
+  auto id = next_id(db);
+  if (!id) return std::unexpected(id.error());
+  return Slot{*id, *position};
+}
+
 Result<std::optional<JobRow>> one_row(Stmt& stmt) {
   auto more = stmt.step();
   if (!more) return std::unexpected(more.error());
@@ -49,18 +62,16 @@ Result<std::optional<std::int64_t>> Db::insert(std::string_view path, std::strin
                                                std::string_view name, std::int64_t size) {
   Hold hold(*impl_);
   std::int64_t now = now_ms();
-  auto position = next_position(hold.conn());
-  if (!position) return std::unexpected(position.error());
-  auto id = next_id(hold.conn());
-  if (!id) return std::unexpected(id.error());
+  auto slot = next_slot(hold.conn());
+  if (!slot) return std::unexpected(slot.error());
   auto changed = run(hold.conn(),
                      "INSERT INTO jobs (id, path, canon, name, size, state, position, created_at, "
                      "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, 'queued', ?6, ?7, ?7) "
                      "ON CONFLICT(canon) DO NOTHING",
-                     *id, path, canon, name, size, *position, now);
+                     slot->id, path, canon, name, size, slot->position, now);
   if (!changed) return std::unexpected(changed.error());
   if (*changed == 0) return std::optional<std::int64_t>();
-  return std::optional<std::int64_t>(*id);
+  return std::optional<std::int64_t>(slot->id);
 }
 
 Result<std::int64_t> Db::insert_clip(std::string_view path, std::string_view name,
@@ -68,17 +79,15 @@ Result<std::int64_t> Db::insert_clip(std::string_view path, std::string_view nam
                                      std::int64_t clip_index, double start, double end) {
   Hold hold(*impl_);
   std::int64_t now = now_ms();
-  auto position = next_position(hold.conn());
-  if (!position) return std::unexpected(position.error());
-  auto id = next_id(hold.conn());
-  if (!id) return std::unexpected(id.error());
+  auto slot = next_slot(hold.conn());
+  if (!slot) return std::unexpected(slot.error());
   // Several clips of one file coexist, so each gets a made-up canonical value.
-  std::string canon = fmt::format("clip:{}:{}:{}", clip_of, now, *position);
+  std::string canon = fmt::format("clip:{}:{}:{}", clip_of, now, slot->position);
   auto changed = run(hold.conn(),
                      "INSERT INTO jobs (id, path, canon, name, size, state, progress, position, "
                      "created_at, updated_at, clip_of, clip_index, clip_range) VALUES (?1, ?2, "
                      "?3, ?4, ?5, 'probing', 0, ?6, ?7, ?7, ?8, ?9, ?10)",
-                     *id, path, canon, name, size, *position, now, clip_of, clip_index,
+                     slot->id, path, canon, name, size, slot->position, now, clip_of, clip_index,
                      range_text(start, end));
   if (!changed) return std::unexpected(changed.error());
   return sqlite3_last_insert_rowid(hold.conn());
