@@ -143,14 +143,13 @@ void AppCore::fail_export(const ExportTask& task, const std::string& message) {
 
 void AppCore::render_loop(std::stop_token stop, ExportChannel& channel) {
   while (auto task = channel.recv(stop)) {
-    // Clips of a long video are small: they run beside the one ordinary
-    // export that holds the render lock.
-    auto row = db_.get(task->id);
-    bool clip = row && *row && (*row)->clip_of;
-    std::shared_ptr<std::mutex> render_lock = render_lock_;
-    std::unique_lock<std::mutex> hold;
-    if (!clip) hold = std::unique_lock(*render_lock);
     try {
+      // Clips of a long video are small: they run beside the one ordinary
+      // export that holds the render lock.
+      auto row = db_.get(task->id);
+      bool clip = row && *row && (*row)->clip_of;
+      std::unique_lock<std::mutex> hold;
+      if (!clip) hold = std::unique_lock(*render_lock_);
       run_export(*task);
     } catch (...) {
       try {
@@ -159,6 +158,7 @@ void AppCore::render_loop(std::stop_token stop, ExportChannel& channel) {
                                "). Nothing was written; try again, and if it happens again, tell "
                                "us.");
       } catch (...) {
+        // Even the report failed; the worker goes on with the next task.
       }
     }
   }

@@ -43,23 +43,21 @@ std::optional<std::int64_t> clips_project(const db::JobRow& row) {
 
 void AppCore::worker_loop(std::stop_token stop) {
   while (!stop.stop_requested()) {
-    auto claimed = db_.claim_next();
-    if (!claimed) {
-      vx_core::log::emit(
-          Level::Error, "vx_app",
-          fmt::format("claiming next job: {}", AppError::database(claimed.error()).text()));
-      idle_wait(stop);
-      continue;
-    }
-    if (!*claimed) {
-      idle_wait(stop);
-      continue;
-    }
+    // Nothing that escapes one turn may end the worker: the job itself is
+    // caught in run_claimed, and anything else is logged and waited out.
     try {
-      run_claimed(**claimed);
+      auto claimed = db_.claim_next();
+      if (!claimed) {
+        vx_core::log::emit(
+            Level::Error, "vx_app",
+            fmt::format("claiming next job: {}", AppError::database(claimed.error()).text()));
+        idle_wait(stop);
+      } else if (!*claimed) {
+        idle_wait(stop);
+      } else {
+        run_claimed(**claimed);
+      }
     } catch (...) {
-      // Only the recording of a failure can get here; the job itself was
-      // already caught. The worker must live on either way.
       vx_core::log::emit(Level::Error, "vx_app",
                          fmt::format("the job stopped on an internal error: {}",
                                      panic_text(std::current_exception())));
