@@ -86,6 +86,7 @@ class StandInStages final : public run::Stages {
   std::atomic<int> flagged{1};
   std::mutex thread_names_mutex;
   std::vector<std::string> thread_names;
+  std::vector<std::string> analysed;  // the paths, in the order their analysis began
 
   std::expected<void, run::JobError> combine(const std::string&, const CancelToken&,
                                              StageHook&) override {
@@ -100,6 +101,7 @@ class StandInStages final : public run::Stages {
     {
       std::lock_guard lock(thread_names_mutex);
       thread_names.push_back(thread_name());
+      analysed.push_back(path);
     }
     run::Analysis a;
     a.media_path = path;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 
@@ -88,6 +89,23 @@ TEST_F(Workers, JobsRunThroughTheirStagesWithEvents) {
   std::set<std::string> names;
   for (const auto& n : stages_->thread_names) names.insert(n);
   for (const auto& n : names) EXPECT_TRUE(n == "vantrel-worker-0" || n == "vantrel-worker-1") << n;
+}
+
+TEST_F(Workers, FourWorkersRunEachJobExactlyOnce) {
+  start(4);
+  std::vector<std::string> paths;
+  for (int i = 0; i < 40; ++i) paths.push_back("/v" + std::to_string(i) + ".mov");
+  for (const auto& p : paths) add(p);
+  core_->start_workers();
+  for (std::int64_t id = 1; id <= 40; ++id) ASSERT_TRUE(eventually([&] { return settled(id); }));
+  std::vector<std::string> analysed;
+  {
+    std::lock_guard lock(stages_->thread_names_mutex);
+    analysed = stages_->analysed;
+  }
+  std::sort(analysed.begin(), analysed.end());
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(analysed, paths);
 }
 
 TEST_F(Workers, FailuresAndInternalErrorsFailOnlyTheirJob) {
