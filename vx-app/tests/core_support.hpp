@@ -1,6 +1,8 @@
 #pragma once
 // A recording emitter and stand-in stages for the application core's tests.
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -86,7 +88,8 @@ class StandInStages final : public run::Stages {
   std::atomic<int> flagged{1};
   std::mutex thread_names_mutex;
   std::vector<std::string> thread_names;
-  std::vector<std::string> analysed;  // the paths, in the order their analysis began
+  std::vector<std::string> os_thread_names;  // as the kernel keeps them
+  std::vector<std::string> analysed;         // the paths, in the order their analysis began
 
   std::expected<void, run::JobError> combine(const std::string&, const CancelToken&,
                                              StageHook&) override {
@@ -101,6 +104,9 @@ class StandInStages final : public run::Stages {
     {
       std::lock_guard lock(thread_names_mutex);
       thread_names.push_back(thread_name());
+      char os_name[16] = {};
+      pthread_getname_np(pthread_self(), os_name, sizeof os_name);
+      os_thread_names.push_back(os_name);
       analysed.push_back(path);
     }
     run::Analysis a;

@@ -89,6 +89,9 @@ TEST_F(Workers, JobsRunThroughTheirStagesWithEvents) {
   std::set<std::string> names;
   for (const auto& n : stages_->thread_names) names.insert(n);
   for (const auto& n : names) EXPECT_TRUE(n == "vantrel-worker-0" || n == "vantrel-worker-1") << n;
+  for (const auto& n : stages_->os_thread_names) {
+    EXPECT_TRUE(n == "worker-0" || n == "worker-1") << n;
+  }
 }
 
 TEST_F(Workers, FourWorkersRunEachJobExactlyOnce) {
