@@ -1,0 +1,94 @@
+#pragma once
+// Small helpers that every source and writer shares: member addresses,
+// temporaries of a described type, integer storage and the settling of
+// absent fields.
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "vx_core/record.hpp"
+
+namespace vx_core::record::access {
+
+inline void* member(void* base, std::ptrdiff_t off) {
+  return static_cast<char*>(base) + off;
+}
+inline const void* member(const void* base, std::ptrdiff_t off) {
+  return static_cast<const char*>(base) + off;
+}
+inline void* field(void* rec, const FieldDesc& f) {
+  return member(rec, f.offset);
+}
+inline const void* field(const void* rec, const FieldDesc& f) {
+  return member(rec, f.offset);
+}
+
+// One default-constructed object of a described type, destroyed at scope end.
+class Temp {
+ public:
+  explicit Temp(const Kind& k) : ops_(k.ops) {
+    if (ops_.size <= sizeof(buf_) && ops_.align <= alignof(std::max_align_t))
+      p_ = buf_;
+    else
+      p_ = ::operator new(ops_.size, std::align_val_t(ops_.align));
+    ops_.construct(p_);
+  }
+  ~Temp() {
+    ops_.destroy(p_);
+    if (p_ != buf_) ::operator delete(p_, std::align_val_t(ops_.align));
+  }
+  Temp(const Temp&) = delete;
+  Temp& operator=(const Temp&) = delete;
+  void* get() { return p_; }
+  void reset() { ops_.reset(p_); }
+
+ private:
+  const TypeOps& ops_;
+  alignas(std::max_align_t) unsigned char buf_[64];
+  void* p_;
+};
+
+// Which fields of a record were given.
+class Seen {
+ public:
+  explicit Seen(std::size_t n) : n_(n) {
+    if (n > 128) big_.assign(n, 0);
+  }
+  bool test(std::size_t i) const {
+    return n_ > 128 ? big_[i] != 0 : (bits_[i / 64] >> (i % 64)) & 1;
+  }
+  void set(std::size_t i) {
+    if (n_ > 128)
+      big_[i] = 1;
+    else
+      bits_[i / 64] |= std::uint64_t{1} << (i % 64);
+  }
+
+ private:
+  std::size_t n_;
+  std::uint64_t bits_[2] = {0, 0};
+  std::vector<std::uint8_t> big_;
+};
+
+// An integer met in a source: non-negative (u) or negative (i).
+struct Int {
+  bool negative = false;
+  std::uint64_t u = 0;
+  std::int64_t i = 0;
+};
+
+bool int_fits(IntType t, const Int& v);
+void store_int(IntType t, void* p, const Int& v);
+Int load_int(IntType t, const void* p);
+bool is_signed(IntType t);
+
+// The value of an absent field: none, the stated default, or T{}.
+void apply_default(const FieldDesc& f, void* rec);
+// Settles the fields not given, in declaration order; returns the index of
+// the first required one (which fails the read), or -1.
+int settle_absent(const RecordDesc& d, void* rec, const Seen& seen);
+
+}  // namespace vx_core::record::access

@@ -1,0 +1,20 @@
+#pragma once
+// Shared by the writers: whether a field is left out, and value trees as text.
+
+#include <string>
+
+#include "vx_core/json_value.hpp"
+#include "vx_core/record.hpp"
+
+namespace vx_core::record::writers {
+
+// True when the field's skip rule leaves it out for this value.
+bool omitted(const FieldDesc& f, const void* value);
+// Appends a value tree as JSON text (objects in their ascending key order).
+void append_value(std::string& out, const json::Value& v, const TextStyle& style, int depth = 0);
+// A path's text, or false when it is not valid UTF-8.
+bool path_text(const std::filesystem::path& p, const std::string*& text);
+
+inline constexpr const char* kBadPath = "path contains invalid UTF-8 characters";
+
+}  // namespace vx_core::record::writers
