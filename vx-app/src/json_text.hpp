@@ -1,7 +1,7 @@
 #pragma once
-// JSON text to value trees and back, for the JSON-valued columns and the
-// opaque settings. The one place where text is parsed in this component: it
-// moves onto vx_core's record engine when that lands.
+// JSON text of the JSON-valued columns and the opaque settings, through the
+// record engine: compact text in, value trees out, and text that does not
+// parse read as absent.
 
 #include <optional>
 #include <string>

@@ -5,6 +5,8 @@
 
 #include "json_text.hpp"
 #include "pending.hpp"
+#include "vx_app/db_json.hpp"
+#include "vx_core/json.hpp"
 
 namespace vx_app::db {
 namespace {
@@ -126,11 +128,6 @@ std::optional<std::pair<double, double>> range_of(std::optional<std::string> tex
   return std::pair{out[0], out[1]};
 }
 
-template <class T>
-Value or_null(const std::optional<T>& v) {
-  return v ? Value(*v) : Value();
-}
-
 }  // namespace
 
 Result<JobRow> read_row(const Stmt& stmt) {
@@ -184,40 +181,49 @@ std::string range_text(double start, double end) {
   return json_text::compact(Value(std::move(a)));
 }
 
+const vx_core::record::Kind& describe(vx_core::record::Of<JobRow>) {
+  using namespace vx_core::record;
+  static const Kind k =
+      record<JobRow>("JobRow", unknown::skip,
+                     {
+                         required("id", &JobRow::id),
+                         required("path", &JobRow::path),
+                         required("name", &JobRow::name),
+                         required("size", &JobRow::size),
+                         required("state", &JobRow::state),
+                         optional("failed_stage", &JobRow::failed_stage),
+                         required("progress", &JobRow::progress),
+                         optional("error", &JobRow::error),
+                         optional("blake3", &JobRow::blake3),
+                         required("position", &JobRow::position),
+                         required("created_at", &JobRow::created_at),
+                         required("updated_at", &JobRow::updated_at),
+                         optional("summary", &JobRow::summary),
+                         optional("exports", &JobRow::exports),
+                         optional("title", &JobRow::title),
+                         optional("title_source", &JobRow::title_source),
+                         optional("verdict", &JobRow::verdict),
+                         optional("verdict_note", &JobRow::verdict_note),
+                         optional("verdict_time", &JobRow::verdict_time),
+                         optional("opened_at", &JobRow::opened_at),
+                         defaulted("part_of", &JobRow::part_of).omit_none(),
+                         defaulted("kind", &JobRow::kind).omit_none(),
+                         defaulted("clip_of", &JobRow::clip_of).omit_none(),
+                         defaulted("clip_index", &JobRow::clip_index).omit_none(),
+                         defaulted("clip_range", &JobRow::clip_range).omit_none(),
+                         defaulted("stale", &JobRow::stale).omit_none(),
+                         defaulted("waiting", &JobRow::waiting).omit_none(),
+                         defaulted("original_missing", &JobRow::original_missing).omit_false(),
+                     });
+  return k;
+}
+
 Value to_value(const JobRow& row) {
-  vx_core::json::Object o;
-  o.emplace("id", row.id);
-  o.emplace("path", row.path);
-  o.emplace("name", row.name);
-  o.emplace("size", row.size);
-  o.emplace("state", row.state);
-  o.emplace("failed_stage", or_null(row.failed_stage));
-  o.emplace("progress", row.progress);
-  o.emplace("error", row.error ? Value(pending::shown_message(*row.error)) : Value());
-  o.emplace("blake3", or_null(row.blake3));
-  o.emplace("position", row.position);
-  o.emplace("created_at", row.created_at);
-  o.emplace("updated_at", row.updated_at);
-  o.emplace("summary", row.summary.value_or(Value()));
-  o.emplace("exports", row.exports.value_or(Value()));
-  o.emplace("title", or_null(row.title));
-  o.emplace("title_source", or_null(row.title_source));
-  o.emplace("verdict", or_null(row.verdict));
-  o.emplace("verdict_note", or_null(row.verdict_note));
-  o.emplace("verdict_time", or_null(row.verdict_time));
-  o.emplace("opened_at", or_null(row.opened_at));
-  if (row.part_of) o.emplace("part_of", *row.part_of);
-  if (row.kind) o.emplace("kind", *row.kind);
-  if (row.clip_of) o.emplace("clip_of", *row.clip_of);
-  if (row.clip_index) o.emplace("clip_index", *row.clip_index);
-  if (row.clip_range) {
-    o.emplace("clip_range",
-              vx_core::json::Array{Value(row.clip_range->first), Value(row.clip_range->second)});
-  }
-  if (row.stale) o.emplace("stale", *row.stale);
-  if (row.waiting) o.emplace("waiting", *row.waiting);
-  if (row.original_missing) o.emplace("original_missing", true);
-  return Value(std::move(o));
+  // The interface shows the sentence for a stored error, not the text itself.
+  JobRow shown = row;
+  if (shown.error) shown.error = pending::shown_message(*shown.error);
+  auto value = vx_core::json::to_value(shown);
+  return value ? std::move(*value) : Value();
 }
 
 }  // namespace vx_app::db
