@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <optional>
 #include <set>
 #include <thread>
@@ -127,6 +128,22 @@ Walked walk(const std::vector<fs::path>& paths) {
   Walker w;
   for (const auto& p : paths) w.dropped(p);
   return std::move(w.out);
+}
+
+StreamLister ffprobe_streams(vx_media::sidecar::Sidecar tools) {
+  return
+      [tools = std::move(tools)](const fs::path& file) -> std::expected<std::string, std::string> {
+        vx_media::sidecar::RunOptions options;
+        options.stage = "scanning";
+        options.path = file;
+        options.timeout = std::chrono::seconds(30);
+        auto out = tools.run(
+            vx_media::sidecar::Tool::Ffprobe,
+            {"-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", file.string()},
+            std::move(options));
+        if (!out) return std::unexpected(out.error().message());
+        return std::move(out->stdout_bytes);
+      };
 }
 
 Confirmed confirm(const StreamLister& list_streams, const std::vector<fs::path>& candidates) {

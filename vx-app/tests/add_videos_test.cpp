@@ -18,21 +18,21 @@ void write(const fs::path& p, std::string_view content) {
 TEST(AddVideos, DroppedFilesBecomeQueuedJobsThatSurviveARestart) {
   TempDir dir;
   fs::path drop = dir / "drop";
-  write(drop / "a.mov", "a video");
-  write(drop / "data.mov", "only data");
+  fs::create_directories(drop);
+  ASSERT_TRUE(make_media(drop / "a.mov", {"-f", "lavfi", "-i", "testsrc=d=0.2:r=10:s=64x48", "-f",
+                                          "lavfi", "-i", "sine=d=0.2", "-shortest"}));
+  ASSERT_TRUE(make_media(drop / "z.wav", {"-f", "lavfi", "-i", "sine=d=0.2"}));
+  write(drop / "subs.srt", "1\n00:00:00,000 --> 00:00:01,000\nhello\n");
+  ASSERT_TRUE(make_media(drop / "subtitles.mkv", {"-i", (drop / "subs.srt").string()}));
+  write(drop / "broken.mov", "not a video at all");
   write(drop / "notes.txt", "words");
-  write(drop / "z.wav", "a sound");
 
   auto emitter = std::make_shared<RecordingEmitter>();
   auto stages = std::make_shared<StandInStages>(dir / "cache");
   auto make = [&] {
     CoreConfig config = config_in(dir / "vantrel.sqlite", dir / "cache");
     config.stages = stages;
-    // Stands in for ffprobe's stream listing.
-    config.list_streams = [](const fs::path& p) -> std::expected<std::string, std::string> {
-      if (p.filename() == "data.mov") return "data\n";
-      return p.extension() == ".wav" ? "audio\n" : "video\naudio\n";
-    };
+    config.tools.emplace("/usr/bin/ffmpeg", "/usr/bin/ffprobe");
     auto core = AppCore::create(std::move(config), emitter);
     EXPECT_TRUE(core) << core.error().text();
     return *core;
@@ -43,19 +43,24 @@ TEST(AddVideos, DroppedFilesBecomeQueuedJobsThatSurviveARestart) {
     auto report = core->scan_paths({drop});
     ASSERT_TRUE(report) << report.error().text();
     EXPECT_EQ(report->added, (std::vector<std::int64_t>{1, 2}));
-    ASSERT_EQ(report->skipped.size(), 2u);
-    EXPECT_EQ(report->skipped[0].reason, "no audio and no picture: nothing Morvane can edit");
-    EXPECT_EQ(report->skipped[1].reason, "not a supported media extension");
+    std::vector<std::string> reasons;
+    for (const auto& s : report->skipped)
+      reasons.push_back(fs::path(s.path).filename().string() + ": " + s.reason);
+    EXPECT_EQ(reasons, (std::vector<std::string>{
+                           "broken.mov: ffprobe cannot read this file (not media, or damaged)",
+                           "subtitles.mkv: no audio and no picture: nothing Morvane can edit",
+                           "notes.txt: not a supported media extension",
+                           "subs.srt: not a supported media extension"}));
     auto progress = emitter->named("scan://progress");
     ASSERT_EQ(progress.size(), 2u);
-    EXPECT_EQ(*progress[0].payload.find("candidates"), Value(3));
+    EXPECT_EQ(*progress[0].payload.find("candidates"), Value(4));
     EXPECT_EQ(*progress[1].payload.find("added"), Value(2));
-    EXPECT_EQ(*progress[1].payload.find("skipped"), Value(2));
+    EXPECT_EQ(*progress[1].payload.find("skipped"), Value(4));
     EXPECT_EQ(emitter->named("job://state").size(), 2u);
     auto a = **core->db().get(1);
     EXPECT_EQ(a.path, fs::canonical(drop / "a.mov").string());
     EXPECT_EQ(a.name, "a.mov");
-    EXPECT_EQ(a.size, 7);
+    EXPECT_EQ(a.size, static_cast<std::int64_t>(fs::file_size(drop / "a.mov")));
     EXPECT_EQ(a.state, "queued");
     EXPECT_EQ(*core->db().options(1), R"({"start_style":"none"})");
   }

@@ -2,13 +2,18 @@
 // Shared helpers of the vx_app tests: temporary folders and raw reads of a
 // store's file through a connection of the test's own.
 
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace vx_app::testing {
 
@@ -59,6 +64,23 @@ inline bool raw_exec(const std::filesystem::path& db, const std::string& sql) {
   bool ok = sqlite3_exec(conn, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_close(conn);
   return ok;
+}
+
+// Makes a media file with the system's ffmpeg (arguments, then the output);
+// true when ffmpeg succeeded.
+inline bool make_media(const std::filesystem::path& out, std::vector<std::string> args) {
+  std::vector<std::string> argv{"/usr/bin/ffmpeg", "-hide_banner", "-nostdin", "-v", "error"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  argv.push_back(out.string());
+  std::vector<char*> c;
+  for (auto& a : argv) c.push_back(a.data());
+  c.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, c[0], nullptr, nullptr, c.data(), environ) != 0) return false;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace vx_app::testing

@@ -34,8 +34,8 @@ struct CoreConfig {
   unsigned workers = 1;  // job workers; at least one is started
   std::shared_ptr<run::Stages> stages;
   std::shared_ptr<ExportDriver> exporter;
-  // The ffprobe check of dropped files, from the media tools' runner.
-  scan::StreamLister list_streams;
+  // The runner of ffmpeg and ffprobe with the located executables.
+  std::optional<vx_media::sidecar::Sidecar> tools;
 };
 
 // What adding videos did: the new job ids in order, and what was left out.

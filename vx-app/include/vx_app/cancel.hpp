@@ -1,21 +1,12 @@
 #pragma once
-// The stop flag of one job run or export. Copies share the flag; once set it
-// stays set. The media tools' runner has the same token (vx_media::sidecar);
-// this becomes an alias of it when the app links the media tools.
+// The stop flag of one job run or export: the media tools' token, so that a
+// cancel reaches the ffmpeg and ffprobe children of the run. Copies share the
+// flag; once set it stays set.
 
-#include <atomic>
-#include <memory>
+#include "vx_media/sidecar.hpp"
 
 namespace vx_app {
 
-class CancelToken {
- public:
-  CancelToken() : flag_(std::make_shared<std::atomic<bool>>(false)) {}
-  void cancel() const { flag_->store(true, std::memory_order_release); }
-  bool is_cancelled() const { return flag_->load(std::memory_order_acquire); }
-
- private:
-  std::shared_ptr<std::atomic<bool>> flag_;
-};
+using CancelToken = vx_media::sidecar::CancelToken;
 
 }  // namespace vx_app

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "vx_media/sidecar.hpp"
+
 namespace vx_app::scan {
 
 // A dropped file that was not added, and why.
@@ -32,6 +34,10 @@ Walked walk(const std::vector<std::filesystem::path>& paths);
 // or an error text.
 using StreamLister =
     std::function<std::expected<std::string, std::string>(const std::filesystem::path&)>;
+
+// The check through the media tools' runner: ffprobe lists the stream kinds
+// ("scanning", at most 30 seconds per file).
+StreamLister ffprobe_streams(vx_media::sidecar::Sidecar tools);
 
 struct Confirmed {
   std::vector<std::filesystem::path> files;  // in candidate order

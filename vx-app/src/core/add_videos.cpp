@@ -59,7 +59,10 @@ std::expected<ScanReport, AppError> AppCore::scan_paths(const std::vector<fs::pa
                  Value(vx_core::json::Object{
                      {"phase", Value("probing")},
                      {"candidates", Value(static_cast<std::uint64_t>(walked.candidates.size()))}}));
-  auto confirmed = scan::confirm(config_.list_streams, walked.candidates);
+  // Without the tools nothing can be checked, so nothing is added.
+  auto confirmed =
+      scan::confirm(config_.tools ? scan::ffprobe_streams(*config_.tools) : scan::StreamLister(),
+                    walked.candidates);
 
   // The check's records and "already in the queue" come in candidate order,
   // then the walk's records.
