@@ -32,7 +32,8 @@
 // is none when absent but must be given (as null) in the array form;
 // `defaulted` takes its default when absent and may be left off the end of
 // the array form. Writing: every field is written unless a skip rule says
-// otherwise (omit_none, omit_empty, omit_false, omit_zero, never_written).
+// otherwise (omit_none, omit_empty, omit_false, omit_zero, never_written;
+// omit_false also leaves out a std::array of booleans that are all false).
 // Unknown keys: unknown::reject (lists the keys), unknown::skip, or
 // unknown::hold(&T::extra) (a json::Object member that keeps them and writes
 // them back after the named keys); `flatten(&T::inner)` hands the keys the
