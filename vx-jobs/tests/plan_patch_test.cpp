@@ -160,7 +160,8 @@ TEST(PlanPatchJson, WrittenBackWithTheTagFirstAndReadUnchanged) {
       {ClipToLayer{0, 48000, 0, std::nullopt, NewLayer::None, false, std::nullopt},
        R"({"op":"clip_to_layer","k_in":0,"k_out":48000,"at":0,"layer":null,"new_layer":false,)"
        R"("gap":false,"transform":null})"},
-      {ClipToLayer{0, 1, 2, 3, NewLayer::Bottom, true, vx_jobs::layers::Transform{1, 2, 3, 4, 0, 0.5, std::array{0.0, 1.0}}},
+      {ClipToLayer{0, 1, 2, 3, NewLayer::Bottom, true,
+                   vx_jobs::layers::Transform{1, 2, 3, 4, 0, 0.5, std::array{0.0, 1.0}}},
        R"({"op":"clip_to_layer","k_in":0,"k_out":1,"at":2,"layer":3,"new_layer":"bottom",)"
        R"("gap":true,"transform":{"x":1.0,"y":2.0,"w":3.0,"h":4.0,"rotation_deg":0.0,)"
        R"("opacity":0.5,"cover":[0.0,1.0]}})"},
@@ -169,7 +170,8 @@ TEST(PlanPatchJson, WrittenBackWithTheTagFirstAndReadUnchanged) {
        R"("gap":false,"transform":null})"},
       {PlaceClip{0, 10, 5, std::nullopt},
        R"({"op":"place_clip","k_in":0,"k_out":10,"at":5,"to_index":null})"},
-      {NudgeEdge{1, 2, Edge::Out, -40}, R"({"op":"nudge_edge","a_in":1,"a_out":2,"side":"out","delta_ms":-40.0})"},
+      {NudgeEdge{1, 2, Edge::Out, -40},
+       R"({"op":"nudge_edge","a_in":1,"a_out":2,"side":"out","delta_ms":-40.0})"},
       {Undo{}, R"({"op":"undo"})"},
   };
   for (const auto& c : cases) {
