@@ -5,18 +5,6 @@
 namespace vx_jobs::corrections {
 using namespace vx_core::record;
 
-const Kind& describe(Of<Action>) {
-  static const Kind k = enumeration<Action>("Action", {{"cut", Action::Cut},
-                                                       {"restore", Action::Restore},
-                                                       {"nudge", Action::Nudge},
-                                                       {"reset", Action::Reset},
-                                                       {"shorten", Action::Shorten},
-                                                       {"trim", Action::Trim},
-                                                       {"note", Action::Note},
-                                                       {"slide", Action::Slide}});
-  return k;
-}
-
 const Kind& describe(Of<AppCall>) {
   static const Kind k = record<AppCall>(
       "AppCall", unknown::skip,

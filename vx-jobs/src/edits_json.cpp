@@ -1,8 +1,5 @@
 #include "vx_jobs/edits_json.hpp"
 
-#include <expected>
-#include <string>
-
 #include "vx_core/json.hpp"
 #include "vx_core/schema/plan_json.hpp"
 #include "vx_core/time_json.hpp"
@@ -52,36 +49,6 @@ const Kind& describe(Of<History>) {
   static const Kind k =
       record<History>("History", unknown::skip,
                       {defaulted("undo", &History::undo), defaulted("redo", &History::redo)});
-  return k;
-}
-
-const Kind& describe(Of<Edge>) {
-  static const Kind k = enumeration<Edge>("Edge", {{"in", Edge::In}, {"out", Edge::Out}});
-  return k;
-}
-
-// "new_layer" takes any JSON value and has its own refusal text.
-const Kind& describe(Of<NewLayer>) {
-  static const Kind k = converted<NewLayer, json::Value>(
-      [](const NewLayer& n) -> json::Value {
-        switch (n) {
-          case NewLayer::Top:
-            return "top";
-          case NewLayer::Bottom:
-            return "bottom";
-          case NewLayer::None:
-            break;
-        }
-        return false;
-      },
-      [](json::Value v) -> std::expected<NewLayer, std::string> {
-        if (v.is_null() || (v.is_bool() && !v.as_bool())) return NewLayer::None;
-        if ((v.is_bool() && v.as_bool()) || (v.is_string() && v.as_string() == "top"))
-          return NewLayer::Top;
-        if (v.is_string() && v.as_string() == "bottom") return NewLayer::Bottom;
-        return std::unexpected("new_layer: true, \"top\" or \"bottom\", not " +
-                               json::write(v, json::Layout::Compact));
-      });
   return k;
 }
 

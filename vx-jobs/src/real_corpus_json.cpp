@@ -1,10 +1,17 @@
 #include "vx_jobs/real_corpus_json.hpp"
 
 namespace vx_jobs::real_corpus {
-using namespace vx_core::record;
+namespace rec = vx_core::record;
 
-const Kind& describe(Of<Versions>) {
-  static const Kind k =
+const rec::Kind& describe(rec::Of<Split>) {
+  static const rec::Kind k =
+      rec::enumeration<Split>("Split", {{"tune", Split::Tune}, {"heldout", Split::Heldout}});
+  return k;
+}
+
+const rec::Kind& describe(rec::Of<Versions>) {
+  using namespace rec;
+  static const rec::Kind k =
       record<Versions>("Versions", unknown::skip,
                        {required("retake", &Versions::retake),
                         required("planner", &Versions::planner), required("app", &Versions::app)});

@@ -16,13 +16,12 @@
 
 #include "vx_core/files.hpp"
 #include "vx_core/json_value.hpp"
+#include "vx_jobs/corrections_choices.hpp"
 #include "vx_jobs/real_corpus.hpp"
 
 namespace vx_jobs::corrections {
 
 using vx_core::files::FileError;
-
-enum class Action { Cut, Restore, Nudge, Reset, Shorten, Trim, Note, Slide };
 
 // What retake detection and the planner had decided for the changed stretch.
 struct AppCall {

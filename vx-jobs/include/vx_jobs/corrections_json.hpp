@@ -7,9 +7,9 @@
 
 #include "vx_core/record.hpp"
 #include "vx_jobs/corrections.hpp"
+#include "vx_jobs/corrections_choices_json.hpp"
 
 namespace vx_jobs::corrections {
-const vx_core::record::Kind& describe(vx_core::record::Of<Action>);
 const vx_core::record::Kind& describe(vx_core::record::Of<AppCall>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Trim>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Correction>);

@@ -19,6 +19,7 @@
 #include "vx_core/json_value.hpp"
 #include "vx_core/schema/plan.hpp"
 #include "vx_core/schema/transcript.hpp"
+#include "vx_jobs/edits_choices.hpp"
 #include "vx_jobs/layers.hpp"
 
 namespace vx_jobs::edits {
@@ -138,9 +139,6 @@ std::optional<std::size_t> word_around(const vx_core::schema::transcript::Transc
 // Plan patches: one hand edit of the plan, tagged by "op". Source positions
 // (a_in, a_out, new_in, new_out, k_in, k_out, to) and output positions (at)
 // count samples at the plan's source rate.
-
-enum class Edge { In, Out };
-enum class NewLayer { None, Top, Bottom };
 
 struct SetEnabled {
   std::int64_t a_in = 0;

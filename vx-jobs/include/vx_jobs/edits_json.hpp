@@ -12,6 +12,7 @@
 
 #include "vx_core/record.hpp"
 #include "vx_jobs/edits.hpp"
+#include "vx_jobs/edits_choices_json.hpp"
 
 namespace vx_jobs::edits {
 using vx_core::record::Kind;
@@ -21,8 +22,6 @@ const Kind& describe(Of<GapSet>);
 const Kind& describe(Of<PlanEdits>);
 const Kind& describe(Of<Step>);
 const Kind& describe(Of<History>);
-const Kind& describe(Of<Edge>);
-const Kind& describe(Of<NewLayer>);
 const Kind& describe(Of<SetEnabled>);
 const Kind& describe(Of<MoveCut>);
 const Kind& describe(Of<AddCut>);

@@ -1,10 +1,15 @@
 #pragma once
-// Records of the layers document.
+// The layers document: the kind of a layer and of an item on it, and where
+// an item sits on the canvas.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 
 namespace vx_jobs::layers {
+
+enum class Kind : std::uint8_t { User, Captions, Explainer, GreenScreen };
+enum class ItemKind : std::uint8_t { Video, Image, Text, Sticker, Graphic, Compound };
 
 // Where a layer item sits on the reference canvas of 1080 by 1920 units:
 // its centre, drawn size, rotation and opacity, and for an item that fills

@@ -1,14 +1,16 @@
 #pragma once
-// Records of the real-clip corpus and of the records that judge an edit after
-// the fact.
+// The corpus of real clips: the split a speaker's recordings belong to, and
+// the versions of the rules that made an edit, which the records judging an
+// edit after the fact carry.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace vx_jobs::real_corpus {
 
-// The versions of the rules that made an edit, so that records made under
-// older rules can be told apart.
+enum class Split : std::uint8_t { Tune, Heldout };
+
 struct Versions {
   std::string retake;   // the retake detector's version key
   std::string planner;  // the planner's version tag
