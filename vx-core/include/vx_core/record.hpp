@@ -669,6 +669,16 @@ Kind enumeration(std::string_view name, std::initializer_list<EnumName<E>> names
       [](void* p, std::int64_t v) { *static_cast<E*>(p) = static_cast<E>(static_cast<U>(v)); });
 }
 
+// The name a described enumeration value is written with ("pre_roll"); empty
+// for a value the description does not name.
+template <class E>
+std::string_view name_of(E v) {
+  static_assert(std::is_enum_v<E>);
+  const std::string* name = kind_of<E>().enumeration->written_name(
+      static_cast<std::int64_t>(static_cast<std::underlying_type_t<E>>(v)));
+  return name ? std::string_view(*name) : std::string_view();
+}
+
 // ---------------------------------------------------------------------------
 // Tagged unions over std::variant: one variant entry per alternative, in order.
 
