@@ -5,15 +5,6 @@
 namespace vx_core::schema::plan {
 using namespace record;
 
-namespace {
-template <class E>
-std::string_view written_name(E v) {
-  const std::string* s =
-      kind_of<E>().enumeration->written_name(static_cast<std::int64_t>(static_cast<int>(v)));
-  return s ? std::string_view(*s) : std::string_view();
-}
-}  // namespace
-
 const Kind& describe(Of<CutLabel>) {
   static const Kind k =
       enumeration<CutLabel>("CutLabel", {{"pause", CutLabel::Pause},
@@ -69,19 +60,19 @@ const Kind& describe(Of<SeamStatus>) {
 }
 
 std::string_view name(CutLabel v) {
-  return written_name(v);
+  return name_of(v);
 }
 std::string_view name(CutOrigin v) {
-  return written_name(v);
+  return name_of(v);
 }
 std::string_view name(Category v) {
-  return written_name(v);
+  return name_of(v);
 }
 std::string_view name(Tier v) {
-  return written_name(v);
+  return name_of(v);
 }
 std::string_view name(SeamStatus v) {
-  return written_name(v);
+  return name_of(v);
 }
 
 const Kind& describe(Of<Keep>) {
