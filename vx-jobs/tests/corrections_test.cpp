@@ -54,16 +54,6 @@ Correction full() {
   return c;
 }
 
-std::string err(std::string_view line) {
-  auto r = json::parse_json_text<Correction>(line);
-  return r ? "ok" : r.error().text();
-}
-
-template <class T>
-std::string line_of(const T& c) {
-  return *json::to_json(c, json::Layout::Compact);
-}
-
 // A line with one member's text replaced.
 std::string replacing(std::string line, std::string_view from, std::string_view to) {
   line.replace(line.find(from), from.size(), to);
@@ -73,7 +63,7 @@ std::string replacing(std::string line, std::string_view from, std::string_view 
 }  // namespace
 
 TEST(CorrectionJson, LinesReadAndWrite) {
-  const std::string bare = line_of(minimal("a-0"));
+  const std::string bare = compact(minimal("a-0"));
   EXPECT_EQ(
       bare,
       R"({"id":"a-0","at_ms":1718000000000,"media_blake3":"9f2c","clip":"take.mov",)"
@@ -81,7 +71,7 @@ TEST(CorrectionJson, LinesReadAndWrite) {
       R"("app":{"labels":[],"source":null,"cut_label":null,"cut_origin":null},)"
       R"("versions":{"retake":"retake-prompt-v7|last-take-v20+second-sign-v1|rule-engine-v6|policy-v4",)"
       R"("planner":"planner-v16","app":"1.0.4"},"tag":null,"undone":false})");
-  const std::string all = line_of(full());
+  const std::string all = compact(full());
   EXPECT_EQ(json::parse_json_text<Correction>(all), full());
   // The slide edit is kept as a value: its object keys in byte order.
   EXPECT_NE(all.find(R"("slide":{"a":null,"b":[1,2.5],"op":"set"})"), std::string::npos);
@@ -114,18 +104,18 @@ TEST(CorrectionJson, LinesReadAndWrite) {
        "invalid length 1, expected struct Trim with 2 elements at line 1 column 87"},
       {"", "EOF while parsing a value at line 1 column 0"},
   };
-  for (const auto& c : cases) EXPECT_EQ(err(c.line), c.want) << c.line;
+  for (const auto& c : cases) EXPECT_EQ(read_error<Correction>(c.line), c.want) << c.line;
 
   auto no_words = json::parse_json_text<Correction>(replacing(bare, R"("words":null,)", ""));
   ASSERT_TRUE(no_words);
-  EXPECT_EQ(line_of(*no_words), bare);
+  EXPECT_EQ(compact(*no_words), bare);
   auto slide = json::parse_json_text<Correction>(
       replacing(bare, R"("tag":null)", R"("tag":null,"slide":null)"));
   ASSERT_TRUE(slide);
   EXPECT_FALSE(slide->slide);
   auto extra = json::parse_json_text<Versions>(R"({"app":"a","planner":"p","retake":"r","z":1})");
   ASSERT_TRUE(extra);
-  EXPECT_EQ(line_of(*extra), R"({"retake":"r","planner":"p","app":"a"})");
+  EXPECT_EQ(compact(*extra), R"({"retake":"r","planner":"p","app":"a"})");
 }
 
 TEST(CorrectionJson, SmallHelpers) {
@@ -162,8 +152,8 @@ TEST_F(CorrectionsLog, LinesThatDoNotReadAreSkippedAndKept) {
   const fs::path log = dir_ / "corrections.jsonl";
   const std::string damaged = R"({"id":"d-1","action":"split"})";
   const std::string other =
-      replacing(line_of(minimal("b-2")), R"("id":"b-2",)", R"("id":"b-2","z":1,)");
-  put(log, "\n" + damaged + "\nplain text\r\n" + line_of(minimal("a-0")) + "\r\n" + other + "\n");
+      replacing(compact(minimal("b-2")), R"("id":"b-2",)", R"("id":"b-2","z":1,)");
+  put(log, "\n" + damaged + "\nplain text\r\n" + compact(minimal("a-0")) + "\r\n" + other + "\n");
   auto loaded = load(log);
   ASSERT_EQ(loaded.size(), 2u);
   EXPECT_EQ(loaded[0].id, "a-0");
@@ -175,7 +165,7 @@ TEST_F(CorrectionsLog, LinesThatDoNotReadAreSkippedAndKept) {
   EXPECT_TRUE(*changed);
   Correction tagged = minimal("a-0");
   tagged.tag = "clipped_word";
-  EXPECT_EQ(get(log), "\n" + damaged + "\nplain text\r\n" + line_of(tagged) + "\n" + other + "\n");
+  EXPECT_EQ(get(log), "\n" + damaged + "\nplain text\r\n" + compact(tagged) + "\n" + other + "\n");
 
   const std::string before = get(log);
   auto missing = update(log, "zz", [](Correction& c) { c.undone = true; });
@@ -189,7 +179,7 @@ TEST_F(CorrectionsLog, LinesThatDoNotReadAreSkippedAndKept) {
 
 TEST_F(CorrectionsLog, AnUnfinishedLastLineDoesNotSwallowTheNextRecord) {
   const fs::path log = dir_ / "corrections.jsonl";
-  put(log, line_of(minimal("a-0")) + "\n{\"id\":\"torn");
+  put(log, compact(minimal("a-0")) + "\n{\"id\":\"torn");
   ASSERT_TRUE(append(log, minimal("b-1")));
   auto loaded = load(log);
   ASSERT_EQ(loaded.size(), 2u);

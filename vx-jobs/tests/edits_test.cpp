@@ -19,17 +19,6 @@ namespace sp = vx_core::schema::plan;
 
 namespace {
 
-template <class T>
-std::string err(std::string_view text) {
-  auto r = json::parse_json_bytes<T>(text);
-  return r ? "ok" : r.error().text();
-}
-
-template <class T>
-std::string compact(const T& v) {
-  return *json::to_json(v, json::Layout::Compact);
-}
-
 UserCut cut(std::int64_t a_in, std::int64_t a_out) {
   UserCut u;
   u.a_in = SampleTime{a_in};
@@ -114,7 +103,7 @@ TEST(PlanEditsJson, ReadingRules) {
       {R"({"exact":[1.5]})",
        "invalid type: floating point `1.5`, expected i64 at line 1 column 13"},
   };
-  for (const auto& c : cases) EXPECT_EQ(err<PlanEdits>(c.text), c.want) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(read_error<PlanEdits>(c.text), c.want) << c.text;
 }
 
 TEST(PlanEditsJson, HistoryReadingRules) {
@@ -138,7 +127,7 @@ TEST(PlanEditsJson, HistoryReadingRules) {
       {R"({"undo":[{"edits":{},"correction":5}]})",
        "invalid type: integer `5`, expected a string at line 1 column 35"},
   };
-  for (const auto& c : cases) EXPECT_EQ(err<History>(c.text), c.want) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(read_error<History>(c.text), c.want) << c.text;
 
   auto h = json::parse_json_bytes<History>(
       R"({"undo":[{"edits":{},"layers":null},{"edits":{},"layers":7},{"edits":{},"layers":{"b":[1],"a":"x"}}]})");

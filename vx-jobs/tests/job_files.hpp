@@ -1,5 +1,6 @@
 #pragma once
-// A fresh folder per test, and the golden files kept beside the tests.
+// A fresh folder per test, the golden files kept beside the tests, and
+// reading and writing records in one line.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+
+#include "vx_core/json.hpp"
 
 namespace job_files {
 
@@ -49,6 +52,18 @@ inline std::string get(const fs::path& p) {
 // The bytes of tests/golden/<name>.
 inline std::string golden(std::string_view name) {
   return get(fs::path(__FILE__).parent_path() / "golden" / name);
+}
+
+// "ok", or the error of reading `text` as a T, with its position.
+template <class T>
+std::string read_error(std::string_view text) {
+  auto r = vx_core::json::parse_json_bytes<T>(text);
+  return r ? "ok" : r.error().text();
+}
+
+template <class T>
+std::string compact(const T& v) {
+  return *vx_core::json::to_json(v, vx_core::json::Layout::Compact);
 }
 
 }  // namespace job_files

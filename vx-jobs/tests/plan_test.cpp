@@ -50,11 +50,6 @@ CachedPlan sample() {
   return c;
 }
 
-std::string err(std::string_view text) {
-  auto r = json::parse_json_bytes<CachedPlan>(text);
-  return r ? "ok" : r.error().text();
-}
-
 }  // namespace
 
 class PlanFiles : public TempDir {};
@@ -95,7 +90,7 @@ TEST_F(PlanFiles, ReadingRules) {
       {R"({"plan":null,"reports":[],"before_verifier":[],"warnings":[]})",
        "invalid type: null, expected struct EditPlan at line 1 column 12"},
   };
-  for (const auto& c : cases) EXPECT_EQ(err(c.text), c.want) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(read_error<CachedPlan>(c.text), c.want) << c.text;
 
   // Reports that are not a list of keep reports give none; the plan stands.
   for (const char* reports : {"null", R"({"a":1})", R"([{"original":[0,1]}])"}) {
