@@ -1,11 +1,13 @@
-// Plan patches as the review editor sends them and the history writes them
-// back, read from parsed values under the rules of an operation's content.
+// Plan patches as the review editor sends them (the "patch" argument of
+// update_plan) and as the history builds and writes them back.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "vx_core/args.hpp"
 #include "vx_core/json.hpp"
+#include "vx_core/ops.hpp"
 #include "vx_jobs/edits_json.hpp"
 
 using namespace vx_core;
@@ -13,10 +15,10 @@ using namespace vx_jobs::edits;
 
 namespace {
 
-std::expected<PlanPatch, json::Error> decode(std::string_view text) {
+std::expected<PlanPatch, std::string> decode(std::string_view text) {
   auto v = json::parse(text);
   EXPECT_TRUE(v) << text;
-  return json::from_value<PlanPatch>(v ? *v : json::Value());
+  return ops::decode<PlanPatch>(v ? *v : json::Value());
 }
 
 }  // namespace
@@ -73,7 +75,7 @@ TEST(PlanPatchJson, DecodesEveryOperation) {
   };
   for (const auto& c : cases) {
     auto got = decode(c.text);
-    ASSERT_TRUE(got) << c.text << ": " << got.error().message;
+    ASSERT_TRUE(got) << c.text << ": " << got.error();
     EXPECT_EQ(*got, c.want) << c.text;
   }
 }
@@ -148,7 +150,7 @@ TEST(PlanPatchJson, RefusalTexts) {
   for (const auto& c : cases) {
     auto got = decode(c.text);
     ASSERT_FALSE(got) << c.text;
-    EXPECT_EQ(got.error().text(), c.want) << c.text;
+    EXPECT_EQ(got.error(), c.want) << c.text;
   }
 }
 
@@ -180,4 +182,22 @@ TEST(PlanPatchJson, WrittenBackWithTheTagFirstAndReadUnchanged) {
     EXPECT_EQ(*text, c.text);
     EXPECT_EQ(decode(*text), c.patch) << *text;
   }
+}
+
+TEST(PlanPatchJson, TheCommandArgumentAndTheHistoryStep) {
+  auto body = json::parse(R"({"jobId":7,"patch":{"op":"set_enabled","a_in":0,"a_out":10}})");
+  ASSERT_TRUE(body);
+  args::Call call("update_plan", *body);
+  EXPECT_EQ(args::read_arg<std::int64_t>(call, "jobId"), 7);
+  EXPECT_EQ(args::read_arg<PlanPatch>(call, "patch").error(),
+            "invalid args `patch` for command `update_plan`: missing field `enabled`");
+  auto no_op = json::parse(R"({"jobId":7,"patch":{"a_in":0}})");
+  EXPECT_EQ(args::read_arg<PlanPatch>(args::Call("update_plan", *no_op), "patch").error(),
+            "invalid args `patch` for command `update_plan`: missing field `op`");
+  auto good = json::parse(R"({"jobId":7,"patch":["add_cut",1000,2000]})");
+  EXPECT_EQ(args::read_arg<PlanPatch>(args::Call("update_plan", *good), "patch"),
+            PlanPatch(AddCut{1000, 2000, false}));
+
+  EXPECT_EQ(ops::history_step<PlanPatch>(ops::Step::Undo), PlanPatch{Undo{}});
+  EXPECT_EQ(ops::history_step<PlanPatch>(ops::Step::Redo), PlanPatch{Redo{}});
 }
