@@ -20,20 +20,8 @@ using time::SampleRate;
 using time::SampleTime;
 
 enum class CutLabel {
-  Pause,
-  PreRoll,
-  PostRoll,
-  Retake,
-  Stumble,
-  Filler,
-  OffCamera,
-  Reaction,
-  FalseStart,
-  RepeatedCta,
-  Visual,
-  Manual,
-  Tighten,
-  OutsideClip
+  Pause, PreRoll, PostRoll, Retake, Stumble, Filler, OffCamera, Reaction, FalseStart,
+  RepeatedCta, Visual, Manual, Tighten, OutsideClip
 };
 enum class CutOrigin { Llm, Rules, Pause, User };
 enum class Category { R1, R2, R3, R4, R5, R6, R7, R8, User, Clips };

@@ -15,13 +15,7 @@ using time::SampleRate;
 using time::SampleTime;
 
 enum class VisualKind {
-  Animal,
-  ExtraPerson,
-  FaceMissing,
-  FaceAway,
-  HandToLens,
-  FrameChange,
-  Intrusion
+  Animal, ExtraPerson, FaceMissing, FaceAway, HandToLens, FrameChange, Intrusion
 };
 
 struct VisualEvent {
