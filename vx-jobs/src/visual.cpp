@@ -1,0 +1,29 @@
+#include "vx_jobs/visual.hpp"
+
+#include "digest.hpp"
+#include "vx_core/json.hpp"
+#include "vx_core/profile/json.hpp"
+#include "vx_core/schema/visual_json.hpp"
+#include "vx_jobs/loaders.hpp"
+#include "vx_jobs/visual_json.hpp"
+
+namespace vx_jobs::visual {
+using namespace vx_core::record;
+
+std::filesystem::path track_path(const std::filesystem::path& job_folder) {
+  return job_folder / "visual" / "track.json";
+}
+
+std::optional<VisualFile> load_visual(const std::filesystem::path& job_folder) {
+  return loaders::load<VisualFile>(loaders::rows::visual, track_path(job_folder))
+      .value_or(std::nullopt);
+}
+
+std::string analysis_key(std::string_view media_identity,
+                         const vx_core::profile::VisionParams& vision) {
+  // The parameters hold no path, so they always have a JSON text.
+  const std::string params = *vx_core::json::to_json(vision, Layout::Compact);
+  return detail::blake3_hex({media_identity, params, "visual-v3"});
+}
+
+}  // namespace vx_jobs::visual
