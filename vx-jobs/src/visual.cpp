@@ -1,5 +1,8 @@
 #include "vx_jobs/visual.hpp"
 
+#include <algorithm>
+#include <limits>
+
 #include "digest.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/profile/json.hpp"
@@ -9,6 +12,15 @@
 
 namespace vx_jobs::visual {
 using namespace vx_core::record;
+
+vx_core::schema::visual::VisualTrack not_analysed(std::string note) {
+  return {false, std::move(note), "none", 0, 0, 0.0, {}};
+}
+
+std::uint32_t stored_frames(std::uint64_t analysed) {
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(analysed, std::numeric_limits<std::uint32_t>::max()));
+}
 
 std::filesystem::path track_path(const std::filesystem::path& job_folder) {
   return job_folder / "visual" / "track.json";

@@ -124,6 +124,13 @@ TEST_F(StageFiles, VisualFile) {
   for (const auto& c : cases) EXPECT_EQ(err<visual::VisualFile>(c.text), c.want) << c.text;
   write(visual::track_path(dir_), R"({"track":)" + track + "}");
   EXPECT_FALSE(visual::load_visual(dir_));
+
+  // Without analysis: the stored track of a file without a picture.
+  EXPECT_EQ(compact(visual::not_analysed(std::string(visual::kAudioOnly))),
+            R"({"available":false,"note":"Audio only: no visual analysis.","model":"none",)"
+            R"("sample_hz":0,"frames":0,"face_fraction":0.0,"events":[]})");
+  EXPECT_EQ(visual::stored_frames(4294967296), 4294967295u);
+  EXPECT_EQ(visual::stored_frames(1200), 1200u);
 }
 
 TEST(VisualFile, AnalysisKey) {

@@ -2,6 +2,7 @@
 // The visual stage's file: the visual track with the key of the media and
 // vision parameters that produced it.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,6 +21,20 @@ struct VisualFile {
   vx_core::schema::visual::VisualTrack track;
   friend bool operator==(const VisualFile&, const VisualFile&) = default;
 };
+
+// Why a job has no visual analysis.
+inline constexpr std::string_view kSwitchedOff = "Visual analysis is switched off.";
+inline constexpr std::string_view kPhoto = "A photo: no visual analysis.";
+inline constexpr std::string_view kAudioOnly = "Audio only: no visual analysis.";
+
+// The track stored when the analysis did not run: not available, model
+// "none", the reason as its note (one of the above or the vision helper's
+// error), nothing counted and no events.
+vx_core::schema::visual::VisualTrack not_analysed(std::string note);
+
+// The number of analysed frames as the track stores it: at most the largest
+// 32-bit count.
+std::uint32_t stored_frames(std::uint64_t analysed);
 
 // "visual/track.json" under a job's work folder.
 std::filesystem::path track_path(const std::filesystem::path& job_folder);
