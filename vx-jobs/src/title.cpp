@@ -1,6 +1,6 @@
 #include "vx_jobs/title.hpp"
 
-#include "digest.hpp"
+#include "vx_core/digest.hpp"
 #include "vx_jobs/loaders.hpp"
 #include "vx_jobs/title_json.hpp"
 
@@ -24,7 +24,7 @@ std::expected<void, vx_core::files::FileError> save_title(const std::filesystem:
 std::string title_key(std::string_view kept_text, std::optional<std::string_view> ai_client) {
   using namespace std::string_view_literals;
   const auto zero = "\0"sv;
-  return detail::blake3_hex(
+  return vx_core::digest::blake3_hex(
       {kept_text, zero, "title-v2", zero, ai_client.value_or(kFromFilename), zero});
 }
 

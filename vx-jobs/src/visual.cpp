@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "digest.hpp"
+#include "vx_core/digest.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/profile/json.hpp"
 #include "vx_core/schema/visual_json.hpp"
@@ -35,7 +35,7 @@ std::string analysis_key(std::string_view media_identity,
                          const vx_core::profile::VisionParams& vision) {
   // The parameters hold no path, so they always have a JSON text.
   const std::string params = *vx_core::json::to_json(vision, Layout::Compact);
-  return detail::blake3_hex({media_identity, params, "visual-v3"});
+  return vx_core::digest::blake3_hex({media_identity, params, "visual-v3"});
 }
 
 }  // namespace vx_jobs::visual

@@ -1,8 +1,8 @@
-#include "digest.hpp"
+#include "vx_core/digest.hpp"
 
 #include <blake3.h>
 
-namespace vx_jobs::detail {
+namespace vx_core::digest {
 
 std::string blake3_hex(std::initializer_list<std::string_view> texts) {
   blake3_hasher h;
@@ -20,4 +20,4 @@ std::string blake3_hex(std::initializer_list<std::string_view> texts) {
   return hex;
 }
 
-}  // namespace vx_jobs::detail
+}  // namespace vx_core::digest
