@@ -167,6 +167,11 @@ TEST(MediaJson, Reading) {
   EXPECT_EQ(ok<media::VideoInfo>(with(kVideo, R"("is_vfr")", R"("avg_frame_rate":null,"is_vfr")")),
             ok<media::VideoInfo>(kVideo));
   EXPECT_EQ(ok<media::AudioInfo>(kAudio).sample_rate.get(), 48000u);
+
+  m.path = std::string("bad\xff.mov");
+  auto unwritable = json::to_json(m);
+  ASSERT_FALSE(unwritable);
+  EXPECT_EQ(unwritable.error().message, "path contains invalid UTF-8 characters");
 }
 
 TEST(MediaJson, Errors) {
