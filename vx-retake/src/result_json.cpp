@@ -5,29 +5,6 @@
 namespace vx_retake {
 using namespace vx_core::record;
 
-const Kind& describe(Of<Label>) {
-  static const Kind k = enumeration<Label>("Label", {{"content", Label::Content},
-                                                     {"retake", Label::Retake},
-                                                     {"stumble", Label::Stumble},
-                                                     {"filler", Label::Filler},
-                                                     {"off_camera", Label::OffCamera},
-                                                     {"reaction", Label::Reaction},
-                                                     {"false_start", Label::FalseStart},
-                                                     {"repeated_cta", Label::RepeatedCta},
-                                                     {"pre_roll", Label::PreRoll},
-                                                     {"post_roll", Label::PostRoll},
-                                                     {"visual", Label::Visual},
-                                                     {"tighten", Label::Tighten},
-                                                     {"outside_clip", Label::OutsideClip}});
-  return k;
-}
-
-const Kind& describe(Of<Source>) {
-  static const Kind k =
-      enumeration<Source>("Source", {{"llm", Source::Llm}, {"rules", Source::Rules}});
-  return k;
-}
-
 const Kind& describe(Of<Range>) {
   static const Kind k = record<Range>("Range", unknown::skip,
                                       {

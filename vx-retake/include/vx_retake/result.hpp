@@ -15,25 +15,9 @@
 
 #include "vx_core/schema/visual.hpp"
 #include "vx_retake/client.hpp"
+#include "vx_retake/retake.hpp"
 
 namespace vx_retake {
-
-enum class Label {
-  Content,
-  Retake,
-  Stumble,
-  Filler,
-  OffCamera,
-  Reaction,
-  FalseStart,
-  RepeatedCta,
-  PreRoll,
-  PostRoll,
-  Visual,
-  Tighten,
-  OutsideClip
-};
-enum class Source { Llm, Rules };
 
 struct Range {
   std::uint32_t first = 0;

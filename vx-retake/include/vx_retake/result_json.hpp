@@ -10,10 +10,9 @@
 #include "vx_core/record.hpp"
 #include "vx_retake/client_json.hpp"
 #include "vx_retake/result.hpp"
+#include "vx_retake/retake_json.hpp"
 
 namespace vx_retake {
-const vx_core::record::Kind& describe(vx_core::record::Of<Label>);
-const vx_core::record::Kind& describe(vx_core::record::Of<Source>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Range>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Attempt>);
 const vx_core::record::Kind& describe(vx_core::record::Of<TakeLine>);
