@@ -4,6 +4,7 @@
 
 #include "core_support.hpp"
 #include "vx_core/log.hpp"
+#include "vx_jobs/corner/layer.hpp"
 
 namespace {
 
@@ -88,6 +89,31 @@ TEST(CoreStart, FailsWhenTheDatabaseFolderCannotBeMade) {
   ASSERT_FALSE(core);
   EXPECT_TRUE(core.error().text().starts_with("creating " + (dir / "file").string() + ": "))
       << core.error().text();
+}
+
+TEST(CoreStart, TheHeadAndShouldersSwitchComesFromTheSettings) {
+  struct Case {
+    std::optional<std::string> stored;
+    bool flag;
+  };
+  const Case cases[] = {
+      {std::nullopt, true},
+      {R"({"features": {"head_and_shoulders": false}})", false},
+      {R"({"features": {"head_and_shoulders": true}})", true},
+      {R"({"features": {"mask": false}})", true},
+      {"not settings", true},  // unreadable: the defaults
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    if (c.stored) {
+      auto db = db::Db::open(dir / "vantrel.sqlite");
+      ASSERT_TRUE(db && db->set_setting("settings", *c.stored));
+    }
+    vx_jobs::corner::layer::HEAD_AND_SHOULDERS = !c.flag;
+    ASSERT_TRUE(
+        make_core(dir / "vantrel.sqlite", dir / "cache", std::make_shared<RecordingEmitter>()));
+    EXPECT_EQ(vx_jobs::corner::layer::HEAD_AND_SHOULDERS, c.flag) << c.stored.value_or("none");
+  }
 }
 
 TEST(CoreRows, RowsEventsAndTheCurrentJob) {

@@ -188,6 +188,11 @@ TEST_F(Workers, AClipsProjectStopsAfterTranscription) {
   EXPECT_EQ(*row(id).summary->find("flagged_seams"), Value(0));
   EXPECT_EQ(stages_->plans, 0);
   EXPECT_EQ(stages_->prefetches, 1);  // the early transcription ran
+  // The event follows the stored result, so it may still be on its way.
+  ASSERT_TRUE(emitter_->wait([](const auto& events) {
+    return std::any_of(events.begin(), events.end(),
+                       [](const Event& e) { return e.name == "clips://state"; });
+  }));
   auto clips = emitter_->named("clips://state");
   ASSERT_EQ(clips.size(), 1u);
   EXPECT_EQ(*clips[0].payload.find("project_id"), Value(id));

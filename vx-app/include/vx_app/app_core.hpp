@@ -12,10 +12,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "vx_app/cache.hpp"
 #include "vx_app/cancel.hpp"
 #include "vx_app/db.hpp"
 #include "vx_app/emitter.hpp"
@@ -23,6 +25,7 @@
 #include "vx_app/export.hpp"
 #include "vx_app/run.hpp"
 #include "vx_app/scan.hpp"
+#include "vx_jobs/analyze.hpp"
 
 namespace vx_app {
 
@@ -31,6 +34,9 @@ struct CoreConfig {
   std::filesystem::path db_path;     // its folder is created when missing
   std::filesystem::path cache_root;  // job folders lie under its "jobs" folder
   std::uint64_t cache_cap = 21'474'836'480;
+  // The evaluation corpus's real-clip file; its folder also holds
+  // "pairs/registry.json". Empty: no corpus.
+  std::filesystem::path corpus_path;
   unsigned workers = 1;  // job workers; at least one is started
   std::shared_ptr<run::Stages> stages;
   std::shared_ptr<ExportDriver> exporter;
@@ -88,6 +94,25 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::expected<db::JobRow, AppError> open_job(std::int64_t id);
   std::expected<std::optional<std::int64_t>, AppError> current_job();
 
+  // What a finished job's analysis left in its folder: the bundle, a window
+  // of the mono analysis audio (at most 120 s), one acoustic array whole.
+  std::expected<vx_jobs::analyze::Analysis, AppError> load_job(std::int64_t id);
+  std::expected<std::string, AppError> pcm(std::int64_t id, std::uint64_t first, std::uint64_t end);
+  std::expected<std::string, AppError> array(std::int64_t id, std::string_view name);
+
+  // The job cache: its size, clearing it, and trimming it to the cap while
+  // sparing `keep`. Only rebuildable files are ever removed.
+  vx_core::json::Value cache_info();
+  std::expected<vx_core::json::Value, AppError> clear_cache();
+  void trim_cache(std::optional<std::string_view> keep = std::nullopt);
+  // The folder keys that trimming and clearing must leave alone.
+  std::expected<std::set<std::string, std::less<>>, AppError> busy_jobs(
+      const std::vector<cache::JobFolder>& folders);
+  // Why an application update has to wait; none when nothing is running.
+  std::expected<std::optional<std::string>, AppError> busy_reason();
+  // The cache keys the evaluation corpus refers to; never fails.
+  std::set<std::string, std::less<>> corpus_keys() const;
+
   // Adds the media files among the dropped paths as queued jobs.
   std::expected<ScanReport, AppError> scan_paths(const std::vector<std::filesystem::path>& paths);
   // Stores the current new-video defaults as the job's options.
@@ -121,6 +146,10 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   void job_panicked(const db::JobRow& row, const std::string& what);
   void render_loop(std::stop_token stop, ExportChannel& channel);
   void fail_export(const ExportTask& task, const std::string& message);
+  // The caller holds cache_lock_.
+  std::uint64_t evict_folders(const std::vector<cache::JobFolder>& folders,
+                              std::string_view message);
+  void delete_orphan_folders(const std::vector<db::JobRow>& jobs);
 
   CancelToken register_cancel(std::int64_t id);
   std::optional<CancelToken> find_cancel(std::int64_t id);

@@ -1,5 +1,6 @@
 // Building the core at start: the store, recovery of interrupted work, the
-// clean-up after it, and the one-time options migration. Then the threads.
+// clean-up after it, the job cache, the one-time options migration and the
+// switches read from the settings. Then the threads.
 
 #include <fmt/format.h>
 
@@ -8,6 +9,7 @@
 #include "vx_app/app_core.hpp"
 #include "vx_app/settings.hpp"
 #include "vx_core/log.hpp"
+#include "vx_jobs/corner/layer.hpp"
 
 namespace vx_app {
 namespace {
@@ -86,7 +88,32 @@ void migrate_video_options(db::Db& db) {
   }
 }
 
+// The switches the settings give the whole process; the defaults when the
+// settings cannot be read.
+void apply_settings_switches(db::Db& db) {
+  auto settings = settings::Settings::load(db);
+  vx_jobs::corner::layer::HEAD_AND_SHOULDERS =
+      settings ? settings->feature("head_and_shoulders") : true;
+}
+
 }  // namespace
+
+// Job folders that no job and no corpus entry names, left by removed jobs
+// or another installation, go once they have been unused for a day. The
+// jobs are those start-up listed: nothing else writes rows before the
+// workers start, and a listing that failed here would have made every
+// job's folder look unnamed.
+void AppCore::delete_orphan_folders(const std::vector<db::JobRow>& jobs) {
+  std::set<std::string, std::less<>> kept = corpus_keys();
+  for (const auto& job : jobs) {
+    if (job.blake3) kept.insert(*job.blake3);
+  }
+  std::lock_guard lock(cache_lock_);
+  auto folders = cache::folders(config_.cache_root);
+  for (const auto& folder : cache::orphans(folders, kept, std::chrono::system_clock::now())) {
+    (void)cache::delete_folder(config_.cache_root, folder);
+  }
+}
 
 AppCore::AppCore(CoreConfig config, db::Db db, std::shared_ptr<Emitter> emitter)
     : db_(std::move(db)),
@@ -120,7 +147,10 @@ std::expected<std::shared_ptr<AppCore>, AppError> AppCore::create(
   for (const auto& cut : recovery->exports) delete_partial_outputs(cut, protected_paths);
 
   std::shared_ptr<AppCore> core(new AppCore(std::move(config), std::move(*db), std::move(emitter)));
+  core->delete_orphan_folders(*jobs);
+  core->trim_cache();
   migrate_video_options(core->db_);
+  apply_settings_switches(core->db_);
   return core;
 }
 

@@ -4,9 +4,6 @@
 
 #include <fmt/format.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "core/threads.hpp"
 #include "pending.hpp"
 #include "vx_app/app_core.hpp"
@@ -133,10 +130,8 @@ void AppCore::run_analysis(const db::JobRow& row) {
                        Value(vx_core::json::Object{{"project_id", Value(*project)}}));
       }
     }
-    std::error_code ec;
-    if (!out.analysis.job_dir.empty() && std::filesystem::is_directory(out.analysis.job_dir, ec)) {
-      std::ofstream(out.analysis.job_dir / "last_used", std::ios::trunc);
-    }
+    if (!out.analysis.job_dir.empty()) cache::touch(out.analysis.job_dir);
+    trim_cache(out.analysis.blake3);
   }
 
   {

@@ -1,0 +1,113 @@
+#include "vx_app/cache.hpp"
+
+#include <algorithm>
+#include <fstream>
+
+#include "vx_jobs/cache.hpp"
+
+namespace vx_app::cache {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::system_clock;
+
+std::optional<Clock::time_point> modified(const fs::path& p) {
+  std::error_code ec;
+  auto t = fs::last_write_time(p, ec);
+  if (ec) return std::nullopt;
+  return std::chrono::time_point_cast<Clock::duration>(std::chrono::file_clock::to_sys(t));
+}
+
+bool is_real_folder(const fs::path& p) {
+  std::error_code ec;
+  return fs::symlink_status(p, ec).type() == fs::file_type::directory;
+}
+
+// The bytes of the rebuildable regular files below `folder`; none when not
+// one of them could be measured. Symbolic links are never followed, so a
+// link cannot make a folder outside the cache count here.
+std::optional<std::uint64_t> rebuildable_size(const fs::path& folder) {
+  std::uint64_t total = 0;
+  bool measured = false;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code e2;
+    if (it->symlink_status(e2).type() != fs::file_type::regular) continue;
+    if (vx_jobs::cache::is_user_file(it->path().lexically_relative(folder))) continue;
+    auto size = fs::file_size(it->path(), e2);
+    if (e2) continue;
+    total += size;
+    measured = true;
+  }
+  if (!measured) return std::nullopt;
+  return total;
+}
+
+}  // namespace
+
+void touch(const fs::path& folder) {
+  if (!is_real_folder(folder)) return;
+  std::ofstream(folder / "last_used", std::ios::trunc);
+}
+
+std::vector<JobFolder> folders(const fs::path& cache_root) {
+  std::vector<JobFolder> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(cache_root / "jobs", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const fs::path& path = it->path();
+    if (!is_real_folder(path)) continue;
+    auto size = rebuildable_size(path);
+    if (!size) continue;
+    Clock::time_point last_used{};
+    if (auto t = modified(path / "last_used")) {
+      last_used = *t;
+    } else if (auto f = modified(path)) {
+      last_used = *f;
+    }
+    out.push_back({path.filename().string(), path, last_used, *size});
+  }
+  std::sort(out.begin(), out.end(), [](const JobFolder& a, const JobFolder& b) {
+    if (a.last_used != b.last_used) return a.last_used < b.last_used;
+    return a.key < b.key;
+  });
+  return out;
+}
+
+std::vector<JobFolder> over_cap(const std::vector<JobFolder>& folders, std::uint64_t cap,
+                                const std::set<std::string, std::less<>>& keep) {
+  std::uint64_t total = 0;
+  for (const auto& f : folders) total += f.size;
+  std::vector<JobFolder> chosen;
+  for (const auto& f : folders) {
+    if (total <= cap) break;
+    if (keep.contains(f.key)) continue;
+    chosen.push_back(f);
+    total -= f.size;
+  }
+  return chosen;
+}
+
+std::vector<JobFolder> orphans(const std::vector<JobFolder>& folders,
+                               const std::set<std::string, std::less<>>& kept,
+                               Clock::time_point now) {
+  constexpr auto kDay = std::chrono::seconds(86'400);
+  std::vector<JobFolder> out;
+  for (const auto& f : folders) {
+    if (!kept.contains(f.key) && now - f.last_used > kDay) out.push_back(f);
+  }
+  return out;
+}
+
+bool delete_folder(const fs::path& cache_root, const JobFolder& folder) {
+  if (folder.key.empty() || folder.key.find_first_of("./\\") != std::string::npos) return false;
+  const fs::path& path = folder.path;
+  if (path.filename() != folder.key || path.parent_path() != cache_root / "jobs") return false;
+  // A link named like a job folder could lead the removal into the user's
+  // own folders: only a real folder is emptied.
+  if (!is_real_folder(path)) return false;
+  return vx_jobs::cache::remove_rebuildable(path).has_value();
+}
+
+}  // namespace vx_app::cache
