@@ -23,7 +23,11 @@ struct Band {
   bool empty() const { return hi <= lo; }
 };
 
-// What every worker shares read-only: the plan, the window and the bands.
+using FftPlan = std::unique_ptr<std::remove_pointer_t<kiss_fftr_cfg>, decltype(&kiss_fftr_free)>;
+
+// What every worker shares read-only: the window and the bands. The FFT plan
+// is per worker, because kissfft's real transform keeps its scratch inside
+// the plan.
 struct Plan {
   std::size_t nfft;
   std::size_t hop;
@@ -32,8 +36,6 @@ struct Plan {
   Band flat;
   Band white;
   std::size_t half;  // whitening neighbourhood half-width in bins
-  std::unique_ptr<std::remove_pointer_t<kiss_fftr_cfg>, decltype(&kiss_fftr_free)> fft{
-      nullptr, &kiss_fftr_free};
 };
 
 Plan make_plan(std::uint32_t rate, std::size_t nfft, std::size_t hop) {
@@ -48,7 +50,6 @@ Plan make_plan(std::uint32_t rate, std::size_t nfft, std::size_t hop) {
   p.flat = {static_cast<std::size_t>(std::ceil(100.0 / bin)), static_cast<std::size_t>(top)};
   p.white = {static_cast<std::size_t>(std::ceil(200.0 / bin)), static_cast<std::size_t>(top)};
   p.half = std::max<std::size_t>(static_cast<std::size_t>(std::round(230.0 / bin)), 2);
-  p.fft.reset(kiss_fftr_alloc(static_cast<int>(nfft), 0, nullptr, nullptr));
   return p;
 }
 
@@ -58,6 +59,7 @@ class Worker {
   Worker(const Plan& plan, std::span<const double> x)
       : p_(plan),
         x_(x),
+        fft_(kiss_fftr_alloc(static_cast<int>(plan.nfft), 0, nullptr, nullptr), &kiss_fftr_free),
         in_(plan.nfft),
         spec_(plan.bins),
         power_(plan.bins),
@@ -94,7 +96,7 @@ class Worker {
       float s = (j >= 0 && j < n) ? static_cast<float>(x_[static_cast<std::size_t>(j)]) : 0.0f;
       in_[k] = s * p_.window[k];
     }
-    kiss_fftr(p_.fft.get(), in_.data(), spec_.data());
+    kiss_fftr(fft_.get(), in_.data(), spec_.data());
     for (std::size_t b = 0; b < p_.bins; ++b) {
       float re = spec_[b].r, im = spec_[b].i;
       logmag_[b] = std::log(1.0f + 100.0f * std::hypot(re, im));
@@ -140,6 +142,7 @@ class Worker {
 
   const Plan& p_;
   std::span<const double> x_;
+  FftPlan fft_;
   std::vector<float> in_;
   std::vector<kiss_fft_cpx> spec_;
   std::vector<float> power_, logmag_, prev_;

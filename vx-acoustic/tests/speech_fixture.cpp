@@ -125,14 +125,14 @@ Clip make_clip(const fs::path& dir) {
   // A breath: pink noise limited to the band where breath noise lies, with
   // soft edges.
   auto breath = sox("breath", {"synth", "0.35", "pinknoise", "highpass", "300", "lowpass", "5000",
-                               "fade", "h", "0.08", "0.35", "0.1", "vol", "0.12"});
+                               "fade", "h", "0.08", "0.35", "0.1", "vol", "0.01"});
   auto click = sox("click", {"synth", "0.004", "whitenoise", "vol", "0.9"});
 
   pause(2.5);
   clip.speech.push_back(append(one));
   pause(1.2);
   clip.breath = append(breath);
-  pause(0.6);
+  pause(0.8);
   clip.speech.push_back(append(two));
   pause(2.0);
   clip.click = append(click);
