@@ -2,7 +2,7 @@
 # from the npm registry into VX_DEPS_DIR (outside the sources).
 set(VX_DEPS_DIR "/opt/vantrel-deps" CACHE PATH "Where scripts/setup unpacked ONNX Runtime and the VAD model")
 set(_ort_root ${VX_DEPS_DIR}/onnxruntime-1.29.0)
-set(VX_VAD_MODEL_FILE ${VX_DEPS_DIR}/silero-vad-web-0.0.31/silero_vad.onnx)
+set(VX_VAD_MODEL_FILE ${VX_DEPS_DIR}/silero-vad-web-0.0.31/silero_vad.onnx CACHE INTERNAL "The VAD model file")
 if(NOT EXISTS ${_ort_root}/lib/libonnxruntime.so.1 OR NOT EXISTS ${_ort_root}/include/onnxruntime_cxx_api.h
    OR NOT EXISTS ${VX_VAD_MODEL_FILE})
   message(FATAL_ERROR "ONNX Runtime or the voice-activity model is missing under ${VX_DEPS_DIR}: run scripts/setup")

@@ -36,6 +36,9 @@ struct Plan {
   Band flat;
   Band white;
   std::size_t half;  // whitening neighbourhood half-width in bins
+  // The bins whose log power some feature reads, [from, to).
+  std::size_t ln_from = 0;
+  std::size_t ln_to = 0;
 };
 
 Plan make_plan(std::uint32_t rate, std::size_t nfft, std::size_t hop) {
@@ -50,6 +53,17 @@ Plan make_plan(std::uint32_t rate, std::size_t nfft, std::size_t hop) {
   p.flat = {static_cast<std::size_t>(std::ceil(100.0 / bin)), static_cast<std::size_t>(top)};
   p.white = {static_cast<std::size_t>(std::ceil(200.0 / bin)), static_cast<std::size_t>(top)};
   p.half = std::max<std::size_t>(static_cast<std::size_t>(std::round(230.0 / bin)), 2);
+  auto widen = [&](std::size_t from, std::size_t to) {
+    if (p.ln_to == p.ln_from) {
+      p.ln_from = from;
+      p.ln_to = to;
+    }
+    p.ln_from = std::min(p.ln_from, from);
+    p.ln_to = std::max(p.ln_to, to);
+  };
+  if (!p.flat.empty()) widen(p.flat.lo, p.flat.hi + 1);
+  if (!p.white.empty())
+    widen(p.white.lo - std::min(p.white.lo, p.half), std::min(p.white.hi + p.half, p.bins - 1) + 1);
   return p;
 }
 
@@ -99,18 +113,21 @@ class Worker {
     kiss_fftr(fft_.get(), in_.data(), spec_.data());
     for (std::size_t b = 0; b < p_.bins; ++b) {
       float re = spec_[b].r, im = spec_[b].i;
-      logmag_[b] = std::log(1.0f + 100.0f * std::hypot(re, im));
-      power_[b] = re * re + im * im;
+      const float power = re * re + im * im;
+      logmag_[b] = std::log(1.0f + 100.0f * std::sqrt(power));
+      power_[b] = power;
     }
+    // ln P of both flatness measures, computed once.
+    for (std::size_t b = p_.ln_from; b < p_.ln_to; ++b)
+      lnp_[b] = std::log(static_cast<double>(power_[b]) + 1e-14);
   }
 
   float flatness() const {
     if (p_.flat.empty()) return 1.0f;
     double log_sum = 0.0, sum = 0.0;
     for (std::size_t b = p_.flat.lo; b <= p_.flat.hi; ++b) {
-      double pw = static_cast<double>(power_[b]) + 1e-14;
-      log_sum += std::log(pw);
-      sum += pw;
+      log_sum += lnp_[b];
+      sum += static_cast<double>(power_[b]) + 1e-14;
     }
     auto k = static_cast<double>(p_.flat.hi - p_.flat.lo + 1);
     return static_cast<float>(std::exp(log_sum / k) / (sum / k));
@@ -123,10 +140,7 @@ class Worker {
     const std::size_t from = w.lo - std::min(w.lo, p_.half);
     const std::size_t to = std::min(w.hi + p_.half, p_.bins - 1);
     prefix_[from] = 0.0;
-    for (std::size_t b = from; b <= to; ++b) {
-      lnp_[b] = std::log(static_cast<double>(power_[b]) + 1e-14);
-      prefix_[b + 1] = prefix_[b] + lnp_[b];
-    }
+    for (std::size_t b = from; b <= to; ++b) prefix_[b + 1] = prefix_[b] + lnp_[b];
     double f_sum = 0.0, e_sum = 0.0;
     for (std::size_t k = w.lo; k <= w.hi; ++k) {
       std::size_t a = k - std::min(k, p_.half);
