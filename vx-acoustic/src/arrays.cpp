@@ -65,7 +65,8 @@ std::string to_bytes(const ArrayFile& array) {
   store(out, array.period.num);
   store(out, array.period.den);
   store(out, count(array));
-  out.append(reinterpret_cast<const char*>(array.values.data()), 4 * array.values.size());
+  if (!array.values.empty())
+    out.append(reinterpret_cast<const char*>(array.values.data()), 4 * array.values.size());
   return out;
 }
 
@@ -89,7 +90,7 @@ std::expected<ArrayFile, AcousticError> from_bytes(std::string_view bytes,
     return std::unexpected(bad(path, "length does not match header count"));
   ArrayFile out;
   out.values.resize(n);
-  std::memcpy(out.values.data(), h + kHeaderBytes, n * 4);
+  if (n > 0) std::memcpy(out.values.data(), h + kHeaderBytes, n * 4);
   out.rate = rate;
   out.channels = channels;
   out.period = {num, den};

@@ -148,3 +148,7 @@ Clip make_clip(const fs::path& dir) {
 }
 
 }  // namespace vx_acoustic::testing
+
+// ONNX Runtime keeps a few bytes for the life of the process (seen when a
+// model fails to load); that is the library's own, not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libonnxruntime.so\n"; }
