@@ -22,6 +22,8 @@
 #include "vx_acoustic/track.hpp"
 #include "vx_acoustic/vad.hpp"
 #include "vx_core/profile.hpp"
+#include "vx_jobs/analysis.hpp"
+#include "vx_media/sidecar.hpp"
 
 extern char** environ;
 
@@ -66,6 +68,7 @@ std::vector<float> decode(const fs::path& file, unsigned rate) {
 struct Fixture {
   fs::path dir;
   fs::path video;
+  fs::path movie;  // the same sound with a small picture
   std::vector<float> mono48;
   std::vector<float> mono16;
   Fixture() {
@@ -103,6 +106,10 @@ struct Fixture {
          "-b:a",
          "96k",
          video.string()});
+    movie = dir / "speech.mp4";
+    run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+         "color=c=gray:s=160x90:r=5", "-i", video.string(), "-shortest", "-c:v", "libx264",
+         "-preset", "ultrafast", "-c:a", "copy", movie.string()});
     mono48 = decode(video, 48000);
     mono16 = decode(video, 16000);
   }
@@ -172,8 +179,33 @@ void BM_SpeechTrack(benchmark::State& state) {
   rtf(state);
 }
 
+// The whole stage on a fresh job folder: probe, frame index, decode, mono
+// array, 16 kHz FLAC, priming, FLAC read-back, voice activity, envelopes,
+// speech track and every file written.
+void BM_AnalysisStage(benchmark::State& state) {
+  auto& f = fixture();
+  auto tools = vx_media::sidecar::Sidecar::locate();
+  if (!tools) {
+    state.SkipWithError(tools.error().message().c_str());
+    return;
+  }
+  const auto profile = vx_core::profile::Profile::default_profile();
+  int round = 0;
+  for (auto _ : state) {
+    auto cache = f.dir / ("cache-" + std::to_string(round++));
+    auto a =
+        vx_jobs::analyze::analyze(*tools, f.movie, cache, profile, vad::SileroVad::find(), nullptr);
+    if (!a) state.SkipWithError(a.error().message().c_str());
+    state.PauseTiming();
+    fs::remove_all(cache);
+    state.ResumeTiming();
+  }
+  rtf(state);
+}
+
 }  // namespace
 
+BENCHMARK(BM_AnalysisStage)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FfmpegDecode)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Envelopes)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SpectraOneWorker)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
