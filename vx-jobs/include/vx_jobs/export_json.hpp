@@ -1,0 +1,14 @@
+#pragma once
+// The JSON form of the export records: every key always written, an absent
+// `path`, `fallback_for` or run `file` as null; kinds by their names
+// ("prores", "source_codec", ... "capcut"), matched exactly.
+
+#include "vx_core/record.hpp"
+#include "vx_jobs/export.hpp"
+
+namespace vx_jobs::export_ {
+const vx_core::record::Kind& describe(vx_core::record::Of<ExportKind>);
+const vx_core::record::Kind& describe(vx_core::record::Of<ExportOutcome>);
+const vx_core::record::Kind& describe(vx_core::record::Of<FramesRun>);
+const vx_core::record::Kind& describe(vx_core::record::Of<FramesIndex>);
+}  // namespace vx_jobs::export_
