@@ -44,7 +44,8 @@ TEST(Settings, ReadsFromValueTrees) {
 
   EXPECT_TRUE(ok<Settings>(with(R"("export_kinds":[])")).export_kinds.empty());
   EXPECT_FALSE(ok<Settings>(with(R"("theme":null)")).theme);
-  EXPECT_EQ(*ok<Settings>(with(R"("theme":{"mode":"dark"})")).theme, recs::tree(R"({"mode":"dark"})"));
+  EXPECT_EQ(*ok<Settings>(with(R"("theme":{"mode":"dark"})")).theme,
+            recs::tree(R"({"mode":"dark"})"));
   EXPECT_FALSE(ok<Settings>(with(R"("crop_y_permille":null)")).crop_y_permille);
   EXPECT_EQ(*ok<Settings>(with(R"("caption_line_height":2)")).caption_line_height, 2.0);
   EXPECT_EQ(ok<Settings>(with(R"("caption_nudge_pct":-3)")).caption_nudge_pct, -3);
@@ -62,36 +63,36 @@ TEST(Settings, ReadsFromValueTrees) {
   } cases[] = {
       {"{}", "missing field `pacing`"},
       {R"({"pacing":{"preset":"tight","custom_ms":20}})", "missing field `local_only`"},
-      {with(R"("Pacing":1)"), "unknown field `Pacing`, expected one of `pacing`, `local_only`, "
-                              "`theme`, `export_dir`, `export_kinds`, `social_crop_permille`, "
-                              "`aspect`, `crop_y_permille`, `export_keep_hdr`, "
-                              "`export_editor_captions`, `export_capcut_editable_captions`, "
-                              "`llm_model`, `corpus_dir`, `name_template`, `name_template_v`, "
-                              "`pacing_v`, `keyterms`, `trim_opening_okay`, `captions`, "
-                              "`caption_style`, `caption_accents`, `caption_size_pct`, "
-                              "`caption_nudge_pct`, `caption_hook_then`, `caption_echo`, "
-                              "`caption_letter_em`, `caption_digits`, `caption_line_height`, "
-                              "`caption_saved`, `voiceover_device`, `voiceover_preroll_ms`, "
-                              "`voiceover_silence_ms`, `voiceover_tail_ms`, `voiceover_tail_v`, "
-                              "`voiceover_talk_only`, `voiceover_sensitivity`, "
-                              "`caption_style_new`, `feedback_address`, `your_name`, `handle`, "
-                              "`caption_favorites`, `sound_favorites`, `broll_favorites`, "
-                              "`animate_favorites`, `transition_favorites`, `rail_order`, "
-                              "`font_favorites`, `drop_choice`, `explainer_accent`, "
-                              "`caption_box_color`, `sounds`, `sounds_level_db`, `music`, "
-                              "`music_level_db`, `music_loop`, `motion_graphics`, "
-                              "`motion_logo_intro`, `motion_logo_watermark`, `motion_logo_end`, "
-                              "`motion_accent`, `audio_balance`, `voice_cleanup`, "
-                              "`voice_cleanup_strength`, `audio_duck_db`, `motion_amount_pct`, "
-                              "`motion_push_in`, `motion_punches`, `motion_slow`, "
-                              "`motion_lists`, `motion_strength`, `corner_side`, "
-                              "`clips_thinking`, `clips_hook_first`, `clips_run_cap`, "
-                              "`clips_daily_cap`, `monthly_allowance_tokens`, "
-                              "`clips_run_cap_tokens`, `clips_daily_cap_tokens`, "
-                              "`captions_regen_tokens_per_min`, `smooth_display`, `features`, "
-                              "`text_styles`"},
-      {with(R"("social_crop_permille":1.0)"),
-       "invalid type: floating point `1.0`, expected u16"},
+      {with(R"("Pacing":1)"),
+       "unknown field `Pacing`, expected one of `pacing`, `local_only`, "
+       "`theme`, `export_dir`, `export_kinds`, `social_crop_permille`, "
+       "`aspect`, `crop_y_permille`, `export_keep_hdr`, "
+       "`export_editor_captions`, `export_capcut_editable_captions`, "
+       "`llm_model`, `corpus_dir`, `name_template`, `name_template_v`, "
+       "`pacing_v`, `keyterms`, `trim_opening_okay`, `captions`, "
+       "`caption_style`, `caption_accents`, `caption_size_pct`, "
+       "`caption_nudge_pct`, `caption_hook_then`, `caption_echo`, "
+       "`caption_letter_em`, `caption_digits`, `caption_line_height`, "
+       "`caption_saved`, `voiceover_device`, `voiceover_preroll_ms`, "
+       "`voiceover_silence_ms`, `voiceover_tail_ms`, `voiceover_tail_v`, "
+       "`voiceover_talk_only`, `voiceover_sensitivity`, "
+       "`caption_style_new`, `feedback_address`, `your_name`, `handle`, "
+       "`caption_favorites`, `sound_favorites`, `broll_favorites`, "
+       "`animate_favorites`, `transition_favorites`, `rail_order`, "
+       "`font_favorites`, `drop_choice`, `explainer_accent`, "
+       "`caption_box_color`, `sounds`, `sounds_level_db`, `music`, "
+       "`music_level_db`, `music_loop`, `motion_graphics`, "
+       "`motion_logo_intro`, `motion_logo_watermark`, `motion_logo_end`, "
+       "`motion_accent`, `audio_balance`, `voice_cleanup`, "
+       "`voice_cleanup_strength`, `audio_duck_db`, `motion_amount_pct`, "
+       "`motion_push_in`, `motion_punches`, `motion_slow`, "
+       "`motion_lists`, `motion_strength`, `corner_side`, "
+       "`clips_thinking`, `clips_hook_first`, `clips_run_cap`, "
+       "`clips_daily_cap`, `monthly_allowance_tokens`, "
+       "`clips_run_cap_tokens`, `clips_daily_cap_tokens`, "
+       "`captions_regen_tokens_per_min`, `smooth_display`, `features`, "
+       "`text_styles`"},
+      {with(R"("social_crop_permille":1.0)"), "invalid type: floating point `1.0`, expected u16"},
       {with(R"("social_crop_permille":70000)"), "invalid value: integer `70000`, expected u16"},
       {with(R"("social_crop_permille":-1)"), "invalid value: integer `-1`, expected u16"},
       {with(R"("crop_y_permille":70000)"), "invalid value: integer `70000`, expected u16"},
@@ -142,7 +143,8 @@ TEST(Settings, ArrayFormFollowsDeclarationOrder) {
 }
 
 TEST(Settings, Writers) {
-  Settings s = ok<Settings>(with(R"("theme":"dark","clips_run_cap_tokens":5,"caption_letter_em":1)"));
+  Settings s =
+      ok<Settings>(with(R"("theme":"dark","clips_run_cap_tokens":5,"caption_letter_em":1)"));
   auto text = recs::compact(s);
   EXPECT_EQ(key_count(text), 77u);
   for (auto gone : {"\"theme\"", "clips_run_cap_tokens", "clips_daily_cap_tokens",
@@ -150,7 +152,8 @@ TEST(Settings, Writers) {
     EXPECT_EQ(text.find(gone), std::string::npos) << gone;
   EXPECT_NE(text.find(R"("caption_letter_em":1.0,)"), std::string::npos);
   EXPECT_NE(text.find(R"("export_dir":null,)"), std::string::npos);
-  EXPECT_TRUE(text.starts_with(R"({"pacing":{"preset":"natural","custom_ms":300},"local_only":false,"export_dir":null,)"));
+  EXPECT_TRUE(text.starts_with(
+      R"({"pacing":{"preset":"natural","custom_ms":300},"local_only":false,"export_dir":null,)"));
   s.features["photos"] = false;
   EXPECT_EQ(key_count(recs::compact(s)), 78u);
   // The value tree has the same keys, in byte order.
@@ -173,7 +176,8 @@ TEST(Settings, StoredTextGolden) {
   s.caption_line_height = 1.25;
   s.caption_accents["tolvy"] = "#FF0000";
   s.caption_saved.push_back(SavedCaptionStyle{"saved-1", "Bold", "tolvy", "#6B10DC", std::nullopt,
-                                              110, -2, 0.05, std::nullopt, "dynamic_minimal", true});
+                                              110, -2, 0.05, std::nullopt, "dynamic_minimal",
+                                              true});
   s.text_styles.push_back({"t1", "Title", "zad1:{}"});
   s.features["photos"] = false;
   s.motion_strength = MotionStrength::Punchy;
@@ -236,7 +240,9 @@ TEST(Settings, SaveChecksTheCustomPauseCap) {
     auto text = stored_text(s);
     EXPECT_EQ(text.has_value(), good) << ms;
     if (!text) {
-      EXPECT_EQ(text.error(), "custom pause cap must be 40\xE2\x80\x93" "2000 ms");
+      EXPECT_EQ(text.error(),
+                "custom pause cap must be 40\xE2\x80\x93"
+                "2000 ms");
     }
   }
 }
@@ -307,8 +313,10 @@ TEST(SavedStyles, ReadAndWrite) {
             R"("size_pct":100,"style":"tolvy"})");
 
   EXPECT_EQ(err<TextStyle>(R"({"id":"t"})"), "missing field `name`");
-  EXPECT_EQ(err<TextStyle>(R"(["a","b"])"), "invalid length 2, expected struct TextStyle with 3 elements");
-  EXPECT_EQ(err<TextStyle>(R"(["a","b","c","d"])"), "invalid length 4, expected fewer elements in array");
+  EXPECT_EQ(err<TextStyle>(R"(["a","b"])"),
+            "invalid length 2, expected struct TextStyle with 3 elements");
+  EXPECT_EQ(err<TextStyle>(R"(["a","b","c","d"])"),
+            "invalid length 4, expected fewer elements in array");
   EXPECT_EQ(ok<TextStyle>(R"({"id":"t","name":"T","style":"zad1:{}","x":1})"),
             (TextStyle{"t", "T", "zad1:{}"}));
   EXPECT_EQ(recs::compact(TextStyle{"t", "T", "s"}), R"({"id":"t","name":"T","style":"s"})");

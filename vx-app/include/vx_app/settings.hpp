@@ -328,15 +328,16 @@ VideoOptions fresh_defaults(const Settings& loaded, const EditChecks& checks);
 std::expected<StoredDefaults, std::string> read_defaults_row(const vx_core::json::Value& row);
 
 // New-video defaults given by the user: markers set, the amount following a
-// changed strength, the start style checked ("unknown style " and the
-// value) and the box colour normalised. `is_look` tells a look id.
+// changed strength (when it is still the old strength's own amount), the start style checked
+// ("unknown style " and the value) and the box colour normalised. `is_look` tells a look id.
 std::expected<VideoOptions, std::string> prepare_new_defaults(
     VideoOptions given, const VideoOptions& current,
     const std::function<bool(std::string_view)>& is_look);
 
 // A video's options after the settings were changed for it: `of` the saved
 // settings, keeping the video's start style, start keyframes and logo, and
-// noting the user's own choices of sounds and digits.
+// noting the user's own choices of sounds and digits; the amount follows a
+// changed strength as in prepare_new_defaults.
 VideoOptions options_after_change(const Settings& saved, const VideoOptions& old);
 
 }  // namespace vx_app::settings

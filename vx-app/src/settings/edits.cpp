@@ -15,8 +15,9 @@ namespace vx_app::settings {
 namespace text = vx_jobs::text;
 
 bool is_hex_colour(std::string_view t) {
-  return t.size() == 7 && t[0] == '#' &&
-         std::all_of(t.begin() + 1, t.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  return t.size() == 7 && t[0] == '#' && std::all_of(t.begin() + 1, t.end(), [](char c) {
+           return std::isxdigit(static_cast<unsigned char>(c));
+         });
 }
 
 std::string box_colour_or_default(std::string_view colour) {

@@ -1,21 +1,24 @@
+#include <algorithm>
 #include "vx_app/settings.hpp"
 #include "vx_app/settings_json.hpp"
 #include "vx_core/json.hpp"
-#include <algorithm>
 
 namespace vx_app::settings {
 
 // The fields that a video's options share with the settings, in declaration
 // order; `of` copies them one way and `over` the other.
-#define VX_SHARED_OPTIONS(X)                                                                     \
-  X(captions) X(caption_style) X(caption_box_color) X(caption_accents) X(caption_size_pct)      \
-  X(caption_nudge_pct) X(caption_hook_then) X(caption_echo) X(caption_letter_em)                 \
-  X(caption_line_height) X(caption_digits) X(explainer_accent) X(sounds) X(sounds_level_db)      \
-  X(music) X(music_level_db) X(motion_graphics) X(motion_logo_intro) X(motion_logo_watermark)    \
-  X(motion_logo_end) X(motion_accent) X(audio_balance) X(voice_cleanup)                          \
-  X(voice_cleanup_strength) X(audio_duck_db) X(motion_amount_pct) X(motion_push_in)             \
-  X(motion_punches) X(motion_slow) X(motion_lists) X(export_kinds) X(social_crop_permille)       \
-  X(aspect) X(crop_y_permille) X(export_keep_hdr) X(corner_side)
+#define VX_SHARED_OPTIONS(X)                                                                       \
+  X(captions)                                                                                      \
+  X(caption_style) X(caption_box_color) X(caption_accents) X(caption_size_pct)                     \
+      X(caption_nudge_pct) X(caption_hook_then) X(caption_echo) X(caption_letter_em)               \
+          X(caption_line_height) X(caption_digits) X(explainer_accent) X(sounds)                   \
+              X(sounds_level_db) X(music) X(music_level_db) X(motion_graphics)                     \
+                  X(motion_logo_intro) X(motion_logo_watermark) X(motion_logo_end)                 \
+                      X(motion_accent) X(audio_balance) X(voice_cleanup) X(voice_cleanup_strength) \
+                          X(audio_duck_db) X(motion_amount_pct) X(motion_push_in)                  \
+                              X(motion_punches) X(motion_slow) X(motion_lists) X(export_kinds)     \
+                                  X(social_crop_permille) X(aspect) X(crop_y_permille)             \
+                                      X(export_keep_hdr) X(corner_side)
 
 VideoOptions of(const Settings& s) {
   VideoOptions o;
@@ -48,9 +51,12 @@ Settings over(const VideoOptions& o, Settings s) {
 std::uint32_t amount_for(std::optional<MotionStrength> strength) {
   if (!strength) return 130;
   switch (*strength) {
-    case MotionStrength::Subtle: return 115;
-    case MotionStrength::Normal: return 130;
-    case MotionStrength::Punchy: return 140;
+    case MotionStrength::Subtle:
+      return 115;
+    case MotionStrength::Normal:
+      return 130;
+    case MotionStrength::Punchy:
+      return 140;
   }
   return 130;
 }
@@ -68,10 +74,12 @@ void bring_amount_forward(VideoOptions& o) {
 }
 
 // A changed strength carries the amount with it, unless the amount was
-// changed too.
+// changed too or had been set by hand before (it was not the old strength's
+// own amount).
 void follow_strength(VideoOptions& o, const VideoOptions& before) {
   if (o.motion_strength != before.motion_strength &&
-      o.motion_amount_pct == before.motion_amount_pct)
+      o.motion_amount_pct == before.motion_amount_pct &&
+      before.motion_amount_pct == amount_for(before.motion_strength))
     o.motion_amount_pct = amount_for(o.motion_strength);
 }
 
@@ -135,7 +143,8 @@ std::expected<VideoOptions, std::string> prepare_new_defaults(
   follow_strength(o, current);
   o.motion_amount_v = 1;
   static constexpr std::string_view kStarts[] = {"none", "reel", "corner", "explainer"};
-  bool known = std::find(std::begin(kStarts), std::end(kStarts), o.start_style) != std::end(kStarts);
+  bool known =
+      std::find(std::begin(kStarts), std::end(kStarts), o.start_style) != std::end(kStarts);
   if (!known && !(is_look && is_look(o.start_style)))
     return std::unexpected("unknown style " + o.start_style);
   o.caption_box_color = box_colour_or_default(o.caption_box_color);

@@ -51,11 +51,16 @@ std::string default_corner_side() {
 
 std::uint32_t pause_cap_ms(const Pacing& pacing) {
   switch (pacing.preset) {
-    case PacingPreset::Tight: return 20;
-    case PacingPreset::Punchy: return 40;
-    case PacingPreset::Natural: return 220;
-    case PacingPreset::Relaxed: return 250;
-    case PacingPreset::Custom: return pacing.custom_ms;
+    case PacingPreset::Tight:
+      return 20;
+    case PacingPreset::Punchy:
+      return 40;
+    case PacingPreset::Natural:
+      return 220;
+    case PacingPreset::Relaxed:
+      return 250;
+    case PacingPreset::Custom:
+      return pacing.custom_ms;
   }
   return 220;
 }
@@ -100,7 +105,9 @@ void bring_forward(Settings& s) {
 
 std::expected<std::string, std::string> stored_text(const Settings& settings) {
   if (settings.pacing.custom_ms < 40 || settings.pacing.custom_ms > 2000)
-    return std::unexpected("custom pause cap must be 40\xE2\x80\x93" "2000 ms");
+    return std::unexpected(
+        "custom pause cap must be 40\xE2\x80\x93"
+        "2000 ms");
   auto text = vx_core::json::to_json(settings, vx_core::record::Layout::Compact);
   // The record holds no path, so writing cannot fail.
   return std::move(*text);

@@ -6,13 +6,13 @@ namespace vx_app::settings {
 using namespace vx_core::record;
 
 const Kind& describe(Of<PacingPreset>) {
-  static const Kind k = enumeration<PacingPreset>("PacingPreset",
-                                                  {{"tight", PacingPreset::Tight},
-                                                   {"punchy", PacingPreset::Punchy},
-                                                   {"my_style", PacingPreset::Natural, read_only},
-                                                   {"natural", PacingPreset::Natural},
-                                                   {"relaxed", PacingPreset::Relaxed},
-                                                   {"custom", PacingPreset::Custom}});
+  static const Kind k =
+      enumeration<PacingPreset>("PacingPreset", {{"tight", PacingPreset::Tight},
+                                                 {"punchy", PacingPreset::Punchy},
+                                                 {"my_style", PacingPreset::Natural, read_only},
+                                                 {"natural", PacingPreset::Natural},
+                                                 {"relaxed", PacingPreset::Relaxed},
+                                                 {"custom", PacingPreset::Custom}});
   return k;
 }
 
@@ -27,21 +27,21 @@ const Kind& describe(Of<Pacing>) {
 
 const Kind& describe(Of<SavedCaptionStyle>) {
   using S = SavedCaptionStyle;
-  static const Kind k = record<S>("SavedCaptionStyle", unknown::skip,
-                                  {
-                                      defaulted("id", &S::id),
-                                      defaulted("name", &S::name),
-                                      defaulted("style", &S::style, default_caption_style()),
-                                      defaulted("box_color", &S::box_color,
-                                                default_caption_box_color()),
-                                      defaulted("accent", &S::accent),
-                                      defaulted("size_pct", &S::size_pct, 100u),
-                                      defaulted("nudge_pct", &S::nudge_pct, 0),
-                                      defaulted("letter_em", &S::letter_em, 0.0),
-                                      defaulted("line_height", &S::line_height),
-                                      defaulted("hook_then", &S::hook_then, default_hook_then()),
-                                      defaulted("echo", &S::echo, true),
-                                  });
+  static const Kind k =
+      record<S>("SavedCaptionStyle", unknown::skip,
+                {
+                    defaulted("id", &S::id),
+                    defaulted("name", &S::name),
+                    defaulted("style", &S::style, default_caption_style()),
+                    defaulted("box_color", &S::box_color, default_caption_box_color()),
+                    defaulted("accent", &S::accent),
+                    defaulted("size_pct", &S::size_pct, 100u),
+                    defaulted("nudge_pct", &S::nudge_pct, 0),
+                    defaulted("letter_em", &S::letter_em, 0.0),
+                    defaulted("line_height", &S::line_height),
+                    defaulted("hook_then", &S::hook_then, default_hook_then()),
+                    defaulted("echo", &S::echo, true),
+                });
   return k;
 }
 
@@ -136,8 +136,7 @@ const Kind& describe(Of<Settings>) {
           defaulted("clips_hook_first", &S::clips_hook_first, false),
           defaulted("clips_run_cap", &S::clips_run_cap, std::uint64_t{600}),
           defaulted("clips_daily_cap", &S::clips_daily_cap, std::uint64_t{3000}),
-          defaulted("monthly_allowance_tokens", &S::monthly_allowance_tokens,
-                    std::uint64_t{10000}),
+          defaulted("monthly_allowance_tokens", &S::monthly_allowance_tokens, std::uint64_t{10000}),
           defaulted("clips_run_cap_tokens", &S::clips_run_cap_tokens).never_written(),
           defaulted("clips_daily_cap_tokens", &S::clips_daily_cap_tokens).never_written(),
           defaulted("captions_regen_tokens_per_min", &S::captions_regen_tokens_per_min)
