@@ -68,31 +68,26 @@ TEST(Sync, RowsOfTheSettings) {
 }
 
 TEST(Sync, ApplyingOneRow) {
+  const std::string favs = R"({"sound_favorites":["a","b","a"]})";
+  const std::string styles = R"({"text_styles":[{"id":"t"}]})";
   struct Case {
-    std::string key, value, want;
+    std::string start, key, value, want;
   } cases[] = {
-      {"s.local_only", "true", R"({"local_only":false})"},
-      {"s.music", "false", R"({"local_only":false,"music":false})"},
-      {"fav.sound_favorites.a", "true",
-       R"({"local_only":false,"sound_favorites":["b","a"],"text_styles":[{"id":"t"}]})"},
-      {"fav.sound_favorites.a", "false",
-       R"({"local_only":false,"sound_favorites":["b"],"text_styles":[{"id":"t"}]})"},
-      {"fav.broll_favorites.a", "true", R"({"local_only":false})"},
-      {"text_styles.t", "null", R"({"local_only":false,"text_styles":[]})"},
-      {"text_styles.t", R"({"id":"t","name":"N"})",
-       R"({"local_only":false,"text_styles":[{"id":"t","name":"N"}]})"},
-      {"text_styles.u", R"({"id":"u"})",
-       R"({"local_only":false,"text_styles":[{"id":"t"},{"id":"u"}]})"},
-      {"text_styles.u", "null", R"({"local_only":false,"text_styles":[{"id":"t"}]})"},
-      {"v.start_style", R"("reel")", R"({"local_only":false})"},
+      {"{}", "s.local_only", "true", "{}"},
+      {"{}", "s.music", "false", R"({"music":false})"},
+      {favs, "fav.sound_favorites.a", "true", R"({"sound_favorites":["b","a"]})"},
+      {favs, "fav.sound_favorites.a", "false", R"({"sound_favorites":["b"]})"},
+      {favs, "fav.broll_favorites.a", "true", favs},
+      {R"({"sound_favorites":"a"})", "fav.sound_favorites.a", "true", R"({"sound_favorites":"a"})"},
+      {styles, "text_styles.t", "null", R"({"text_styles":[]})"},
+      {styles, "text_styles.t", R"({"id":"t","name":"N"})",
+       R"({"text_styles":[{"id":"t","name":"N"}]})"},
+      {styles, "text_styles.u", R"({"id":"u"})", R"({"text_styles":[{"id":"t"},{"id":"u"}]})"},
+      {styles, "text_styles.u", "null", styles},
+      {"{}", "v.start_style", R"("reel")", "{}"},
   };
   for (const auto& c : cases) {
-    Value s = c.key.starts_with("fav.sound") || c.key.starts_with("text_styles")
-                  ? tree(R"({"local_only":false,"sound_favorites":["a","b","a"],
-                             "text_styles":[{"id":"t"}]})")
-                  : tree(R"({"local_only":false})");
-    if (c.key.starts_with("text_styles")) s.as_object().erase("sound_favorites");
-    if (c.key.starts_with("fav.sound")) s.as_object()["text_styles"] = tree(R"([{"id":"t"}])");
+    Value s = tree(c.start);
     apply(s, c.key, tree(c.value));
     EXPECT_EQ(s, tree(c.want)) << c.key << " " << c.value;
   }

@@ -10,15 +10,15 @@ namespace vx_app::settings {
 #define VX_SHARED_OPTIONS(X)                                                                       \
   X(captions)                                                                                      \
   X(caption_style)                                                                                 \
-  X(caption_box_color) X(caption_accents) X(caption_size_pct) X(caption_nudge_pct)                 \
-      X(caption_hook_then) X(caption_echo) X(caption_letter_em) X(caption_line_height)             \
-          X(caption_digits) X(explainer_accent) X(sounds) X(sounds_level_db) X(music)              \
-              X(music_level_db) X(motion_graphics) X(motion_logo_intro) X(motion_logo_watermark)   \
-                  X(motion_logo_end) X(motion_accent) X(audio_balance) X(voice_cleanup)            \
-                      X(voice_cleanup_strength) X(audio_duck_db) X(motion_amount_pct)              \
-                          X(motion_push_in) X(motion_punches) X(motion_slow) X(motion_lists)       \
-                              X(export_kinds) X(social_crop_permille) X(aspect) X(crop_y_permille) \
-                                  X(export_keep_hdr) X(corner_side)
+  X(caption_box_color)                                                                             \
+  X(caption_accents) X(caption_size_pct) X(caption_nudge_pct) X(caption_hook_then) X(caption_echo) \
+      X(caption_letter_em) X(caption_line_height) X(caption_digits) X(explainer_accent) X(sounds)  \
+          X(sounds_level_db) X(music) X(music_level_db) X(motion_graphics) X(motion_logo_intro)    \
+              X(motion_logo_watermark) X(motion_logo_end) X(motion_accent) X(audio_balance)        \
+                  X(voice_cleanup) X(voice_cleanup_strength) X(audio_duck_db) X(motion_amount_pct) \
+                      X(motion_push_in) X(motion_punches) X(motion_slow) X(motion_lists)           \
+                          X(export_kinds) X(social_crop_permille) X(aspect) X(crop_y_permille)     \
+                              X(export_keep_hdr) X(corner_side)
 
 VideoOptions of(const Settings& s) {
   VideoOptions o;
