@@ -1,0 +1,122 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "vx_media/decode.hpp"
+
+namespace vx_media::decode {
+namespace {
+
+constexpr auto kFlacTimeout = std::chrono::seconds(14400);
+constexpr std::string_view kTo16k = "aresample=16000:resampler=soxr:precision=28";
+
+sidecar::RunOptions extracting(const std::filesystem::path& path,
+                               const sidecar::CancelToken* cancel) {
+  sidecar::RunOptions options;
+  options.stage = "extracting";
+  options.path = path;
+  options.cancel = cancel;
+  options.timeout = kFlacTimeout;
+  return options;
+}
+
+std::expected<std::string, MediaError> run_discarding(const sidecar::Sidecar& tools,
+                                                      const std::vector<std::string>& args,
+                                                      sidecar::RunOptions options) {
+  return tools.run_streaming(
+      sidecar::Tool::Ffmpeg, args, std::move(options),
+      [](std::string_view) -> std::expected<void, std::string> { return {}; });
+}
+
+// The house rule for files put into place by a rename: on disk before the
+// rename, so a crash leaves the old file or the whole new one.
+void sync_file(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::expected<void, MediaError> refuse_overwriting_input(const std::filesystem::path& input,
+                                                         const std::filesystem::path& output) {
+  std::error_code ec_in, ec_out;
+  auto in = std::filesystem::canonical(input, ec_in);
+  auto out = std::filesystem::canonical(output, ec_out);
+  if (ec_in || ec_out || in != out) return {};
+  return std::unexpected(
+      MediaError::Refused{"extracting", input, error::display(output),
+                          "output path resolves to the input file; inputs are never overwritten"});
+}
+
+std::expected<void, MediaError> write_analysis_flac(const sidecar::Sidecar& tools,
+                                                    const std::filesystem::path& input,
+                                                    const AudioInfo& audio,
+                                                    const std::filesystem::path& output,
+                                                    const sidecar::CancelToken* cancel) {
+  if (auto r = refuse_overwriting_input(input, output); !r) return r;
+  auto part = output;
+  part += ".part";
+  // Whatever is left at the ".part" path goes, a symbolic link included, so
+  // that ffmpeg never writes through a link planted there.
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(part, ec))) {
+    std::filesystem::remove(part, ec);
+    if (ec)
+      return std::unexpected(MediaError::Io{"extracting", output, "removing stale .part", ec});
+  }
+
+  std::string filter(kTo16k);
+  std::vector<std::string> args{"-v", "error"};
+  if (is_silent(audio)) {
+    auto declared = declared_samples(audio).value_or(0);
+    double seconds = static_cast<double>(declared) / static_cast<double>(audio.sample_rate.get());
+    args.insert(args.end(),
+                {"-f", "lavfi", "-t", fmt::format("{:.6f}", seconds), "-i",
+                 fmt::format("anullsrc=r={}:cl=mono", audio.sample_rate.get()), "-map", "0:a"});
+  } else {
+    auto jumps = audio_has_jumps(tools, input, audio, cancel);
+    if (!jumps) return std::unexpected(std::move(jumps.error()));
+    if (*jumps) filter = "aresample=async=1:min_hard_comp=0," + filter;
+    args.insert(args.end(), {"-i", input.native(), "-map", fmt::format("0:{}", audio.index)});
+  }
+  args.insert(args.end(), {"-map_metadata", "-1", "-ac", "1", "-af", filter, "-c:a", "flac",
+                           "-sample_fmt", "s32", "-bits_per_raw_sample", "24", "-fflags",
+                           "+bitexact", "-flags:a", "+bitexact", "-f", "flac", part.native()});
+  auto ran = run_discarding(tools, args, extracting(input, cancel));
+  if (!ran) return std::unexpected(std::move(ran.error()));
+
+  sync_file(part);
+  std::filesystem::rename(part, output, ec);
+  if (ec)
+    return std::unexpected(MediaError::Io{"extracting", output, "renaming .part into place", ec});
+  return {};
+}
+
+std::expected<std::vector<float>, MediaError> read_analysis_flac(
+    const sidecar::Sidecar& tools, const std::filesystem::path& path,
+    const sidecar::CancelToken* cancel) {
+  std::vector<float> samples;
+  std::string pending;
+  auto ran = tools.run_streaming(
+      sidecar::Tool::Ffmpeg,
+      {"-v", "error", "-i", path.native(), "-c:a", "pcm_f32le", "-f", "f32le", "pipe:1"},
+      extracting(path, cancel), [&](std::string_view chunk) -> std::expected<void, std::string> {
+        pending.append(chunk);
+        std::size_t n = pending.size() / sizeof(float);
+        std::size_t at = samples.size();
+        if (samples.capacity() < at + n) samples.reserve(std::max(at + n, 2 * samples.capacity()));
+        samples.resize(at + n);
+        std::memcpy(samples.data() + at, pending.data(), n * sizeof(float));
+        pending.erase(0, n * sizeof(float));
+        return {};
+      });
+  if (!ran) return std::unexpected(std::move(ran.error()));
+  return samples;
+}
+
+}  // namespace vx_media::decode

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "media_fixture.hpp"
+#include "vx_media/decode.hpp"
+#include "vx_media/sidecar.hpp"
+
+using namespace vx_media::decode;
+using vx_media::MediaError;
+using vx_media::testing::read_file;
+using vx_media::testing::TempDir;
+
+namespace {
+
+AudioInfo stream0(std::string codec, std::uint32_t rate, std::uint32_t channels) {
+  AudioInfo a;
+  a.index = 0;
+  a.codec = std::move(codec);
+  a.sample_rate = *vx_core::time::SampleRate::make(rate);
+  a.channels = channels;
+  a.time_base = *vx_core::time::TimeBase::from_parts(1, rate);
+  return a;
+}
+
+std::string stream_facts(const std::filesystem::path& flac) {
+  auto out = vx_media::testing::system_tools().run(
+      vx_media::sidecar::Tool::Ffprobe,
+      {"-v", "error", "-show_entries",
+       "stream=codec_name,sample_rate,channels,bits_per_raw_sample:format=format_name", "-of",
+       "compact=p=0:nk=1", flac.string()},
+      vx_media::sidecar::RunOptions{});
+  return out ? out->stdout_bytes : out.error().message();
+}
+
+}  // namespace
+
+TEST(AnalysisFlac, WritesSixteenKilohertzMonoBitExactAndReadsBack) {
+  TempDir dir;
+  auto tools = vx_media::testing::system_tools();
+  auto input = vx_media::testing::make_media(
+      dir / "in.wav", {"-f", "lavfi", "-i", "sine=f=440:d=2:sample_rate=44100", "-ac", "2"});
+  auto out = dir / "analysis_16k.flac";
+  vx_media::testing::write_file(dir / "analysis_16k.flac.part", "leftover of a killed run");
+
+  ASSERT_TRUE(write_analysis_flac(tools, input, stream0("pcm_s16le", 44100, 2), out, nullptr));
+  EXPECT_FALSE(std::filesystem::exists(dir / "analysis_16k.flac.part"));
+  EXPECT_EQ(stream_facts(out), "flac|16000|1|24\nflac\n");
+  auto first = read_file(out);
+  ASSERT_TRUE(write_analysis_flac(tools, input, stream0("pcm_s16le", 44100, 2), out, nullptr));
+  EXPECT_EQ(read_file(out), first);
+
+  auto samples = read_analysis_flac(tools, out, nullptr);
+  ASSERT_TRUE(samples) << samples.error().message();
+  EXPECT_NEAR(static_cast<double>(samples->size()), 32000.0, 16.0);
+  float peak = 0;
+  for (float s : *samples) peak = std::max(peak, std::abs(s));
+  EXPECT_GT(peak, 0.05f);
+}
+
+TEST(AnalysisFlac, SilentTrackBecomesSilence) {
+  TempDir dir;
+  AudioInfo silent = stream0("silence", 48000, 1);
+  silent.index = kSilentIndex;
+  silent.duration_ts = 480000;
+  auto out = dir / "analysis_16k.flac";
+  auto ok =
+      write_analysis_flac(vx_media::testing::system_tools(), "/no/video.mov", silent, out, nullptr);
+  ASSERT_TRUE(ok) << ok.error().message();
+  auto samples = read_analysis_flac(vx_media::testing::system_tools(), out, nullptr);
+  ASSERT_TRUE(samples);
+  EXPECT_EQ(samples->size(), 160000u);
+  EXPECT_TRUE(std::all_of(samples->begin(), samples->end(), [](float s) { return s == 0.0f; }));
+}
+
+TEST(AnalysisFlac, NeverOverwritesTheInput) {
+  TempDir dir;
+  auto input = dir / "in.wav";
+  vx_media::testing::write_file(input, "original");
+  std::filesystem::create_directory(dir / "sub");
+  std::filesystem::create_symlink(input, dir / "link.wav");
+  auto tools = vx_media::testing::system_tools();
+  for (const auto& out : {input, dir / "link.wav", dir / "sub" / ".." / "in.wav"}) {
+    auto r = write_analysis_flac(tools, input, stream0("pcm_s16le", 8000, 1), out, nullptr);
+    ASSERT_FALSE(r) << out;
+    EXPECT_EQ(r.error().message(),
+              "[extracting] " + input.string() + ": refusing argument \"" + out.string() +
+                  "\": output path resolves to the input file; inputs are never overwritten");
+  }
+  EXPECT_EQ(read_file(input), "original");
+  EXPECT_TRUE(refuse_overwriting_input(input, dir / "new.flac"));
+}
+
+TEST(AnalysisFlac, ReadBackDropsAPartialSample) {
+  TempDir dir;
+  auto tool = vx_media::testing::write_script(dir / "tool", "printf 'abcdefgh12'");
+  auto samples = read_analysis_flac(vx_media::testing::fake_tools(tool), "/a.flac", nullptr);
+  ASSERT_TRUE(samples);
+  EXPECT_EQ(samples->size(), 2u);
+}
