@@ -2,6 +2,7 @@
 
 #include "vx_app/settings_json.hpp"
 #include "vx_core/json.hpp"
+#include "vx_core/profile.hpp"
 #include "vx_jobs/text.hpp"
 
 namespace vx_app::settings {
@@ -19,8 +20,9 @@ std::string default_template() {
   return "{title}";
 }
 bool default_trim_opening() {
-  // The built-in editing profile's retake rule `trim_opening_okay`.
-  return false;
+  // The built-in profile is read once: every new record asks for it.
+  static const bool v = vx_core::profile::Profile::default_profile().retake.trim_opening_okay;
+  return v;
 }
 std::string default_caption_style() {
   // The default style of the built-in caption catalogue.
