@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "record_support.hpp"
+#include "../../vx-jobs/tests/record_support.hpp"
 #include "vx_app/accounts_json.hpp"
 #include "vx_app/animate_json.hpp"
 #include "vx_app/install_json.hpp"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "record_support.hpp"
+#include "../../vx-jobs/tests/record_support.hpp"
 #include "vx_app/history_json.hpp"
 
 using namespace vx_app::history;

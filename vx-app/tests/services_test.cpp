@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "record_support.hpp"
+#include "../../vx-jobs/tests/record_support.hpp"
 #include "vx_app/accounts/pointer_json.hpp"
 #include "vx_app/fixtures_json.hpp"
 #include "vx_app/hear_about_json.hpp"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "record_support.hpp"
+#include "../../vx-jobs/tests/record_support.hpp"
 #include "vx_app/settings_json.hpp"
 #include "vx_app/sync_json.hpp"
 #include "vx_core/log.hpp"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "record_support.hpp"
+#include "../../vx-jobs/tests/record_support.hpp"
 #include "vx_app/settings_json.hpp"
 
 using namespace vx_app::settings;

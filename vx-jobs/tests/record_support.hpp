@@ -1,6 +1,7 @@
 #pragma once
-// Helpers of the record tests: value trees from text, reading outcomes as
-// texts, golden files and temporary folders.
+// Helpers of the record tests of every component: value trees from text,
+// reading outcomes as texts, golden files (in the "golden" folder beside the
+// calling test) and temporary folders.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <source_location>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -52,8 +54,9 @@ std::string tree_text(const T& v) {
   return t ? vx_core::json::write(*t, vx_core::record::Layout::Compact) : "";
 }
 
-inline std::filesystem::path golden(std::string_view name) {
-  return std::filesystem::path(__FILE__).parent_path() / "golden" / name;
+inline std::filesystem::path golden(std::string_view name,
+                                    std::source_location at = std::source_location::current()) {
+  return std::filesystem::path(at.file_name()).parent_path() / "golden" / name;
 }
 
 inline std::string read_file(const std::filesystem::path& p) {
