@@ -361,6 +361,8 @@ TEST(RecordText, ExternallyTaggedAndUntagged) {
        "unknown variant `jump`, expected one of `reset`, `move`, `note` at line 1 column 17"},
       {R"({"clip":{"kIn":1}})",
        "data did not match any variant of untagged enum ClipRef at line 1 column 17"},
+      {R"({"clip":[1,2]})",
+       "data did not match any variant of untagged enum ClipRef at line 1 column 13"},
   };
   for (const auto& c : cases) EXPECT_EQ(err<Edits>(c.text), c.want) << c.text;
 }

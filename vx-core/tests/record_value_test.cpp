@@ -176,6 +176,10 @@ TEST(RecordValue, HeldAndEmbeddedAndUnions) {
   EXPECT_EQ(err<Edits>(R"({"clip":{"kIn":1}})"),
             "data did not match any variant of untagged enum ClipRef");
   EXPECT_EQ(ok<Edits>(R"({"clip":{"item":7}})").clip, ClipRef{Item{7}});
+  // An array is never a Main, but still the array form of an Item.
+  EXPECT_EQ(err<Edits>(R"({"clip":[1,2]})"),
+            "data did not match any variant of untagged enum ClipRef");
+  EXPECT_EQ(ok<Edits>(R"({"clip":[7]})").clip, ClipRef{Item{7}});
 }
 
 TEST(RecordValue, WritingIntoATree) {

@@ -149,7 +149,8 @@ const Kind& describe(Of<Item>) {
 }
 const Kind& describe(Of<ClipRef>) {
   static const Kind k =
-      tagged<ClipRef>("ClipRef", tagging::untagged, {value("main", "Main"), value("item", "Item")});
+      tagged<ClipRef>("ClipRef", tagging::untagged,
+                      {value("main", "Main").object_only_form(), value("item", "Item")});
   return k;
 }
 const Kind& describe(Of<Edits>) {

@@ -129,7 +129,7 @@ struct Move {
 };
 using Change = std::variant<Undo, Move, std::string>;
 
-// Untagged, tried in order.
+// Untagged, tried in order; only an object can be a Main.
 struct Main {
   std::int64_t k_in = 0, k_out = 0;
   friend bool operator==(const Main&, const Main&) = default;

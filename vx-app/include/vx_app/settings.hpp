@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vx_app/settings_choices.hpp"
 #include "vx_core/aspect.hpp"
 #include "vx_core/json_value.hpp"
 #include "vx_jobs/audio_mix.hpp"
@@ -41,9 +42,6 @@ using vx_jobs::export_::ExportKind;
 using MotionStrength = vx_jobs::motion::Strength;
 using CleanupStrength = vx_jobs::audio_mix::Strength;
 using vx_jobs::voiceover::Sensitivity;
-
-// "my_style" of older versions reads as Natural.
-enum class PacingPreset : std::uint8_t { Tight, Punchy, Natural, Relaxed, Custom };
 
 struct Pacing {
   PacingPreset preset = PacingPreset::Tight;

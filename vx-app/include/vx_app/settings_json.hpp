@@ -11,14 +11,17 @@
 #include <expected>
 
 #include "vx_app/settings.hpp"
+#include "vx_app/settings_choices_json.hpp"
+#include "vx_core/aspect_json.hpp"
 #include "vx_core/json_value.hpp"
 #include "vx_core/record.hpp"
-#include "vx_jobs/choices_json.hpp"
+#include "vx_jobs/audio_mix_json.hpp"
 #include "vx_jobs/export_json.hpp"
+#include "vx_jobs/motion_json.hpp"
+#include "vx_jobs/voiceover_json.hpp"
 
 namespace vx_app::settings {
 
-const vx_core::record::Kind& describe(vx_core::record::Of<PacingPreset>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Pacing>);
 const vx_core::record::Kind& describe(vx_core::record::Of<SavedCaptionStyle>);
 const vx_core::record::Kind& describe(vx_core::record::Of<TextStyle>);

@@ -11,7 +11,8 @@ namespace vx_app::settings {
   X(captions)                                                                                      \
   X(caption_style)                                                                                 \
   X(caption_box_color)                                                                             \
-  X(caption_accents) X(caption_size_pct) X(caption_nudge_pct) X(caption_hook_then) X(caption_echo) \
+  X(caption_accents)                                                                               \
+  X(caption_size_pct) X(caption_nudge_pct) X(caption_hook_then) X(caption_echo)                    \
       X(caption_letter_em) X(caption_line_height) X(caption_digits) X(explainer_accent) X(sounds)  \
           X(sounds_level_db) X(music) X(music_level_db) X(motion_graphics) X(motion_logo_intro)    \
               X(motion_logo_watermark) X(motion_logo_end) X(motion_accent) X(audio_balance)        \

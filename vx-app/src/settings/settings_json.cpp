@@ -5,17 +5,6 @@
 namespace vx_app::settings {
 using namespace vx_core::record;
 
-const Kind& describe(Of<PacingPreset>) {
-  static const Kind k =
-      enumeration<PacingPreset>("PacingPreset", {{"tight", PacingPreset::Tight},
-                                                 {"punchy", PacingPreset::Punchy},
-                                                 {"my_style", PacingPreset::Natural, read_only},
-                                                 {"natural", PacingPreset::Natural},
-                                                 {"relaxed", PacingPreset::Relaxed},
-                                                 {"custom", PacingPreset::Custom}});
-  return k;
-}
-
 const Kind& describe(Of<Pacing>) {
   static const Kind k = record<Pacing>("Pacing", unknown::reject,
                                        {

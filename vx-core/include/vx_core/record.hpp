@@ -45,6 +45,7 @@
 //   tagged<Op>("Op", tagging::internal("op"), {unit("undo", "Undo"),
 //       fields("set", "Set"), value("clip", "Clip")})          Op is a std::variant,
 //       one entry per alternative, in order; tagging::external, tagging::untagged
+//       (value("main", "Main").object_only_form(): an array never matches it)
 //   converted<Rational, std::string>(to_text, parse)           a validated kind read
 //       through another kind; parse returns std::expected<T, std::string>
 //   newtype<SampleTime>(&SampleTime::value)                   a one-member struct read
@@ -228,8 +229,9 @@ struct VariantDesc {
   std::string tag;        // "set_many"
   std::string type_name;  // "SetMany"
   Payload payload = Payload::Unit;
-  KindFn kind = nullptr;  // Fields: a record; Value: any kind
-  std::string expecting;  // "struct variant FixOp::SetMany"
+  KindFn kind = nullptr;     // Fields: a record; Value: any kind
+  std::string expecting;     // "struct variant FixOp::SetMany"
+  bool object_only = false;  // untagged: only a JSON object can match
   // The record whose fields the variant carries (Fields, and every payload of
   // an internally tagged union); a description that gives another kind is a
   // bug and stops the program.
@@ -675,18 +677,25 @@ struct VariantSpec {
   std::string tag;
   std::string type_name;
   Payload payload;
+  bool object_only = false;
+  // An alternative of an untagged union that only a JSON object can match:
+  // an array is not tried as its record's array form.
+  VariantSpec object_only_form() && {
+    object_only = true;
+    return std::move(*this);
+  }
 };
 // An alternative without data (an empty struct).
 inline VariantSpec unit(std::string tag, std::string type_name) {
-  return {std::move(tag), std::move(type_name), Payload::Unit};
+  return {std::move(tag), std::move(type_name), Payload::Unit, false};
 }
 // An alternative that is a record whose fields are the variant's fields.
 inline VariantSpec fields(std::string tag, std::string type_name) {
-  return {std::move(tag), std::move(type_name), Payload::Fields};
+  return {std::move(tag), std::move(type_name), Payload::Fields, false};
 }
 // An alternative holding one value of its own kind.
 inline VariantSpec value(std::string tag, std::string type_name) {
-  return {std::move(tag), std::move(type_name), Payload::Value};
+  return {std::move(tag), std::move(type_name), Payload::Value, false};
 }
 
 struct TaggingSpec {

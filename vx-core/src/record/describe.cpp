@@ -167,6 +167,7 @@ Kind make_union(const TypeOps& ops, std::string_view name, const TaggingSpec& ta
     v.tag = std::move(variants[i].tag);
     v.type_name = std::move(variants[i].type_name);
     v.payload = variants[i].payload;
+    v.object_only = variants[i].object_only;
     v.kind = v.payload == Payload::Unit ? nullptr : kinds[i];
     v.expecting = "struct variant " + d->name + "::" + v.type_name;
     d->variants.push_back(std::move(v));

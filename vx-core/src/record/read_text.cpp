@@ -617,6 +617,7 @@ bool TextReader::union_untagged(const UnionDesc& u, void* out) {
       if (v.is_null()) return true;
       continue;
     }
+    if (var.object_only && !v.is_object()) continue;
     if (readers::from_value(var.kind(), alt, v, rules.content, rules.content, ignored)) return true;
   }
   return fail_back("data did not match any variant of untagged enum " + u.name);

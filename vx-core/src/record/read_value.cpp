@@ -345,6 +345,7 @@ bool ValueReader::read_union(const Kind& k, void* out, const Value& v) {
         if (v.is_null()) return true;
         continue;
       }
+      if (var.object_only && !v.is_object()) continue;
       std::string ignored;
       ValueReader attempt(content_, content_, ignored);
       if (attempt.read(var.kind(), alt, v)) return true;

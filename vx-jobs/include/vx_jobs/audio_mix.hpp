@@ -1,5 +1,5 @@
 #pragma once
-// The audio mix: how hard voice clean-up works.
+// The audio mix: how strongly the voice clean-up acts.
 
 #include <cstdint>
 

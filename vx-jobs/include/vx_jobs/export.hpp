@@ -1,9 +1,10 @@
 #pragma once
-// The export side's records: the kinds of file an export makes, the outcome
-// of one output, the index of rendered caption pictures, the parts an export
-// may go ahead without, and the check of the file-name template.
-//
-// `export` is a keyword, so the module's namespace is `export_`.
+// What an export writes: finished video files and timelines for other
+// editors (the module is export_, export being a keyword). "fcpxml113" is a
+// kind of its own beside "fcpxml", and "social_hevc" beside "social". Beside
+// the kinds: the outcome of one output, the index of rendered caption
+// pictures, the parts an export may go ahead without, and the check of the
+// file-name template.
 
 #include <array>
 #include <cstdint>
@@ -19,7 +20,6 @@
 
 namespace vx_jobs::export_ {
 
-// The video kinds are the first five; the rest are timelines for other editors.
 enum class ExportKind : std::uint8_t {
   Prores,
   SourceCodec,

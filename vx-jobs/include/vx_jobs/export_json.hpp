@@ -1,7 +1,7 @@
 #pragma once
-// The JSON form of the export records: every key always written, an absent
-// `path`, `fallback_for` or run `file` as null; kinds by their names
-// ("prores", "source_codec", ... "capcut"), matched exactly.
+// The names of the export kinds, and the JSON form of the export records:
+// every key always written, an absent `path`, `fallback_for` or run `file`
+// as null.
 
 #include "vx_core/record.hpp"
 #include "vx_jobs/export.hpp"

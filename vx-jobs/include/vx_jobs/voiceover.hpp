@@ -1,5 +1,5 @@
 #pragma once
-// Voice-over recording: how readily the recorder hears speech.
+// Voice-over recording: how readily speech starts and ends a take.
 
 #include <cstdint>
 

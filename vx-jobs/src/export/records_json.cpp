@@ -3,23 +3,6 @@
 namespace vx_jobs::export_ {
 using namespace vx_core::record;
 
-const Kind& describe(Of<ExportKind>) {
-  static const Kind k =
-      enumeration<ExportKind>("ExportKind", {{"prores", ExportKind::Prores},
-                                             {"source_codec", ExportKind::SourceCodec},
-                                             {"smart", ExportKind::Smart},
-                                             {"social", ExportKind::Social},
-                                             {"social_hevc", ExportKind::SocialHevc},
-                                             {"fcpxml", ExportKind::Fcpxml},
-                                             {"fcpxml113", ExportKind::Fcpxml113},
-                                             {"premiere_xml", ExportKind::PremiereXml},
-                                             {"resolve_xml", ExportKind::ResolveXml},
-                                             {"otio", ExportKind::Otio},
-                                             {"edl", ExportKind::Edl},
-                                             {"capcut", ExportKind::Capcut}});
-  return k;
-}
-
 const Kind& describe(Of<ExportOutcome>) {
   static const Kind k =
       record<ExportOutcome>("ExportOutcome", unknown::skip,

@@ -1,0 +1,78 @@
+#include "vx_animate/animate_json.hpp"
+
+namespace vx_animate {
+namespace rec = vx_core::record;
+
+const rec::Kind& describe(rec::Of<Strength>) {
+  static const rec::Kind k = rec::enumeration<Strength>(
+      "Strength",
+      {{"subtle", Strength::Subtle}, {"normal", Strength::Normal}, {"punchy", Strength::Punchy}});
+  return k;
+}
+
+const rec::Kind& describe(rec::Of<Dir>) {
+  static const rec::Kind k = rec::enumeration<Dir>("Dir", {{"left", Dir::Left},
+                                                           {"right", Dir::Right},
+                                                           {"up", Dir::Up},
+                                                           {"down", Dir::Down},
+                                                           {"up_left", Dir::UpLeft},
+                                                           {"up_right", Dir::UpRight},
+                                                           {"down_left", Dir::DownLeft},
+                                                           {"down_right", Dir::DownRight},
+                                                           {"centre", Dir::Centre}});
+  return k;
+}
+
+const rec::Kind& describe(rec::Of<Axis>) {
+  static const rec::Kind k = rec::enumeration<Axis>("Axis", {{"x", Axis::X}, {"y", Axis::Y}});
+  return k;
+}
+
+const rec::Kind& describe(rec::Of<Spin>) {
+  static const rec::Kind k = rec::enumeration<Spin>("Spin", {{"cw", Spin::Cw}, {"ccw", Spin::Ccw}});
+  return k;
+}
+
+const rec::Kind& describe(rec::Of<Pivot>) {
+  static const rec::Kind k =
+      rec::enumeration<Pivot>("Pivot", {{"centre", Pivot::Centre},
+                                        {"top", Pivot::Top},
+                                        {"bottom", Pivot::Bottom},
+                                        {"top_left", Pivot::TopLeft},
+                                        {"top_right", Pivot::TopRight},
+                                        {"bottom_left", Pivot::BottomLeft},
+                                        {"bottom_right", Pivot::BottomRight}});
+  return k;
+}
+
+const rec::Kind& describe(rec::Of<Kind>) {
+  static const rec::Kind k = rec::enumeration<Kind>(
+      "Kind", {{"in", Kind::In}, {"out", Kind::Out}, {"loop", Kind::Loop}, {"combo", Kind::Combo}});
+  return k;
+}
+
+const rec::Kind& describe(rec::Of<Shape>) {
+  static const rec::Kind k =
+      rec::enumeration<Shape>("Shape", {{"circle", Shape::Circle}, {"box", Shape::Box}});
+  return k;
+}
+
+const rec::Kind& describe(rec::Of<Distance>) {
+  static const rec::Kind k =
+      rec::enumeration<Distance>("Distance", {{"off", Distance::Off}, {"short", Distance::Short}});
+  return k;
+}
+
+const rec::Kind& describe(rec::Of<EaseChoice>) {
+  static const rec::Kind k =
+      rec::enumeration<EaseChoice>("EaseChoice", {{"default", EaseChoice::Default},
+                                                  {"smooth", EaseChoice::Smooth},
+                                                  {"snappy", EaseChoice::Snappy},
+                                                  {"gentle", EaseChoice::Gentle},
+                                                  {"overshoot", EaseChoice::Overshoot},
+                                                  {"bouncy", EaseChoice::Bouncy},
+                                                  {"linear", EaseChoice::Linear}});
+  return k;
+}
+
+}  // namespace vx_animate

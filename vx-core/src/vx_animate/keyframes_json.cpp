@@ -1,0 +1,16 @@
+#include "vx_animate/keyframes_json.hpp"
+
+namespace vx_animate::keyframes {
+namespace rec = vx_core::record;
+
+const rec::Kind& describe(rec::Of<KeyEase>) {
+  static const rec::Kind k =
+      rec::enumeration<KeyEase>("KeyEase", {{"linear", KeyEase::Linear},
+                                            {"ease_in", KeyEase::EaseIn},
+                                            {"ease_out", KeyEase::EaseOut},
+                                            {"ease_in_out", KeyEase::EaseInOut},
+                                            {"hold", KeyEase::Hold}});
+  return k;
+}
+
+}  // namespace vx_animate::keyframes

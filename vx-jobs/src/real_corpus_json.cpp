@@ -1,0 +1,12 @@
+#include "vx_jobs/real_corpus_json.hpp"
+
+namespace vx_jobs::real_corpus {
+namespace rec = vx_core::record;
+
+const rec::Kind& describe(rec::Of<Split>) {
+  static const rec::Kind k =
+      rec::enumeration<Split>("Split", {{"tune", Split::Tune}, {"heldout", Split::Heldout}});
+  return k;
+}
+
+}  // namespace vx_jobs::real_corpus
