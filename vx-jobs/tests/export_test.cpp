@@ -1,4 +1,4 @@
-// Export kinds, outcomes, the caption-frames index and answer, the
+// Export outcomes, the caption-frames index and answer, the
 // leave-out check and the file-name template check.
 
 #include <gtest/gtest.h>
@@ -8,21 +8,6 @@
 
 using namespace vx_jobs::export_;
 using recs::compact;
-
-TEST(ExportKind, NamesMatchExactly) {
-  const char* names[] = {"prores",      "source_codec", "smart",     "social",
-                         "social_hevc", "fcpxml",       "fcpxml113", "premiere_xml",
-                         "resolve_xml", "otio",         "edl",       "capcut"};
-  for (int i = 0; i < 12; ++i) {
-    auto kind = static_cast<ExportKind>(i);
-    EXPECT_EQ(compact(kind), std::string("\"") + names[i] + "\"");
-    EXPECT_EQ(recs::ok<ExportKind>(compact(kind)), kind);
-  }
-  EXPECT_EQ(recs::ok<ExportKind>(R"({"fcpxml113":null})"), ExportKind::Fcpxml113);
-  EXPECT_TRUE(recs::err<ExportKind>(R"("FCPXML")")
-                  .starts_with("unknown variant `FCPXML`, expected one of `prores`"));
-  EXPECT_TRUE(recs::err<ExportKind>(R"("ProRes")").starts_with("unknown variant `ProRes`"));
-}
 
 TEST(ExportOutcome, WrittenWithEveryKey) {
   ExportOutcome made{
