@@ -213,7 +213,8 @@ std::expected<std::string, std::string> stored_text(const Settings& settings);
 // What a change of the settings is checked against, whoever makes it: the
 // settings panel or a row pulled from another machine.
 struct EditChecks {
-  // Whether an id names a caption style of the built-in catalogue.
+  // Whether an id names a caption style of the built-in catalogue; none: no
+  // catalogue to ask, every id counts.
   std::function<bool(std::string_view)> is_caption_style;
   // The cloud recogniser's check of the key terms (its refusal message);
   // none: not checked.

@@ -12,9 +12,10 @@ namespace vx_app::settings {
   X(caption_style)                                                                                 \
   X(caption_box_color)                                                                             \
   X(caption_accents)                                                                               \
-  X(caption_size_pct) X(caption_nudge_pct) X(caption_hook_then) X(caption_echo)                    \
-      X(caption_letter_em) X(caption_line_height) X(caption_digits) X(explainer_accent) X(sounds)  \
-          X(sounds_level_db) X(music) X(music_level_db) X(motion_graphics) X(motion_logo_intro)    \
+  X(caption_size_pct)                                                                              \
+  X(caption_nudge_pct) X(caption_hook_then) X(caption_echo) X(caption_letter_em)                   \
+      X(caption_line_height) X(caption_digits) X(explainer_accent) X(sounds) X(sounds_level_db)    \
+          X(music) X(music_level_db) X(motion_graphics) X(motion_logo_intro)                       \
               X(motion_logo_watermark) X(motion_logo_end) X(motion_accent) X(audio_balance)        \
                   X(voice_cleanup) X(voice_cleanup_strength) X(audio_duck_db) X(motion_amount_pct) \
                       X(motion_push_in) X(motion_punches) X(motion_slow) X(motion_lists)           \
@@ -108,8 +109,10 @@ std::optional<vx_core::json::Value> defaults_row(std::optional<std::string_view>
 
 VideoOptions fresh_defaults(const Settings& loaded, const EditChecks& checks) {
   VideoOptions o = of(Settings{});
-  if (checks.is_caption_style && checks.is_caption_style(loaded.caption_style_new))
-    o.caption_style = loaded.caption_style_new;
+  // Without a catalogue to ask, any id that is set counts.
+  const auto& id = loaded.caption_style_new;
+  if (!id.empty() && (!checks.is_caption_style || checks.is_caption_style(id)))
+    o.caption_style = id;
   return o;
 }
 

@@ -1,0 +1,193 @@
+// Building the core at start: the store, recovery of interrupted work, the
+// clean-up after it, and the one-time options migration. Then the threads.
+
+#include <fmt/format.h>
+
+#include "core/channel.hpp"
+#include "core/threads.hpp"
+#include "vx_app/app_core.hpp"
+#include "vx_app/settings_store.hpp"
+#include "vx_core/log.hpp"
+
+namespace vx_app {
+namespace {
+
+namespace fs = std::filesystem;
+using vx_core::log::Level;
+
+// Files written half-way carry ".part"; a run that was cut off leaves them.
+void delete_part_files(const fs::path& jobs) {
+  std::error_code ec;
+  if (!fs::is_directory(jobs, ec)) return;
+  fs::recursive_directory_iterator it(jobs, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code e2;
+    if (it->is_regular_file(e2) && !it->is_symlink(e2) && it->path().extension() == ".part") {
+      fs::remove(it->path(), e2);
+    }
+  }
+}
+
+fs::path canonical_or_same(const fs::path& p) {
+  std::error_code ec;
+  fs::path c = fs::canonical(p, ec);
+  return ec ? p : c;
+}
+
+// Removes what a cut-off export of `source` left in its destination, never a
+// file that is some job's source.
+void delete_partial_outputs(const db::InterruptedExport& cut,
+                            const std::vector<fs::path>& protected_paths) {
+  std::string stem = fs::path(cut.path).stem().string();
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(cut.dest, ec)) {
+    std::error_code e2;
+    if (entry.is_symlink(e2) || !entry.is_regular_file(e2)) continue;
+    std::string name = entry.path().filename().string();
+    if (!name.ends_with(".part")) continue;
+    bool ours = name.find(".vantrel.") != std::string::npos ||
+                (!stem.empty() && name.find(stem) != std::string::npos);
+    if (!ours) continue;
+    fs::path canon = canonical_or_same(entry.path());
+    if (std::find(protected_paths.begin(), protected_paths.end(), canon) != protected_paths.end()) {
+      continue;
+    }
+    fs::remove(entry.path(), e2);
+  }
+}
+
+// Each video keeps the options it showed when the options became per video.
+void migrate_video_options(db::Db& db) {
+  auto fail = [](const std::string& why) {
+    vx_core::log::emit(
+        Level::Warn, "vx_app",
+        fmt::format("per-video options: couldn't give the existing videos theirs: {}", why));
+  };
+  auto marker = db.setting("video_options_v");
+  if (!marker) return fail(AppError::database(marker.error()).text());
+  if (*marker) return;
+  auto settings = settings::load(db);
+  if (!settings) return fail(settings.error().text());
+  std::string defaults = settings::options_text(settings::of(*settings));
+  auto ids = db.without_options();
+  if (!ids) return fail(AppError::database(ids.error()).text());
+  for (std::int64_t id : *ids) {
+    if (auto r = db.set_options(id, defaults); !r) {
+      return fail(AppError::database(r.error()).text());
+    }
+  }
+  if (auto r = db.set_setting("video_options_v", "1"); !r) {
+    return fail(AppError::database(r.error()).text());
+  }
+  if (!ids->empty()) {
+    vx_core::log::emit(Level::Info, "vx_app",
+                       "per-video options: each video keeps the settings it showed",
+                       {{"videos", std::to_string(ids->size())}});
+  }
+}
+
+}  // namespace
+
+AppCore::AppCore(CoreConfig config, db::Db db, std::shared_ptr<Emitter> emitter)
+    : db_(std::move(db)),
+      config_(std::move(config)),
+      emitter_(std::make_shared<Redacting>(std::move(emitter))),
+      render_lock_(std::make_shared<std::mutex>()) {}
+
+std::expected<std::shared_ptr<AppCore>, AppError> AppCore::create(
+    CoreConfig config, std::shared_ptr<Emitter> emitter) {
+  if (fs::path parent = config.db_path.parent_path(); !parent.empty()) {
+    std::error_code ec;
+    fs::create_directories(parent, ec);
+    if (ec) {
+      return std::unexpected(
+          AppError::message(fmt::format("creating {}: {}", parent.string(), ec.message())));
+    }
+  }
+  auto db = db::Db::open(config.db_path);
+  if (!db) return std::unexpected(AppError::database(db.error()));
+  auto recovery = db->recover_with_exports();
+  if (!recovery) return std::unexpected(AppError::database(recovery.error()));
+  if (recovery->resumed > 0) {
+    vx_core::log::emit(Level::Info, "vx_app", "resuming jobs interrupted by a crash or quit",
+                       {{"recovered", std::to_string(recovery->resumed)}});
+  }
+  delete_part_files(config.cache_root / "jobs");
+  auto jobs = db->list();
+  if (!jobs) return std::unexpected(AppError::database(jobs.error()));
+  std::vector<fs::path> protected_paths;
+  for (const auto& job : *jobs) protected_paths.push_back(canonical_or_same(job.path));
+  for (const auto& cut : recovery->exports) delete_partial_outputs(cut, protected_paths);
+
+  std::shared_ptr<AppCore> core(new AppCore(std::move(config), std::move(*db), std::move(emitter)));
+  migrate_video_options(core->db_);
+  return core;
+}
+
+AppCore::~AppCore() {
+  // Stop every thread before the members they use go away: running jobs are
+  // cancelled in memory only, so their rows are recovered at the next start
+  // like after a quit.
+  for (auto& t : threads_) t.request_stop();
+  {
+    std::lock_guard lock(export_tx_mutex_);
+    if (export_tx_) export_tx_->close();
+  }
+  {
+    std::lock_guard lock(cancels_mutex_);
+    for (auto& [id, token] : cancels_) token.cancel();
+  }
+  queue_cv_.notify_all();
+  threads_.clear();
+}
+
+void AppCore::start_workers() {
+  auto channel = std::make_shared<ExportChannel>();
+  {
+    std::lock_guard lock(export_tx_mutex_);
+    if (export_tx_) export_tx_->close();
+    export_tx_ = channel;
+  }
+  for (int i = 0; i < 3; ++i) {
+    threads_.emplace_back([this, i, channel](std::stop_token stop) {
+      name_this_thread(fmt::format("vantrel-render-{}", i));
+      render_loop(stop, *channel);
+    });
+  }
+  unsigned n = std::max(config_.workers, 1u);
+  for (unsigned i = 0; i < n; ++i) {
+    threads_.emplace_back([this, i](std::stop_token stop) {
+      name_this_thread(fmt::format("vantrel-worker-{}", i));
+      worker_loop(stop);
+    });
+  }
+}
+
+void AppCore::wake_workers() {
+  {
+    std::lock_guard lock(queue_mutex_);
+    ++queue_count_;
+  }
+  queue_cv_.notify_all();
+}
+
+CancelToken AppCore::register_cancel(std::int64_t id) {
+  CancelToken token;
+  std::lock_guard lock(cancels_mutex_);
+  cancels_.insert_or_assign(id, token);
+  return token;
+}
+
+std::optional<CancelToken> AppCore::find_cancel(std::int64_t id) {
+  std::lock_guard lock(cancels_mutex_);
+  auto it = cancels_.find(id);
+  if (it == cancels_.end()) return std::nullopt;
+  return it->second;
+}
+
+void AppCore::drop_cancel(std::int64_t id) {
+  std::lock_guard lock(cancels_mutex_);
+  cancels_.erase(id);
+}
+
+}  // namespace vx_app

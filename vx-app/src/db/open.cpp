@@ -1,0 +1,141 @@
+// Opening the store: connection settings, the schema and the columns added
+// by later versions.
+
+#include <algorithm>
+#include <limits>
+
+#include "db/columns.hpp"
+#include "db/sqlite.hpp"
+
+namespace vx_app::db {
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS jobs ("
+    " id INTEGER PRIMARY KEY,"
+    " path TEXT NOT NULL,"
+    " canon TEXT NOT NULL UNIQUE,"
+    " name TEXT NOT NULL,"
+    " size INTEGER NOT NULL,"
+    " state TEXT NOT NULL,"
+    " failed_stage TEXT,"
+    " progress REAL NOT NULL DEFAULT 0,"
+    " error TEXT,"
+    " blake3 TEXT,"
+    " position INTEGER NOT NULL,"
+    " created_at INTEGER NOT NULL,"
+    " updated_at INTEGER NOT NULL,"
+    " summary TEXT);"
+    "CREATE INDEX IF NOT EXISTS jobs_state ON jobs(state, position);"
+    // Every insert asks for the largest position; without this index that is
+    // a scan of the whole table, and adding many videos grows quadratically.
+    "CREATE INDEX IF NOT EXISTS jobs_position ON jobs(position);"
+    "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);";
+
+constexpr std::array<std::string_view, 14> kKnownStates = {
+    "queued", "combining", "probing",   "extracting",       "acoustic", "transcribing", "merging",
+    "retake", "planning",  "verifying", "ready_for_review", "done",     "rendering",    "failed"};
+
+Result<sqlite3*> open_connection(const std::filesystem::path& path) {
+  sqlite3* conn = nullptr;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  int rc = sqlite3_open_v2(path.c_str(), &conn, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    DbError e = error_of(conn, rc);
+    sqlite3_close_v2(conn);
+    return std::unexpected(std::move(e));
+  }
+  sqlite3_extended_result_codes(conn, 1);
+  return conn;
+}
+
+}  // namespace
+
+std::int64_t millis_since_epoch(std::chrono::system_clock::time_point t) {
+  auto since = t.time_since_epoch();
+  if (since.count() < 0) return 0;
+  auto secs = std::chrono::duration_cast<std::chrono::seconds>(since);
+  auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - secs).count();
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  if (secs.count() > kMax / 1000) return kMax;
+  return secs.count() * 1000 + nanos / 1'000'000;
+}
+
+std::int64_t now_ms() {
+  return millis_since_epoch(std::chrono::system_clock::now());
+}
+
+bool is_active_state(std::string_view state) {
+  return std::find(kActiveStates.begin(), kActiveStates.end(), state) != kActiveStates.end();
+}
+
+bool is_known_state(std::string_view state) {
+  return state == "cancelled" ||
+         std::find(kKnownStates.begin(), kKnownStates.end(), state) != kKnownStates.end();
+}
+
+Db::Db(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Db::Db(Db&&) noexcept = default;
+Db& Db::operator=(Db&&) noexcept = default;
+Db::~Db() = default;
+
+Result<Db> Db::open(const std::filesystem::path& path) {
+  auto conn = open_connection(path);
+  if (!conn) return std::unexpected(conn.error());
+  auto impl = std::make_unique<Impl>();
+  impl->conn = *conn;
+  sqlite3* db = impl->conn;
+
+  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
+    if (auto r = exec(db, pragma); !r) return std::unexpected(r.error());
+  }
+  if (int rc = sqlite3_busy_timeout(db, 5000); rc != SQLITE_OK) {
+    return std::unexpected(error_of(db, rc));
+  }
+  if (auto r = exec(db, kSchema); !r) return std::unexpected(r.error());
+
+  // A column's presence is found by trying to add it; each statement commits
+  // on its own, so a half-upgraded file is completed by the next opening.
+  for (const auto& column : kAddedColumns) {
+    std::string sql = "ALTER TABLE jobs ADD COLUMN ";
+    sql += column.name;
+    sql += ' ';
+    sql += column.type;
+    auto r = exec(db, sql.c_str());
+    if (!r && r.error().message.find("duplicate column") == std::string::npos) {
+      return std::unexpected(r.error());
+    }
+  }
+  return Db(std::move(impl));
+}
+
+struct Connection::Handle {
+  sqlite3* conn = nullptr;
+  ~Handle() {
+    if (conn != nullptr) sqlite3_close_v2(conn);
+  }
+};
+
+Connection::Connection(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+Connection::Connection(Connection&&) noexcept = default;
+Connection& Connection::operator=(Connection&&) noexcept = default;
+Connection::~Connection() = default;
+
+Result<Connection> Connection::open(const std::filesystem::path& path) {
+  auto conn = open_connection(path);
+  if (!conn) return std::unexpected(conn.error());
+  auto handle = std::make_unique<Handle>();
+  handle->conn = *conn;
+  sqlite3_busy_timeout(handle->conn, 5000);
+  return Connection(std::move(handle));
+}
+
+Result<std::int64_t> vacuum_into(Connection& connection, const std::filesystem::path& dest) {
+  sqlite3* db = connection.handle_->conn;
+  auto stmt = Stmt::prepare(db, "VACUUM INTO ?1");
+  if (!stmt) return std::unexpected(stmt.error());
+  stmt->bind(1, std::string_view(dest.native()));
+  return stmt->run();
+}
+
+}  // namespace vx_app::db
