@@ -1,3 +1,15 @@
+# Compile time is a budget: the record descriptions and test tables share
+# heavy standard headers, so components build in unity batches with a
+# precompiled set of the common headers.
+option(VX_UNITY "Build components in unity batches" OFF)
+function(vx_compile_budget target)
+  if(VX_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
+  endif()
+  target_precompile_headers(${target} PRIVATE <expected> <filesystem> <map> <optional> <string>
+                            <string_view> <variant> <vector>)
+endfunction()
+
 # vx_component(<dir-name> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...])
 #
 # A component is a directory with include/<target>/, src/ and tests/. Sources
@@ -10,6 +22,7 @@ function(vx_component dir)
        ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
   if(srcs)
     add_library(${target} STATIC ${srcs})
+    vx_compile_budget(${target})
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                          PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${VX_PUBLIC_DEPS} PRIVATE ${VX_PRIVATE_DEPS})
@@ -23,6 +36,8 @@ function(vx_component dir)
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(tests)
     add_executable(${target}_tests ${tests})
+    vx_compile_budget(${target}_tests)
+    target_precompile_headers(${target}_tests PRIVATE <gtest/gtest.h>)
     target_include_directories(${target}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
                                                        ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     target_link_libraries(${target}_tests PRIVATE ${target} ${VX_TEST_DEPS} GTest::gtest

@@ -61,7 +61,7 @@ std::string TimeError::message() const {
     case Kind::Overflow:
       return fmt::format("arithmetic overflow in {}; value does not fit in i64", label_);
     case Kind::Parse:
-      return fmt::format("invalid rational {}: expected \"num/den\" or an integer", quoted(text_));
+      return fmt::format("invalid rational {}: expected \"num/den\" or an integer", error::quoted(text_));
     case Kind::NonPositive:
       return fmt::format("{} must be positive, got {}", label_, text_);
     case Kind::BadKeeps:

@@ -22,4 +22,15 @@ const rec::Kind& describe(rec::Of<ItemKind>) {
   return k;
 }
 
+const rec::Kind& describe(rec::Of<Transform>) {
+  using namespace rec;
+  static const rec::Kind k = record<Transform>(
+      "Transform", unknown::reject,
+      {required("x", &Transform::x), required("y", &Transform::y), required("w", &Transform::w),
+       required("h", &Transform::h), defaulted("rotation_deg", &Transform::rotation_deg),
+       required("opacity", &Transform::opacity),
+       defaulted("cover", &Transform::cover).omit_none()});
+  return k;
+}
+
 }  // namespace vx_jobs::layers

@@ -9,4 +9,13 @@ const rec::Kind& describe(rec::Of<Split>) {
   return k;
 }
 
+const rec::Kind& describe(rec::Of<Versions>) {
+  using namespace rec;
+  static const rec::Kind k =
+      record<Versions>("Versions", unknown::skip,
+                       {required("retake", &Versions::retake),
+                        required("planner", &Versions::planner), required("app", &Versions::app)});
+  return k;
+}
+
 }  // namespace vx_jobs::real_corpus

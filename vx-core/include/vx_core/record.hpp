@@ -32,7 +32,8 @@
 // is none when absent but must be given (as null) in the array form;
 // `defaulted` takes its default when absent and may be left off the end of
 // the array form. Writing: every field is written unless a skip rule says
-// otherwise (omit_none, omit_empty, omit_false, omit_zero, never_written).
+// otherwise (omit_none, omit_empty, omit_false, omit_zero, never_written;
+// omit_false also leaves out a std::array of booleans that are all false).
 // Unknown keys: unknown::reject (lists the keys), unknown::skip, or
 // unknown::hold(&T::extra) (a json::Object member that keeps them and writes
 // them back after the named keys); `flatten(&T::inner)` hands the keys the
@@ -668,6 +669,16 @@ Kind enumeration(std::string_view name, std::initializer_list<EnumName<E>> names
         return static_cast<std::int64_t>(static_cast<U>(*static_cast<const E*>(p)));
       },
       [](void* p, std::int64_t v) { *static_cast<E*>(p) = static_cast<E>(static_cast<U>(v)); });
+}
+
+// The name a described enumeration value is written with ("pre_roll"); empty
+// for a value the description does not name.
+template <class E>
+std::string_view name_of(E v) {
+  static_assert(std::is_enum_v<E>);
+  const std::string* name = kind_of<E>().enumeration->written_name(
+      static_cast<std::int64_t>(static_cast<std::underlying_type_t<E>>(v)));
+  return name ? std::string_view(*name) : std::string_view();
 }
 
 // ---------------------------------------------------------------------------

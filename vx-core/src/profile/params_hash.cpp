@@ -2,11 +2,10 @@
 // declared order, floats in the shortest digits of their own width and
 // exponents with their sign. Every byte of that text keys cached results.
 
-#include <blake3.h>
-
 #include <cstdio>
 #include <cstdlib>
 
+#include "vx_core/digest.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/profile.hpp"
 #include "vx_core/profile/json.hpp"
@@ -24,20 +23,7 @@ std::string Profile::params_json() const {
 }
 
 std::string Profile::params_hash() const {
-  const std::string text = params_json();
-  blake3_hasher h;
-  blake3_hasher_init(&h);
-  blake3_hasher_update(&h, text.data(), text.size());
-  unsigned char digest[BLAKE3_OUT_LEN];
-  blake3_hasher_finalize(&h, digest, sizeof digest);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(2 * sizeof digest);
-  for (unsigned char b : digest) {
-    hex += kHex[b >> 4];
-    hex += kHex[b & 0xF];
-  }
-  return hex;
+  return digest::blake3_hex({params_json()});
 }
 
 }  // namespace vx_core::profile

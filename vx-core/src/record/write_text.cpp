@@ -39,6 +39,12 @@ bool omitted(const FieldDesc& f, const void* p) {
           return false;
       }
     case Omit::False:
+      if (k.cat == Cat::Fixed && k.fixed->is_array && k.fixed->kinds[0]().cat == Cat::Bool) {
+        // An array of flags is left out when every flag is false.
+        for (std::size_t i = 0; i < k.fixed->count; ++i)
+          if (*static_cast<const bool*>(k.fixed->at(p, i))) return false;
+        return true;
+      }
       return k.cat == Cat::Bool && !*static_cast<const bool*>(p);
     case Omit::Zero:
       if (k.cat == Cat::Int) {

@@ -2,6 +2,36 @@
 
 namespace vx_core::schema::plan {
 
+Category category_of(CutLabel label) {
+  switch (label) {
+    case CutLabel::Pause:
+      return Category::R1;
+    case CutLabel::PreRoll:
+    case CutLabel::PostRoll:
+      return Category::R2;
+    case CutLabel::Filler:
+      return Category::R3;
+    case CutLabel::Stumble:
+    case CutLabel::FalseStart:
+      return Category::R4;
+    case CutLabel::Retake:
+    case CutLabel::RepeatedCta:
+      return Category::R5;
+    case CutLabel::OffCamera:
+      return Category::R6;
+    case CutLabel::Visual:
+      return Category::R7;
+    case CutLabel::Reaction:
+      return Category::R8;
+    case CutLabel::Manual:
+      return Category::User;
+    case CutLabel::Tighten:
+    case CutLabel::OutsideClip:
+      break;
+  }
+  return Category::Clips;
+}
+
 std::int64_t EditPlan::gap_before(std::size_t k) const {
   std::int64_t sum = 0;
   for (auto& g : gaps)

@@ -1,5 +1,7 @@
 #include "vx_core/schema/visual.hpp"
 
+#include <algorithm>
+
 namespace vx_core::schema::visual {
 
 using rational::Rational;
@@ -16,8 +18,11 @@ std::expected<std::optional<std::pair<SampleTime, SampleTime>>, error::TimeError
   if (!to_s) return std::unexpected(to_s.error());
   auto to = to_s->mul_round(hz, Rounding::Ceil);
   if (!to) return std::unexpected(to.error());
-  if (*to <= *from) return std::optional<std::pair<SampleTime, SampleTime>>{};
-  return std::optional{std::pair{SampleTime{*from}, SampleTime{*to}}};
+  // An event seen before the audio starts begins at the audio's first sample.
+  const std::int64_t first = std::max<std::int64_t>(*from, 0);
+  const std::int64_t last = std::max<std::int64_t>(*to, 0);
+  if (last <= first) return std::optional<std::pair<SampleTime, SampleTime>>{};
+  return std::optional{std::pair{SampleTime{first}, SampleTime{last}}};
 }
 
 }  // namespace vx_core::schema::visual

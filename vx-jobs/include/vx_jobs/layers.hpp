@@ -1,11 +1,29 @@
 #pragma once
-// The layers document: the kind of a layer and of an item on it.
+// The layers document: the kind of a layer and of an item on it, and where
+// an item sits on the canvas.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
 namespace vx_jobs::layers {
 
 enum class Kind : std::uint8_t { User, Captions, Explainer, GreenScreen };
 enum class ItemKind : std::uint8_t { Video, Image, Text, Sticker, Graphic, Compound };
+
+// Where a layer item sits on the reference canvas of 1080 by 1920 units:
+// its centre, drawn size, rotation and opacity, and for an item that fills
+// the frame the focus point it is cropped around (two fractions, horizontal
+// then vertical; 0.5 centres it).
+struct Transform {
+  double x = 0;
+  double y = 0;
+  double w = 0;
+  double h = 0;
+  double rotation_deg = 0;
+  double opacity = 1;
+  std::optional<std::array<double, 2>> cover;
+  friend bool operator==(const Transform&, const Transform&) = default;
+};
 
 }  // namespace vx_jobs::layers

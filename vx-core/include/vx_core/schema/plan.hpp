@@ -5,10 +5,11 @@
 // positions count samples at `source_rate`; video positions are stream
 // timestamps. Ranges are start-inclusive and end-exclusive.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 #include "vx_core/time.hpp"
@@ -20,15 +21,39 @@ using time::SampleRate;
 using time::SampleTime;
 
 enum class CutLabel {
-  Pause, PreRoll, PostRoll, Retake, Stumble, Filler, OffCamera, Reaction, FalseStart,
-  RepeatedCta, Visual, Manual, Tighten, OutsideClip
+  Pause,
+  PreRoll,
+  PostRoll,
+  Retake,
+  Stumble,
+  Filler,
+  OffCamera,
+  Reaction,
+  FalseStart,
+  RepeatedCta,
+  Visual,
+  Manual,
+  Tighten,
+  OutsideClip
 };
 enum class CutOrigin { Llm, Rules, Pause, User };
 enum class Category { R1, R2, R3, R4, R5, R6, R7, R8, User, Clips };
 enum class Tier { Auto, Suggest };
 enum class SeamStatus { Ok, Extended, Flagged };
 
-using WordRange = std::pair<std::uint32_t, std::uint32_t>;
+// The category that belongs to each label, where the editing code needs one
+// for a cut that carries none (a cut the user switched off).
+Category category_of(CutLabel label);
+
+// The names the enumerations are written with ("pre_roll", "R1", ...).
+std::string_view name(CutLabel v);
+std::string_view name(CutOrigin v);
+std::string_view name(Category v);
+std::string_view name(Tier v);
+std::string_view name(SeamStatus v);
+
+// The first and the last transcript word, both included.
+using WordRange = std::array<std::uint32_t, 2>;
 
 struct Keep {
   SampleTime a_in;

@@ -4,13 +4,16 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vx_core/time.hpp"
 
 namespace vx_core::schema::transcript {
 
+using time::SampleRate;
 using time::SampleTime;
 
 enum class TranscriberId { DeepgramNova3, Whisperx, Crisperwhisper, AppleSpeechAnalyzer };
@@ -40,5 +43,14 @@ struct Transcript {
   std::vector<Word> words;
   friend bool operator==(const Transcript&, const Transcript&) = default;
 };
+
+// The silence after a word that ends at `end`, in milliseconds (rounded
+// down): up to the earliest of the next word's start (none for the last
+// word), the first speech at or after `end` (a span [start, end) covering
+// `end`, or the first span that begins later) and the audio's end; 0 when
+// that lies before `end`, 4294967295 when the count does not fit.
+std::uint32_t pause_after_ms(SampleTime end, std::optional<SampleTime> next_start,
+                             std::span<const std::pair<SampleTime, SampleTime>> speech,
+                             std::int64_t audio_len, SampleRate rate);
 
 }  // namespace vx_core::schema::transcript

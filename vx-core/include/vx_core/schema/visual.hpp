@@ -40,7 +40,8 @@ struct VisualTrack {
 
 // The sample range of an event seen from `start` to `end` seconds of video
 // time, with the first audio stream starting at `audio_start` seconds: start
-// rounded down, end rounded up. Nothing when the range comes out empty.
+// rounded down, end rounded up, neither below 0. Nothing when the range
+// comes out empty.
 std::expected<std::optional<std::pair<SampleTime, SampleTime>>, error::TimeError> event_samples(
     rational::Rational start, rational::Rational end, rational::Rational audio_start,
     SampleRate rate);

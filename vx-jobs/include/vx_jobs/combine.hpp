@@ -1,0 +1,112 @@
+#pragma once
+// The manifest beside a video combined from several recordings: which
+// recordings go into it, in order, the canvas chosen for it, the pieces of a
+// project's timeline, and what the last build produced.
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vx_core/files.hpp"
+#include "vx_core/schema/media.hpp"
+
+namespace vx_jobs::combine {
+
+// The tag of the combining rules; a new tag puts new combinations into new
+// folders.
+inline constexpr std::string_view kVersion = "combine-v2";
+
+// A stretch of one recording, in frames at the canvas frame rate and in
+// samples at the canvas sample rate.
+struct ClipRange {
+  std::int64_t from_frame = 0;
+  std::int64_t frames = 0;
+  std::int64_t from_sample = 0;
+  std::int64_t samples = 0;
+  friend bool operator==(const ClipRange&, const ClipRange&) = default;
+};
+
+// One piece of a project's timeline: `at` is its span [start, end) in samples
+// at the canvas rate, `src_at` the source job's sample where it begins.
+struct Part {
+  std::string source;  // the source job's key
+  std::array<std::int64_t, 2> at{};
+  std::int64_t src_at = 0;
+  std::uint32_t src_rate = 0;
+  std::optional<std::uint64_t> add;  // the addition of videos that brought it in
+  friend bool operator==(const Part&, const Part&) = default;
+};
+
+struct Canvas {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::array<std::int64_t, 2> fps{};  // numerator, denominator
+  std::uint32_t sample_rate = 0;
+  std::uint32_t channels = 0;
+  friend bool operator==(const Canvas&, const Canvas&) = default;
+};
+
+// Where one recording landed in the built video.
+struct BuiltClip {
+  std::filesystem::path path;
+  std::string name;
+  vx_core::schema::media::MediaInfo media;
+  std::int64_t start_frame = 0;
+  std::int64_t frames = 0;
+  std::int64_t start_sample = 0;
+  std::int64_t samples = 0;
+  double source_start_s = 0.0;
+  std::optional<ClipRange> range;
+  std::optional<std::array<std::uint32_t, 2>> scale;  // fitted to the canvas: width, height
+  std::optional<std::array<std::uint32_t, 2>> crop;   // left, top of the canvas-sized window
+  std::optional<std::array<double, 2>> face;          // the face that placed the crop
+  friend bool operator==(const BuiltClip&, const BuiltClip&) = default;
+};
+
+struct Built {
+  std::string version;  // kVersion when built by these rules
+  std::string mode;     // "copy" or "normalized"
+  Canvas canvas;
+  std::vector<BuiltClip> clips;
+  friend bool operator==(const Built&, const Built&) = default;
+};
+
+struct ClipEntry {
+  std::filesystem::path path;
+  std::string name;
+  std::optional<ClipRange> range;  // none: the whole recording
+  friend bool operator==(const ClipEntry&, const ClipEntry&) = default;
+};
+
+struct Manifest {
+  std::string name;
+  std::vector<ClipEntry> clips;
+  std::optional<Built> built;  // none until the combination has been built
+  std::optional<Canvas> canvas;
+  std::vector<Part> parts;
+  friend bool operator==(const Manifest&, const Manifest&) = default;
+};
+
+// The combined video's path with ".clips.json" appended.
+std::filesystem::path manifest_path(const std::filesystem::path& video);
+
+// The manifest of a combined video, or none when it is missing, unreadable
+// or damaged.
+std::optional<Manifest> load(const std::filesystem::path& video);
+
+// Writes the manifest atomically beside the video, creating the folder.
+std::expected<void, vx_core::files::FileError> save(const std::filesystem::path& video,
+                                                    const Manifest& manifest);
+
+// The first sample of frame `frame`: (frame × sample_rate × fps[1] + fps[0]
+// div 2) div fps[0], exact. None for a frame rate that is not positive or a
+// sample beyond 64 bits.
+std::optional<std::int64_t> sample_of_frame(std::int64_t frame, std::uint32_t sample_rate,
+                                            const std::array<std::int64_t, 2>& fps);
+
+}  // namespace vx_jobs::combine

@@ -1,0 +1,112 @@
+#pragma once
+// Every record that the job modules load whole from a file: the file, the
+// module that owns it and what that owner does when the load fails. Owners
+// load through their row, so the policy lives in one place:
+//
+//   auto media = loaders::load<MediaInfo>(loaders::rows::media_review, path);
+//   if (!media) return fail(media.error().text());   // the error policy
+//
+// A module that adds a loaded file adds its row here and in table.cpp.
+
+#include <cstdint>
+#include <cstdlib>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "vx_core/record.hpp"
+
+namespace vx_jobs::loaders {
+
+enum class Policy : std::uint8_t {
+  // A file that is missing, unreadable or damaged counts as no file; nothing
+  // is logged. Cached stage results are made again.
+  absent,
+  // The record's empty value. A damaged file is set aside first (and logged):
+  // these owners save the record later, and that save must not destroy what
+  // the damaged file still holds.
+  empty,
+  // No record; a damaged file is set aside and logged.
+  set_aside,
+  // The owner fails: "reading cache" and the file when it cannot be read, the
+  // reading error's message when it does not load. The file stays.
+  error,
+};
+
+struct Row {
+  std::string_view record;  // the record's name, "MediaInfo"
+  std::string_view file;    // under the job's work folder unless it says otherwise
+  std::string_view owner;
+  Policy policy;
+  // A stored key or version is compared with the current one, and a
+  // difference counts like a failed load (load_current).
+  bool keyed;
+  const vx_core::record::Kind& (*kind)();
+};
+
+// The rows of this table, in the order the modules list them.
+namespace rows {
+extern const Row media_review;
+extern const Row media_photos;
+extern const Row speech_review;
+extern const Row speech_compose;
+extern const Row speech_analysis;
+extern const Row warnings_review;
+extern const Row warnings_analysis;
+extern const Row extract_report;
+extern const Row transcript;
+extern const Row whisperx_part;
+extern const Row retake;
+extern const Row title;
+extern const Row visual;
+extern const Row combine_manifest;
+extern const Row photo_still;
+}  // namespace rows
+
+std::span<const Row* const> table();
+
+// Why an owner with the error policy fails.
+struct LoadError {
+  std::string message;                        // "reading cache", or the reading error
+  std::optional<std::filesystem::path> path;  // the file, when it could not be read
+  std::string text() const;                   // "reading cache {path}" or the message
+  friend bool operator==(const LoadError&, const LoadError&) = default;
+};
+
+namespace erased {
+// Loads `file` into *out (a value of the row's record) under the row's
+// policy: true when *out holds a record to use (the empty value included),
+// false when the owner goes on without one.
+std::expected<bool, LoadError> load(const Row& row, const std::filesystem::path& file, void* out);
+[[noreturn]] void wrong_record(const Row& row);
+}  // namespace erased
+
+// The record under the row's policy: none when the owner goes on without
+// one; an error only under the error policy.
+template <class T>
+std::expected<std::optional<T>, LoadError> load(const Row& row, const std::filesystem::path& file) {
+  if (&row.kind() != &vx_core::record::kind_of<T>()) erased::wrong_record(row);
+  T out{};
+  auto got = erased::load(row, file, &out);
+  if (!got) return std::unexpected(std::move(got.error()));
+  if (!*got) return std::optional<T>();
+  return std::optional<T>(std::move(out));
+}
+
+// The same for a keyed row: a record for which `is_current` is false counts
+// like a failed load (the empty value under the empty policy, none otherwise).
+template <class T, class IsCurrent>
+std::expected<std::optional<T>, LoadError> load_current(const Row& row,
+                                                        const std::filesystem::path& file,
+                                                        IsCurrent&& is_current) {
+  auto got = load<T>(row, file);
+  if (!got || !*got || is_current(std::as_const(**got))) return got;
+  if (row.policy == Policy::empty) return std::optional<T>(T{});
+  return std::optional<T>();
+}
+
+}  // namespace vx_jobs::loaders

@@ -1,0 +1,83 @@
+#include "jsonl.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace vx_jobs::detail {
+namespace fs = std::filesystem;
+using vx_core::files::FileError;
+
+namespace {
+FileError system_error(std::string step, const fs::path& path) {
+  const int code = errno;
+  return FileError{std::move(step), path, std::strerror(code), code};
+}
+}  // namespace
+
+std::expected<void, FileError> make_log_folder(const fs::path& dir) {
+  if (dir.empty()) return {};
+  fs::path built;
+  for (const auto& part : dir) {
+    built /= part;
+    if (::mkdir(built.c_str(), 0755) == 0 || errno == EEXIST) continue;
+    return std::unexpected(system_error("creating the folder", built));
+  }
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return std::unexpected(FileError{"creating the folder", dir, "not a folder", ENOTDIR});
+  return {};
+}
+
+std::expected<FolderLock, FileError> FolderLock::take(const fs::path& dir) {
+  const fs::path folder = dir.empty() ? fs::path(".") : dir;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(system_error("opening the folder", folder));
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    FileError e = system_error("locking the folder", folder);
+    ::close(fd);
+    return std::unexpected(std::move(e));
+  }
+  return FolderLock(fd);
+}
+
+FolderLock::FolderLock(FolderLock&& other) noexcept : fd_(other.fd_) {
+  other.fd_ = -1;
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
+std::expected<void, FileError> append_lines(const fs::path& file, std::string_view lines) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected(system_error("opening the log", file));
+  std::string text;
+  struct stat st {};
+  char last = '\n';
+  if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 &&
+      last != '\n')
+    text += '\n';
+  text += lines;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(fd, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      FileError e = system_error("writing the log", file);
+      ::close(fd);
+      return std::unexpected(std::move(e));
+    }
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::close(fd) != 0) return std::unexpected(system_error("writing the log", file));
+  return {};
+}
+
+}  // namespace vx_jobs::detail

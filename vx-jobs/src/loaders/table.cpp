@@ -1,0 +1,108 @@
+// The job-folder loaders: one row per owner and policy.
+
+#include <string>
+#include <vector>
+
+#include "vx_core/schema/media_json.hpp"
+#include "vx_core/schema/speech_json.hpp"
+#include "vx_jobs/analyze_json.hpp"
+#include "vx_jobs/combine_json.hpp"
+#include "vx_jobs/loaders.hpp"
+#include "vx_jobs/photos_json.hpp"
+#include "vx_jobs/retake_json.hpp"
+#include "vx_jobs/title_json.hpp"
+#include "vx_jobs/transcribe_json.hpp"
+#include "vx_jobs/visual_json.hpp"
+#include "vx_transcribe/whisperx_json.hpp"
+
+namespace vx_jobs::loaders {
+
+namespace {
+template <class T>
+constexpr auto kind = &vx_core::record::kind_of<T>;
+using vx_core::schema::media::MediaInfo;
+using vx_core::schema::speech::SpeechTrack;
+using Warnings = std::vector<std::string>;
+}  // namespace
+
+namespace rows {
+// Stage results and caches of the job's work folder.
+const Row media_review{"MediaInfo", "probe/media.json", "review::load_cached", Policy::error,
+                       false,       kind<MediaInfo>};
+const Row media_photos{"MediaInfo", "probe/media.json", "photos::held", Policy::absent,
+                       false,       kind<MediaInfo>};
+const Row speech_review{
+    "SpeechTrack",    "acoustic/speech_track.json", "review::load_cached", Policy::error, false,
+    kind<SpeechTrack>};
+const Row speech_compose{
+    "SpeechTrack",    "acoustic/speech_track.json", "project::compose_track", Policy::absent, false,
+    kind<SpeechTrack>};
+const Row speech_analysis{"SpeechTrack",
+                          "acoustic/speech_track.json",
+                          "analyze::analyze_with_hook",
+                          Policy::absent,
+                          true,
+                          kind<SpeechTrack>};
+const Row warnings_review{
+    "list of strings", "acoustic/warnings.json", "review::load_cached", Policy::empty, false,
+    kind<Warnings>};
+const Row warnings_analysis{
+    "list of strings", "acoustic/warnings.json", "analyze::analyze_with_hook", Policy::empty, false,
+    kind<Warnings>};
+const Row extract_report{
+    "ExtractReport", "extract/extract.json",      "analyze::analyze_with_hook", Policy::absent,
+    false,           kind<analyze::ExtractReport>};
+const Row transcript{"TranscriptFile",
+                     "transcribe/transcript.json",
+                     "transcribe::load_transcript, transcribe::load_transcript_in, "
+                     "retake::stale_reason_in",
+                     Policy::absent,
+                     false,
+                     kind<transcribe::TranscriptFile>};
+const Row whisperx_part{"WhisperxOut",
+                        "transcribe/whisperx_{part key}.json",
+                        "the transcribe stage's local recogniser",
+                        Policy::absent,
+                        false,
+                        kind<vx_transcribe::whisperx::WhisperxOut>};
+const Row retake{"RetakeFile",
+                 "retake/result.json",
+                 "retake::load_retake, retake::load_retake_in, retake::stale_reason_in",
+                 Policy::absent,
+                 false,
+                 kind<retake::RetakeFile>};
+const Row title{
+    "TitleFile", "title/title.json",    "title::title_stage_with, title::would_ask", Policy::absent,
+    false,       kind<title::TitleFile>};
+const Row visual{"VisualFile", "visual/track.json",     "visual::load_visual", Policy::absent,
+                 false,        kind<visual::VisualFile>};
+// Beside media files.
+const Row combine_manifest{
+    "combine::Manifest",    "{video}.clips.json", "combine::load", Policy::absent, false,
+    kind<combine::Manifest>};
+const Row photo_still{"Still", "{still video}.photo.json", "photos::load", Policy::absent,
+                      false,   kind<photos::Still>};
+}  // namespace rows
+
+std::span<const Row* const> table() {
+  static const Row* const all[] = {
+      &rows::media_review,
+      &rows::media_photos,
+      &rows::speech_review,
+      &rows::speech_compose,
+      &rows::speech_analysis,
+      &rows::warnings_review,
+      &rows::warnings_analysis,
+      &rows::extract_report,
+      &rows::transcript,
+      &rows::whisperx_part,
+      &rows::retake,
+      &rows::title,
+      &rows::visual,
+      &rows::combine_manifest,
+      &rows::photo_still,
+  };
+  return all;
+}
+
+}  // namespace vx_jobs::loaders
