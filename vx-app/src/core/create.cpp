@@ -6,7 +6,7 @@
 #include "core/channel.hpp"
 #include "core/threads.hpp"
 #include "vx_app/app_core.hpp"
-#include "vx_app/settings.hpp"
+#include "vx_app/settings_store.hpp"
 #include "vx_core/log.hpp"
 
 namespace vx_app {
@@ -66,9 +66,9 @@ void migrate_video_options(db::Db& db) {
   auto marker = db.setting("video_options_v");
   if (!marker) return fail(AppError::database(marker.error()).text());
   if (*marker) return;
-  auto settings = settings::Settings::load(db);
+  auto settings = settings::load(db);
   if (!settings) return fail(settings.error().text());
-  std::string defaults = settings::VideoOptions::of(*settings).json();
+  std::string defaults = settings::options_text(settings::of(*settings));
   auto ids = db.without_options();
   if (!ids) return fail(AppError::database(ids.error()).text());
   for (std::int64_t id : *ids) {
