@@ -9,13 +9,11 @@ namespace vx_app::cache {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::system_clock;
-
-std::optional<Clock::time_point> modified(const fs::path& p) {
+std::optional<fs::file_time_type> modified(const fs::path& p) {
   std::error_code ec;
   auto t = fs::last_write_time(p, ec);
   if (ec) return std::nullopt;
-  return std::chrono::time_point_cast<Clock::duration>(std::chrono::file_clock::to_sys(t));
+  return t;
 }
 
 bool is_real_folder(const fs::path& p) {
@@ -60,7 +58,8 @@ std::vector<JobFolder> folders(const fs::path& cache_root) {
     if (!is_real_folder(path)) continue;
     auto size = rebuildable_size(path);
     if (!size) continue;
-    Clock::time_point last_used{};
+    // Neither time readable: the Unix epoch, the first candidate.
+    fs::file_time_type last_used = std::chrono::file_clock::from_sys(std::chrono::sys_seconds{});
     if (auto t = modified(path / "last_used")) {
       last_used = *t;
     } else if (auto f = modified(path)) {
@@ -87,17 +86,6 @@ std::vector<JobFolder> over_cap(const std::vector<JobFolder>& folders, std::uint
     total -= f.size;
   }
   return chosen;
-}
-
-std::vector<JobFolder> orphans(const std::vector<JobFolder>& folders,
-                               const std::set<std::string, std::less<>>& kept,
-                               Clock::time_point now) {
-  constexpr auto kDay = std::chrono::seconds(86'400);
-  std::vector<JobFolder> out;
-  for (const auto& f : folders) {
-    if (!kept.contains(f.key) && now - f.last_used > kDay) out.push_back(f);
-  }
-  return out;
 }
 
 bool delete_folder(const fs::path& cache_root, const JobFolder& folder) {

@@ -5,7 +5,7 @@
 
 #include "core/threads.hpp"
 #include "vx_app/app_core.hpp"
-#include "vx_app/settings.hpp"
+#include "vx_app/settings_store.hpp"
 #include "vx_core/log.hpp"
 #include "vx_core/timing.hpp"
 
@@ -19,7 +19,7 @@ bool is_clips_project(AppCore& core, std::int64_t job_id) {
 
 PlanResult plan_with_settings(AppCore& core, const Analysis& analysis) {
   auto span = vx_core::timing::span("plan + seam verify");
-  auto settings = settings::Settings::load(core.db());
+  auto settings = settings::load(core.db());
   return core.config().stages->plan(analysis, settings::pause_ms_or_default(settings));
 }
 
@@ -29,8 +29,9 @@ void start_early_transcript(AppCore& core, const std::filesystem::path& job_dir,
                             const CancelToken& cancel, std::int64_t job_id, EarlySlot& slot) {
   auto row = core.db().get(job_id);
   if (!row || !*row || (*row)->kind != "clips") return;
-  auto settings = settings::Settings::load(core.db());
-  if (settings && settings->local_only()) return;
+  // Settings that cannot be read count as local-only: nothing goes out.
+  auto settings = settings::load(core.db());
+  if (!settings || settings->local_only) return;
   std::error_code ec;
   if (std::filesystem::exists(job_dir / "transcribe" / "transcript.json", ec)) return;
   std::string label = vx_core::timing::job();

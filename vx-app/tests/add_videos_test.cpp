@@ -3,6 +3,8 @@
 #include <fstream>
 
 #include "core_support.hpp"
+#include "vx_app/settings_json.hpp"
+#include "vx_core/json.hpp"
 
 namespace {
 
@@ -62,7 +64,13 @@ TEST(AddVideos, DroppedFilesBecomeQueuedJobsThatSurviveARestart) {
     EXPECT_EQ(a.name, "a.mov");
     EXPECT_EQ(a.size, static_cast<std::int64_t>(fs::file_size(drop / "a.mov")));
     EXPECT_EQ(a.state, "queued");
-    EXPECT_EQ(*core->db().options(1), R"({"start_style":"none"})");
+    // The stored defaults, read with their corrections, as the job's options.
+    auto options =
+        vx_core::json::parse_json_bytes<vx_app::settings::VideoOptions>(**core->db().options(1));
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->start_style, "none");
+    EXPECT_TRUE(options->music_level_v3);
+    EXPECT_EQ(options->motion_amount_v, 1u);
   }
   // After a restart the rows are there, a second drop is refused, and the
   // workers run the queue.
@@ -73,7 +81,7 @@ TEST(AddVideos, DroppedFilesBecomeQueuedJobsThatSurviveARestart) {
   EXPECT_TRUE(again->added.empty());
   ASSERT_EQ(again->skipped.size(), 1u);
   EXPECT_EQ(again->skipped[0].reason, "already in the queue");
-  EXPECT_EQ(to_value(*again).find("skipped")->as_array()[0].find("cloud")->as_bool(), false);
+  EXPECT_FALSE(to_value(*again).find("skipped")->as_array()[0].find("cloud"));
 
   core->start_workers();
   for (std::int64_t id : {1, 2}) {

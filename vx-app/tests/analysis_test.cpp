@@ -6,6 +6,7 @@
 #include "vx_core/json.hpp"
 #include "vx_core/schema/media_json.hpp"
 #include "vx_core/schema/speech_json.hpp"
+#include "vx_jobs/analysis.hpp"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST(CoreAnalysis, ReadsWhatAFinishedJobLeft) {
   std::ofstream(job / "acoustic" / "warnings.json") << R"(["quiet room"])";
   auto bundle = core.load_job(id);
   ASSERT_TRUE(bundle) << bundle.error().text();
-  EXPECT_EQ(bundle->job.path(), job);
+  EXPECT_EQ(bundle->dir.path(), job);
   EXPECT_EQ(bundle->media.blake3, "key");
   EXPECT_EQ(bundle->warnings, std::vector<std::string>{"quiet room"});
 
@@ -57,9 +58,9 @@ TEST(CoreAnalysis, ReadsWhatAFinishedJobLeft) {
   EXPECT_EQ(*core.array(id, "rms"), std::string("any\0bytes", 9));
   EXPECT_EQ(core.array(id, "RMS").error().text(),
             "[review] " + job.string() + ": unknown array \"RMS\"");
-  EXPECT_EQ(core.pcm(id, 0, 10).error().text(),
-            "[review] " + (job / "extract" / "mono.vxf").string() +
-                ": opening array: No such file or directory (os error 2)");
+  EXPECT_EQ(core.pcm(id, 0, 10).error().text(), "[review] " +
+                                                    (job / "extract" / "mono.vxf").string() +
+                                                    ": opening array: No such file or directory");
 }
 
 }  // namespace

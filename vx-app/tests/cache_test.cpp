@@ -37,8 +37,8 @@ std::vector<std::string> keys_of(const std::vector<cache::JobFolder>& folders) {
   return out;
 }
 
-cache::JobFolder folder(std::string key, std::uint64_t size, Clock::time_point used = {}) {
-  return {key, fs::path("/c/jobs") / key, used, size};
+cache::JobFolder folder(std::string key, std::uint64_t size) {
+  return {key, fs::path("/c/jobs") / key, {}, size};
 }
 
 TEST(CacheFolders, ListsRebuildableBytesLeastRecentlyUsedFirst) {
@@ -85,15 +85,6 @@ TEST(CacheFolders, ChoosesVictimsUntilUnderTheCap) {
   for (const auto& c : cases) {
     EXPECT_EQ(keys_of(cache::over_cap(listed, c.cap, c.keep)), c.chosen) << c.cap;
   }
-}
-
-TEST(CacheFolders, OrphansAreThoseUnusedForMoreThanADay) {
-  auto now = Clock::now();
-  const std::vector<cache::JobFolder> listed = {
-      folder("day", 1, now - 86'400s), folder("day-and-a-second", 1, now - 86'401s),
-      folder("kept", 1, now - 48h), folder("future", 1, now + 1h)};
-  EXPECT_EQ(keys_of(cache::orphans(listed, {"kept"}, now)),
-            std::vector<std::string>{"day-and-a-second"});
 }
 
 // Emptying a folder never takes the user's own files, and refuses anything

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "core_support.hpp"
+#include "vx_app/settings.hpp"
 #include "vx_core/log.hpp"
 #include "vx_jobs/corner/layer.hpp"
 
@@ -92,27 +93,33 @@ TEST(CoreStart, FailsWhenTheDatabaseFolderCannotBeMade) {
 }
 
 TEST(CoreStart, TheHeadAndShouldersSwitchComesFromTheSettings) {
+  // The stored settings text, built from features when it is not given.
   struct Case {
-    std::optional<std::string> stored;
+    std::map<std::string, bool> features;
+    std::optional<std::string> text;
     bool flag;
   };
   const Case cases[] = {
-      {std::nullopt, true},
-      {R"({"features": {"head_and_shoulders": false}})", false},
-      {R"({"features": {"head_and_shoulders": true}})", true},
-      {R"({"features": {"mask": false}})", true},
-      {"not settings", true},  // unreadable: the defaults
+      {{}, std::nullopt, true},
+      {{{"head_and_shoulders", false}}, std::nullopt, false},
+      {{{"head_and_shoulders", true}}, std::nullopt, true},
+      {{{"mask", false}}, std::nullopt, true},
+      {{}, "not settings", true},  // unreadable: the defaults
   };
   for (const auto& c : cases) {
     TempDir dir;
-    if (c.stored) {
+    {
       auto db = db::Db::open(dir / "vantrel.sqlite");
-      ASSERT_TRUE(db && db->set_setting("settings", *c.stored));
+      ASSERT_TRUE(db);
+      settings::Settings stored;
+      stored.features = c.features;
+      ASSERT_TRUE(c.text ? db->set_setting("settings", *c.text)
+                         : db->set_setting("settings", *settings::stored_text(stored)));
     }
     vx_jobs::corner::layer::HEAD_AND_SHOULDERS = !c.flag;
     ASSERT_TRUE(
         make_core(dir / "vantrel.sqlite", dir / "cache", std::make_shared<RecordingEmitter>()));
-    EXPECT_EQ(vx_jobs::corner::layer::HEAD_AND_SHOULDERS, c.flag) << c.stored.value_or("none");
+    EXPECT_EQ(vx_jobs::corner::layer::HEAD_AND_SHOULDERS, c.flag) << c.text.value_or("");
   }
 }
 

@@ -43,7 +43,9 @@ class Workers : public ::testing::Test {
 
 TEST_F(Workers, JobsRunThroughTheirStagesWithEvents) {
   start(2);
-  ASSERT_TRUE(core_->db().set_setting("settings", R"({"pacing":{"preset":"punchy"}})"));
+  ASSERT_TRUE(core_->db().set_setting(
+      "settings",
+      R"({"pacing":{"preset":"punchy","custom_ms":40},"local_only":false,"pacing_v":2})"));
   std::vector<std::int64_t> ids;
   for (const char* p : {"/a.mov", "/b.mov", "/c.mov"}) ids.push_back(add(p));
   core_->start_workers();

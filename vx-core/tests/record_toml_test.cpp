@@ -92,8 +92,8 @@ TEST(RecordToml, TablesInEverySpellingReadTheSame) {
     ASSERT_TRUE(r) << vad << ": " << r.error().message;
     EXPECT_EQ(*r, want) << vad;
   }
-  auto r = record::from_toml<Profile>(std::string(kBreath) +
-                                      "[vad]\non = 1\noff = 0\ndilate_frames = 0\n");
+  auto r = record::from_toml<Profile>(
+      std::string(kBreath).append("[vad]\non = 1\noff = 0\ndilate_frames = 0\n"));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->vad.on, 1.0f);  // an integer reads into a float
   // Single floats keep their shortest single digits when written.

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <system_error>
 
+#include "vx_acoustic/arrays.hpp"
 #include "vx_core/error.hpp"
 #include "vx_core/files.hpp"
 #include "vx_core/schema/media_json.hpp"
@@ -23,20 +23,16 @@ namespace {
 namespace fs = std::filesystem;
 using analyze::JobError;
 
-constexpr std::size_t kHeaderBytes = 40;
-constexpr std::string_view kTag{"VXF32\0v1", 8};
 constexpr std::array<std::string_view, 7> kArrays = {"hf",    "rms",      "vad",     "flux",
                                                      "peaks", "vad_gate", "flatness"};
 constexpr std::uint64_t kMaxSeconds = 120;
+constexpr std::string_view kShortRead = "failed to fill whole buffer";
 
-// The system's words for an error number.
-std::string os_error(int err) {
-  return std::error_code(err, std::generic_category()).message() + " (os error " +
-         std::to_string(err) + ")";
+JobError io(const fs::path& path, std::string_view what, int err) {
+  return JobError::Io{path, "review", what, std::error_code(err, std::generic_category())};
 }
-
-JobError cause(const fs::path& path, std::string_view what, std::string error) {
-  return JobError::Cause{"review", path, std::string(what), std::move(error)};
+JobError failed(const fs::path& path, std::string message) {
+  return JobError::Failed{path, std::move(message), "review"};
 }
 
 // An open file, closed when it goes.
@@ -54,18 +50,23 @@ class Fd {
   int fd_;
 };
 
-// Reads exactly `n` bytes; the failure in the system's words, or those of a
-// file that ended first.
-std::expected<void, std::string> read_exact(int fd, char* out, std::size_t n) {
+// Reads exactly `n` bytes; the error number, or 0 when the file ended first.
+std::expected<void, int> read_exact(int fd, char* out, std::size_t n) {
   while (n > 0) {
     ssize_t r = ::read(fd, out, n);
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return std::unexpected(os_error(errno));
-    if (r == 0) return std::unexpected("failed to fill whole buffer");
+    if (r < 0) return std::unexpected(errno);
+    if (r == 0) return std::unexpected(0);
     out += r;
     n -= static_cast<std::size_t>(r);
   }
   return {};
+}
+
+// The failure of an exact read in step `what`.
+JobError read_failure(const fs::path& path, std::string_view what, int err) {
+  return err == 0 ? failed(path, std::string(what) + ": " + std::string(kShortRead))
+                  : io(path, what, err);
 }
 
 template <class T>
@@ -75,26 +76,8 @@ T field(const char* p) {
   return v;
 }
 
-// The array's sample rate, from a header whose tag must be right. The array
-// format is acoustic analysis's, and so are the words of these errors.
-std::expected<std::uint32_t, JobError> read_rate(const fs::path& file) {
-  auto acoustic = [&](std::string text) {
-    return std::unexpected(JobError::Message{"acoustic", file, std::move(text)});
-  };
-  Fd fd(file);
-  if (fd.get() < 0) return acoustic("reading array header: " + os_error(errno));
-  char h[kHeaderBytes];
-  if (auto r = read_exact(fd.get(), h, sizeof h); !r) {
-    return acoustic("reading array header: " + r.error());
-  }
-  if (std::string_view(h, kTag.size()) != kTag) {
-    return acoustic("invalid array file: missing VXF32 header");
-  }
-  return field<std::uint32_t>(h + 8);
-}
-
 JobError load_error(const fs::path& file, const loaders::LoadError& e) {
-  return JobError::Message{"review", e.path.value_or(file), e.message};
+  return failed(e.path.value_or(file), e.message);
 }
 
 }  // namespace
@@ -109,17 +92,17 @@ std::expected<analyze::Analysis, JobError> load_cached(const cache::JobDir& job)
   if (!speech) return std::unexpected(load_error(job.speech_track(), speech.error()));
   auto warnings = loaders::load<std::vector<std::string>>(loaders::rows::warnings_review,
                                                           job.acoustic("warnings.json"));
-  analyze::Analysis out{std::move(**media), std::move(**speech), job, {}};
+  analyze::Analysis out{std::move(**media), std::move(**speech), job, {}, {}};
   if (warnings && *warnings) out.warnings = std::move(**warnings);
   return out;
 }
 
 std::expected<Header, JobError> read_header(const fs::path& file) {
   Fd fd(file);
-  if (fd.get() < 0) return std::unexpected(cause(file, "opening array", os_error(errno)));
-  char h[kHeaderBytes];
+  if (fd.get() < 0) return std::unexpected(io(file, "opening array", errno));
+  char h[vx_acoustic::arrays::kHeaderBytes];
   if (auto r = read_exact(fd.get(), h, sizeof h); !r) {
-    return std::unexpected(cause(file, "reading array header", r.error()));
+    return std::unexpected(read_failure(file, "reading array header", r.error()));
   }
   return Header{field<std::uint64_t>(h + 32), field<std::uint32_t>(h + 12),
                 field<std::int64_t>(h + 16), field<std::uint64_t>(h + 24)};
@@ -130,8 +113,8 @@ std::expected<std::string, JobError> pcm_bytes(const cache::JobDir& job, std::ui
   const fs::path file = job.mono();
   auto header = read_header(file);
   if (!header) return std::unexpected(header.error());
-  auto rate = read_rate(file);
-  if (!rate) return std::unexpected(rate.error());
+  auto rate = vx_acoustic::arrays::read_rate(file);
+  if (!rate) return std::unexpected(JobError(rate.error()));
   const std::uint64_t count = header->count;
   const std::uint64_t s = std::min(start, count);
   std::uint64_t e = std::min(end, count);
@@ -139,44 +122,44 @@ std::expected<std::string, JobError> pcm_bytes(const cache::JobDir& job, std::ui
   if (e > s && e - s > window) e = s + window;
 
   Fd fd(file);
-  if (fd.get() < 0) return std::unexpected(cause(file, "opening PCM", os_error(errno)));
+  if (fd.get() < 0) return std::unexpected(io(file, "opening PCM", errno));
   // A count beyond what a file offset can reach is the header's error, not a
   // place to seek to.
+  constexpr std::uint64_t kHeader = vx_acoustic::arrays::kHeaderBytes;
   constexpr std::uint64_t kMaxOffset = std::numeric_limits<off_t>::max();
-  if (s > (kMaxOffset - kHeaderBytes) / 4) {
-    return std::unexpected(cause(file, "seeking PCM", os_error(EOVERFLOW)));
-  }
-  if (::lseek(fd.get(), static_cast<off_t>(kHeaderBytes + 4 * s), SEEK_SET) < 0) {
-    return std::unexpected(cause(file, "seeking PCM", os_error(errno)));
+  if (s > (kMaxOffset - kHeader) / 4) return std::unexpected(io(file, "seeking PCM", EOVERFLOW));
+  const std::uint64_t offset = kHeader + 4 * s;
+  if (::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
+    return std::unexpected(io(file, "seeking PCM", errno));
   }
   std::string out;
   if (e <= s) return out;
   // A header may promise more than the file holds: the read would come up
-  // short, so it is not allowed to ask for the memory first.
+  // short, so it does not get to ask for the memory first.
   struct stat st {};
-  const std::uint64_t offset = kHeaderBytes + 4 * s;
-  if (::fstat(fd.get(), &st) == 0 &&
-      (static_cast<std::uint64_t>(st.st_size) < offset ||
-       (e - s) > (static_cast<std::uint64_t>(st.st_size) - offset) / 4)) {
-    return std::unexpected(cause(file, "reading PCM", "failed to fill whole buffer"));
+  if (::fstat(fd.get(), &st) == 0) {
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size < offset || e - s > (size - offset) / 4) {
+      return std::unexpected(read_failure(file, "reading PCM", 0));
+    }
   }
   out.resize(4 * (e - s));
   if (auto r = read_exact(fd.get(), out.data(), out.size()); !r) {
-    return std::unexpected(cause(file, "reading PCM", r.error()));
+    return std::unexpected(read_failure(file, "reading PCM", r.error()));
   }
   return out;
 }
 
 std::expected<std::string, JobError> array_bytes(const cache::JobDir& job, std::string_view name) {
   if (std::find(kArrays.begin(), kArrays.end(), name) == kArrays.end()) {
-    return std::unexpected(
-        JobError::Message{"review", job.path(), "unknown array " + vx_core::error::quoted(name)});
+    return std::unexpected(failed(job.path(), "unknown array " + vx_core::error::quoted(name)));
   }
   const fs::path file = job.acoustic(std::string(name) + ".vxf");
   auto bytes = vx_core::files::read_all(file);
   if (!bytes) {
     const auto& e = bytes.error();
-    return std::unexpected(cause(file, "reading array", e.code ? os_error(e.code) : e.detail));
+    if (e.code == 0) return std::unexpected(failed(file, "reading array: " + e.detail));
+    return std::unexpected(io(file, "reading array", e.code));
   }
   return std::move(*bytes);
 }

@@ -1,5 +1,6 @@
 #include "vx_jobs/review.hpp"
 
+#include "vx_acoustic/arrays.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/schema/media_json.hpp"
 
@@ -15,25 +16,11 @@ namespace {
 namespace fs = std::filesystem;
 using vx_jobs::cache::JobDir;
 
-constexpr std::size_t kHeaderBytes = 40;
+namespace arrays = vx_acoustic::arrays;
 
-template <class T>
-void put(std::string& out, T v) {
-  char b[sizeof v];
-  std::memcpy(b, &v, sizeof v);
-  out.append(b, sizeof v);
-}
-
-// An acoustic array file: the tagged header, then the values.
-std::string array_file(std::uint32_t rate, const std::vector<float>& values) {
-  std::string out("VXF32\0v1", 8);
-  put(out, rate);
-  put(out, std::uint32_t{1});
-  put(out, std::int64_t{160});
-  put(out, std::uint64_t{1});
-  put(out, std::uint64_t{values.size()});
-  for (float v : values) put(out, v);
-  return out;
+// An acoustic array file of one channel.
+std::string array_file(std::uint32_t rate, std::vector<float> values) {
+  return arrays::to_bytes({std::move(values), rate, 1, {160, 1}});
 }
 
 void write(const fs::path& file, const std::string& bytes) {
@@ -103,11 +90,11 @@ TEST_F(Review, PcmFailuresNameTheFileAndTheStep) {
   auto missing = vx_jobs::review::pcm_bytes(job_, 0, 10);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(),
-            "[review] " + mono_path + ": opening array: No such file or directory (os error 2)");
+            "[review] " + mono_path + ": opening array: No such file or directory");
 
   // A header that promises more samples than the file holds.
   mono(100, 10);
-  fs::resize_file(job_.mono(), kHeaderBytes + 4 * 5);
+  fs::resize_file(job_.mono(), arrays::kHeaderBytes + 4 * 5);
   auto header = vx_jobs::review::read_header(job_.mono());
   ASSERT_TRUE(header);
   EXPECT_EQ(header->count, 10u);
@@ -164,7 +151,7 @@ TEST_F(Review, ArraysAreReadWholeByTheirExactNames) {
   }
   EXPECT_EQ(vx_jobs::review::array_bytes(job_, "hf").error().message(),
             "[review] " + job_.acoustic("hf.vxf").string() +
-                ": reading array: No such file or directory (os error 2)");
+                ": reading array: No such file or directory");
 }
 
 }  // namespace

@@ -25,7 +25,10 @@
 #include "vx_app/export.hpp"
 #include "vx_app/run.hpp"
 #include "vx_app/scan.hpp"
-#include "vx_jobs/analyze.hpp"
+
+namespace vx_jobs::analyze {
+struct Analysis;
+}
 
 namespace vx_app {
 

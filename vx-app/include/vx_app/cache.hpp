@@ -5,7 +5,6 @@
 // folders afresh. Emptying a folder removes only what analysis can build
 // again; the user's own files in it stay.
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -19,7 +18,7 @@ struct JobFolder {
   std::filesystem::path path;
   // The "last_used" marker's modification time, else the folder's, else the
   // Unix epoch (which makes it the first candidate).
-  std::chrono::system_clock::time_point last_used;
+  std::filesystem::file_time_type last_used;
   std::uint64_t size = 0;  // bytes of the regular files below it that are not user files
   friend bool operator==(const JobFolder&, const JobFolder&) = default;
 };
@@ -37,12 +36,6 @@ std::vector<JobFolder> folders(const std::filesystem::path& cache_root);
 // count, so the cache may stay over its cap.
 std::vector<JobFolder> over_cap(const std::vector<JobFolder>& folders, std::uint64_t cap,
                                 const std::set<std::string, std::less<>>& keep);
-
-// The folders that no kept key names and that were last used more than a
-// day before `now`: what start-up empties as left behind.
-std::vector<JobFolder> orphans(const std::vector<JobFolder>& folders,
-                               const std::set<std::string, std::less<>>& kept,
-                               std::chrono::system_clock::time_point now);
 
 // Empties one listed folder down to its user files. Refuses (false) a folder
 // that does not lie directly in the cache root's "jobs" folder, whose name

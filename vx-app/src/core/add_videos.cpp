@@ -5,7 +5,9 @@
 #include <map>
 
 #include "vx_app/app_core.hpp"
-#include "vx_app/settings.hpp"
+#include "vx_app/scan_json.hpp"
+#include "vx_app/settings_store.hpp"
+#include "vx_core/json.hpp"
 
 namespace vx_app {
 namespace {
@@ -26,28 +28,20 @@ std::int64_t size_of(const fs::path& path) {
 Value to_value(const ScanReport& report) {
   vx_core::json::Array added(report.added.begin(), report.added.end());
   vx_core::json::Array skipped;
-  for (const auto& s : report.skipped) {
-    skipped.emplace_back(vx_core::json::Object{
-        {"path", Value(s.path)}, {"reason", Value(s.reason)}, {"cloud", Value(s.cloud)}});
-  }
+  // A skipped entry holds no path type, so it always converts; `cloud` is
+  // there only when true.
+  for (const auto& s : report.skipped) skipped.push_back(*vx_core::json::to_value(s));
   return Value(vx_core::json::Object{{"added", Value(std::move(added))},
                                      {"skipped", Value(std::move(skipped))}});
 }
 
 std::expected<void, AppError> AppCore::options_for_new(std::int64_t id) {
-  auto stored = db_.setting("new_video_defaults");
-  if (!stored) return std::unexpected(AppError::database(stored.error()));
-  std::string options;
-  if (*stored && !(*stored)->empty()) {
-    auto parsed = settings::VideoOptions::parse(**stored);
-    if (!parsed) return std::unexpected(AppError::message("the new-video defaults didn't parse"));
-    options = parsed->json();
-  } else {
-    auto loaded = settings::Settings::load(db_);
-    if (!loaded) return std::unexpected(loaded.error());
-    options = settings::VideoOptions::of(*loaded).json();
-  }
-  if (auto r = db_.set_options(id, options); !r) {
+  // The caption catalogue is not consulted here: a `caption_style_new` that is
+  // set counts.
+  auto defaults = settings::new_video_defaults(db_, {});
+  if (!defaults) return std::unexpected(defaults.error());
+  defaults->logo.reset();
+  if (auto r = db_.set_options(id, settings::options_text(*defaults)); !r) {
     return std::unexpected(AppError::database(r.error()));
   }
   return {};

@@ -7,7 +7,8 @@
 #include "core/channel.hpp"
 #include "core/threads.hpp"
 #include "vx_app/app_core.hpp"
-#include "vx_app/settings.hpp"
+#include "vx_app/orphans.hpp"
+#include "vx_app/settings_store.hpp"
 #include "vx_core/log.hpp"
 #include "vx_jobs/corner/layer.hpp"
 
@@ -68,9 +69,9 @@ void migrate_video_options(db::Db& db) {
   auto marker = db.setting("video_options_v");
   if (!marker) return fail(AppError::database(marker.error()).text());
   if (*marker) return;
-  auto settings = settings::Settings::load(db);
+  auto settings = settings::load(db);
   if (!settings) return fail(settings.error().text());
-  std::string defaults = settings::VideoOptions::of(*settings).json();
+  std::string defaults = settings::options_text(settings::of(*settings));
   auto ids = db.without_options();
   if (!ids) return fail(AppError::database(ids.error()).text());
   for (std::int64_t id : *ids) {
@@ -91,9 +92,9 @@ void migrate_video_options(db::Db& db) {
 // The switches the settings give the whole process; the defaults when the
 // settings cannot be read.
 void apply_settings_switches(db::Db& db) {
-  auto settings = settings::Settings::load(db);
+  auto settings = settings::load(db);
   vx_jobs::corner::layer::HEAD_AND_SHOULDERS =
-      settings ? settings->feature("head_and_shoulders") : true;
+      !settings || settings::feature_on(*settings, "head_and_shoulders");
 }
 
 }  // namespace
@@ -104,14 +105,18 @@ void apply_settings_switches(db::Db& db) {
 // workers start, and a listing that failed here would have made every
 // job's folder look unnamed.
 void AppCore::delete_orphan_folders(const std::vector<db::JobRow>& jobs) {
-  std::set<std::string, std::less<>> kept = corpus_keys();
+  std::set<std::string> kept;
+  for (auto& key : corpus_keys()) kept.insert(key);
   for (const auto& job : jobs) {
     if (job.blake3) kept.insert(*job.blake3);
   }
   std::lock_guard lock(cache_lock_);
-  auto folders = cache::folders(config_.cache_root);
-  for (const auto& folder : cache::orphans(folders, kept, std::chrono::system_clock::now())) {
-    (void)cache::delete_folder(config_.cache_root, folder);
+  std::vector<orphans::Folder> scanned;
+  for (const auto& f : cache::folders(config_.cache_root)) {
+    scanned.push_back({f.key, f.path, f.last_used, f.size});
+  }
+  for (const auto& o : orphans::select(scanned, kept, fs::file_time_type::clock::now())) {
+    (void)cache::delete_folder(config_.cache_root, {o.name, o.path, o.modified, o.size});
   }
 }
 

@@ -1,5 +1,7 @@
 #include "redact/patterns.hpp"
 
+#include <fmt/format.h>
+
 #include <pcre2.h>
 
 #include <cstdint>
@@ -73,7 +75,7 @@ bool Pattern::find(std::string_view subject, std::size_t from, Match& match) con
 // one deliberately goes beyond its plain form.
 
 const Pattern& provider_key() {
-  static const Pattern p(std::string(kProviderKeyPrefix) + R"([A-Za-z0-9_\-]{8,})");
+  static const Pattern p(fmt::format("{}{}", kProviderKeyPrefix, R"([A-Za-z0-9_\-]{8,})"));
   return p;
 }
 
@@ -83,7 +85,7 @@ const Pattern& web_token() {
 }
 
 const Pattern& accounts_key() {
-  static const Pattern p(std::string(kAccountsKeyPrefix) + R"([A-Za-z0-9_\-]{8,})");
+  static const Pattern p(fmt::format("{}{}", kAccountsKeyPrefix, R"([A-Za-z0-9_\-]{8,})"));
   return p;
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "vx_jobs/analyze.hpp"
+#include "vx_jobs/analysis.hpp"
 #include "vx_jobs/cache.hpp"
 
 namespace vx_jobs::review {

@@ -1,0 +1,148 @@
+#include "vx_acoustic/arrays.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+#include "vx_core/files.hpp"
+
+namespace vx_acoustic::arrays {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "the array format is little-endian");
+
+template <class T>
+T load(const char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class T>
+void store(std::string& out, T v) {
+  char b[sizeof v];
+  std::memcpy(b, &v, sizeof v);
+  out.append(b, sizeof v);
+}
+
+AcousticError bad(const std::filesystem::path& path, const char* msg) {
+  return AcousticError::BadArray{path, msg};
+}
+
+std::string os(int err) {
+  return os_error_text(err);
+}
+
+// The writer's steps by their fixed names, so the error keeps a static text.
+std::string_view step_name(std::string_view step) {
+  for (std::string_view s : {"creating .part file", "writing .part file", "syncing .part file",
+                             "renaming .part into place", "syncing the folder"})
+    if (s == step) return s;
+  return "writing .part file";
+}
+
+}  // namespace
+
+std::string os_error_text(int err) {
+  return std::error_code(err, std::generic_category()).message() + " (os error " +
+         std::to_string(err) + ")";
+}
+
+std::uint64_t count(const ArrayFile& array) {
+  return array.values.size() / std::max<std::uint64_t>(array.channels, 1);
+}
+
+std::string to_bytes(const ArrayFile& array) {
+  std::string out;
+  out.reserve(kHeaderBytes + 4 * array.values.size());
+  out.append(kTag);
+  store(out, array.rate);
+  store(out, array.channels);
+  store(out, array.period.num);
+  store(out, array.period.den);
+  store(out, count(array));
+  if (!array.values.empty())
+    out.append(reinterpret_cast<const char*>(array.values.data()), 4 * array.values.size());
+  return out;
+}
+
+std::expected<ArrayFile, AcousticError> from_bytes(std::string_view bytes,
+                                                   const std::filesystem::path& path) {
+  if (bytes.size() < kHeaderBytes || bytes.substr(0, 8) != kTag)
+    return std::unexpected(bad(path, "missing VXF32 header"));
+  const char* h = bytes.data();
+  auto rate = load<std::uint32_t>(h + 8);
+  auto channels = load<std::uint32_t>(h + 12);
+  auto num = load<std::int64_t>(h + 16);
+  auto den = load<std::int64_t>(h + 24);
+  auto frames = load<std::uint64_t>(h + 32);
+  if (channels == 0 || den == 0)
+    return std::unexpected(bad(path, "zero channels or period denominator"));
+  std::uint64_t n = 0;
+  if (__builtin_mul_overflow(frames, std::uint64_t{channels}, &n) ||
+      n > (std::uint64_t{1} << 62) - 1)
+    return std::unexpected(bad(path, "size overflow"));
+  if (bytes.size() - kHeaderBytes != n * 4)
+    return std::unexpected(bad(path, "length does not match header count"));
+  ArrayFile out;
+  out.values.resize(n);
+  if (n > 0) std::memcpy(out.values.data(), h + kHeaderBytes, n * 4);
+  out.rate = rate;
+  out.channels = channels;
+  out.period = {num, den};
+  return out;
+}
+
+std::expected<ArrayFile, AcousticError> read(const std::filesystem::path& path) {
+  auto bytes = vx_core::files::read_all(path);
+  if (!bytes)
+    return std::unexpected(AcousticError::Io{path, "reading array file", os(bytes.error().code)});
+  return from_bytes(*bytes, path);
+}
+
+std::expected<std::uint32_t, AcousticError> read_rate(const std::filesystem::path& path) {
+  auto io = [&](int err) {
+    return std::unexpected(AcousticError::Io{path, "reading array header", os(err)});
+  };
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return io(errno);
+  char h[kHeaderBytes];
+  std::size_t got = 0;
+  while (got < sizeof h) {
+    ssize_t r = ::read(fd, h + got, sizeof h - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      int err = r < 0 ? errno : 0;
+      ::close(fd);
+      // A short file is the system's "unexpected end of file".
+      if (err == 0)
+        return std::unexpected(
+            AcousticError::Io{path, "reading array header", "failed to fill whole buffer"});
+      return io(err);
+    }
+    got += static_cast<std::size_t>(r);
+  }
+  ::close(fd);
+  if (std::string_view(h, 8) != kTag) return std::unexpected(bad(path, "missing VXF32 header"));
+  return load<std::uint32_t>(h + 8);
+}
+
+std::expected<void, AcousticError> write(const ArrayFile& array,
+                                         const std::filesystem::path& path) {
+  return write_atomic(path, to_bytes(array));
+}
+
+std::expected<void, AcousticError> write_atomic(const std::filesystem::path& path,
+                                                std::string_view bytes) {
+  auto done = vx_core::files::write_atomic(path, bytes);
+  if (!done)
+    return std::unexpected(
+        AcousticError::Io{path, step_name(done.error().step), os(done.error().code)});
+  return {};
+}
+
+}  // namespace vx_acoustic::arrays

@@ -1,0 +1,154 @@
+#include "speech_fixture.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+extern char** environ;
+
+namespace vx_acoustic::testing {
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  static std::atomic<int> counter{0};
+  const char* base = std::getenv("VX_TEST_TMP");
+  fs::path root = base ? fs::path(base) : fs::temp_directory_path();
+  path_ =
+      root / ("vantrel-acoustic-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  fs::remove_all(path_);
+  fs::create_directories(path_);
+}
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+int run_program(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void must_run(const std::vector<std::string>& argv) {
+  std::string line;
+  for (const auto& a : argv) line += a + " ";
+  ASSERT_EQ(run_program(argv), 0) << line;
+}
+
+std::vector<float> decode(const fs::path& file, std::uint32_t rate) {
+  fs::path raw = file;
+  raw += ".f32";
+  must_run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", file.string(), "-ac", "1", "-ar",
+            std::to_string(rate), "-f", "f32le", raw.string()});
+  std::ifstream in(raw, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  std::vector<float> out(bytes.size() / 4);
+  std::memcpy(out.data(), bytes.data(), out.size() * 4);
+  fs::remove(raw);
+  return out;
+}
+
+void write_wav(const fs::path& file, const std::vector<float>& samples, std::uint32_t rate) {
+  fs::path raw = file;
+  raw += ".f32";
+  std::ofstream(raw, std::ios::binary)
+      .write(reinterpret_cast<const char*>(samples.data()),
+             static_cast<std::streamsize>(samples.size() * 4));
+  must_run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "f32le", "-ar", std::to_string(rate),
+            "-ac", "1", "-i", raw.string(), "-c:a", "pcm_f32le", file.string()});
+  fs::remove(raw);
+}
+
+std::vector<fs::path> librivox() {
+  std::vector<fs::path> out;
+  const fs::path dir = "/usr/share/pocketsphinx/test/data/librivox";
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().extension() == ".wav") out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+Clip make_clip(const fs::path& dir) {
+  Clip clip;
+  const std::uint32_t r = clip.rate;
+  auto speak = [&](const std::string& name, const std::string& text) {
+    fs::path wav = dir / (name + ".wav");
+    must_run({"espeak-ng", "-s", "150", "-w", wav.string(), text});
+    return decode(wav, r);
+  };
+  auto sox = [&](const std::string& name, std::vector<std::string> effect) {
+    fs::path wav = dir / (name + ".wav");
+    std::vector<std::string> argv = {"sox", "-n", "-r", std::to_string(r), "-c",
+                                     "1",   "-b", "16", wav.string()};
+    argv.insert(argv.end(), effect.begin(), effect.end());
+    must_run(argv);
+    return decode(wav, r);
+  };
+  auto append = [&](const std::vector<float>& part) {
+    Span s{static_cast<std::int64_t>(clip.samples.size()), 0};
+    clip.samples.insert(clip.samples.end(), part.begin(), part.end());
+    s.end = static_cast<std::int64_t>(clip.samples.size());
+    return s;
+  };
+  auto pause = [&](double seconds) {
+    auto s = append(std::vector<float>(static_cast<std::size_t>(seconds * r), 0.0f));
+    if (seconds > 1.0) clip.pauses.push_back(s);
+  };
+
+  auto one = speak("one", "The quick brown fox jumps over the lazy dog near the river bank.");
+  auto two = speak("two", "Then it rested for a while and watched the boats go by.");
+  auto three = speak("three", "Finally the fox went home before the evening rain.");
+  // A breath: pink noise limited to the band where breath noise lies, with
+  // soft edges.
+  auto breath = sox("breath", {"synth", "0.35", "pinknoise", "highpass", "300", "lowpass", "5000",
+                               "fade", "h", "0.08", "0.35", "0.1", "vol", "0.01"});
+  auto click = sox("click", {"synth", "0.004", "whitenoise", "vol", "0.9"});
+
+  pause(2.5);
+  clip.speech.push_back(append(one));
+  pause(1.2);
+  clip.breath = append(breath);
+  pause(0.8);
+  clip.speech.push_back(append(two));
+  pause(2.0);
+  clip.click = append(click);
+  pause(1.5);
+  clip.speech.push_back(append(three));
+  pause(2.5);
+
+  // A faint room noise everywhere, so that silence is not digital zero.
+  std::mt19937 rng(7);
+  std::normal_distribution<float> noise(0.0f, 0.0003f);
+  for (float& s : clip.samples) s += noise(rng);
+  return clip;
+}
+
+}  // namespace vx_acoustic::testing
+
+// ONNX Runtime keeps a few bytes for the life of the process (seen when a
+// model fails to load); that is the library's own, not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libonnxruntime.so\n"; }

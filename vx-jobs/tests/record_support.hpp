@@ -1,0 +1,96 @@
+#pragma once
+// Helpers of the record tests of every component: value trees from text,
+// reading outcomes as texts, golden files (in the "golden" folder beside the
+// calling test) and temporary folders.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <source_location>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "vx_core/json.hpp"
+
+namespace recs {
+
+inline vx_core::json::Value tree(std::string_view text) {
+  auto v = vx_core::json::parse(text);
+  EXPECT_TRUE(v) << text;
+  return v ? *v : vx_core::json::Value();
+}
+
+// "ok", or the reader's message.
+template <class T>
+std::string err(std::string_view text) {
+  auto r = vx_core::json::from_value<T>(tree(text));
+  return r ? "ok" : r.error().message;
+}
+
+template <class T>
+T ok(std::string_view text) {
+  auto r = vx_core::json::from_value<T>(tree(text));
+  EXPECT_TRUE(r) << text << ": " << (r ? "" : r.error().message);
+  return r ? *r : T{};
+}
+
+template <class T>
+std::string compact(const T& v) {
+  auto t = vx_core::json::to_json(v, vx_core::record::Layout::Compact);
+  EXPECT_TRUE(t);
+  return t ? *t : "";
+}
+
+// The value tree of a record, written compactly (keys in byte order).
+template <class T>
+std::string tree_text(const T& v) {
+  auto t = vx_core::json::to_value(v);
+  EXPECT_TRUE(t);
+  return t ? vx_core::json::write(*t, vx_core::record::Layout::Compact) : "";
+}
+
+inline std::filesystem::path golden(std::string_view name,
+                                    std::source_location at = std::source_location::current()) {
+  return std::filesystem::path(at.file_name()).parent_path() / "golden" / name;
+}
+
+inline std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline void write_file(const std::filesystem::path& p, std::string_view bytes) {
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+// A fresh folder for one test, removed at the end.
+class TempDir {
+ public:
+  TempDir() {
+    static std::atomic<int> n{0};
+    const char* base = std::getenv("VX_TEST_TMP");
+    path_ = std::filesystem::path(base ? base : "/tmp") /
+            ("vantrel-app-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace recs
