@@ -1,13 +1,52 @@
-# Compile time is a budget: the record descriptions and test tables share
-# heavy standard headers, so components build in unity batches with a
-# precompiled set of the common headers.
-option(VX_UNITY "Build components in unity batches" OFF)
-function(vx_compile_budget target)
+# Compile time is a budget. Three things keep it small as the records grow:
+# unity batches (the heavy standard and record-engine templates are compiled
+# once per batch instead of once per file), one precompiled header per kind of
+# target built by a neutral target and reused by all the others, and test code
+# compiled without optimisation (it only calls into the libraries).
+option(VX_UNITY "Build components in unity batches" ON)
+set(VX_UNITY_BATCH 16 CACHE STRING "Files per unity batch")
+set(VX_TEST_OPTIMIZE "-O0" CACHE STRING "Optimisation flags for test code")
+
+set(vx_pch_common <algorithm> <array> <chrono> <cstdint> <expected> <filesystem> <functional>
+    <map> <memory> <optional> <set> <string> <string_view> <utility> <variant> <vector>
+    <fmt/format.h>)
+set(_vx_pch_src ${CMAKE_BINARY_DIR}/generated/vx_pch.cpp)
+file(CONFIGURE OUTPUT ${_vx_pch_src} CONTENT "// The neutral translation unit the shared precompiled headers are built for.\n")
+
+# The library kind: every component's sources reuse it.
+add_library(vx_pch OBJECT ${_vx_pch_src})
+target_link_libraries(vx_pch PRIVATE fmt::fmt)
+target_precompile_headers(vx_pch PRIVATE ${vx_pch_common})
+
+# The test kind: the same headers and GoogleTest, at the tests' optimisation.
+add_library(vx_pch_tests OBJECT ${_vx_pch_src})
+target_link_libraries(vx_pch_tests PRIVATE fmt::fmt GTest::gtest GTest::gmock)
+target_compile_options(vx_pch_tests PRIVATE ${VX_TEST_OPTIMIZE})
+target_precompile_headers(vx_pch_tests PRIVATE ${vx_pch_common} <gtest/gtest.h> <gmock/gmock.h>
+                          <fstream> <sstream> <thread>)
+
+function(vx_compile_budget target kind)
   if(VX_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VX_UNITY_BATCH})
   endif()
-  target_precompile_headers(${target} PRIVATE <expected> <filesystem> <map> <optional> <string>
-                            <string_view> <variant> <vector>)
+  if(kind STREQUAL "tests")
+    target_compile_options(${target} PRIVATE ${VX_TEST_OPTIMIZE})
+    target_precompile_headers(${target} REUSE_FROM vx_pch_tests)
+  else()
+    target_precompile_headers(${target} REUSE_FROM vx_pch)
+  endif()
+endfunction()
+
+# Tests find their committed fixtures ("golden" files beside them) through
+# one generated definition per test program, so that no path is baked into
+# the other objects and a compiler cache can share them between clones.
+function(vx_test_source_dir target dir)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/generated/${target}_source_dir.cpp)
+  file(CONFIGURE OUTPUT ${out} CONTENT
+       "#include \"vx_test/source_dir.hpp\"\nnamespace vx_test {\nstd::filesystem::path source_dir() { return \"${dir}\"; }\n}  // namespace vx_test\n")
+  target_sources(${target} PRIVATE ${out})
+  set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/testing/include)
 endfunction()
 
 # vx_component(<dir-name> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...])
@@ -22,7 +61,7 @@ function(vx_component dir)
        ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
   if(srcs)
     add_library(${target} STATIC ${srcs})
-    vx_compile_budget(${target})
+    vx_compile_budget(${target} library)
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                          PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${VX_PUBLIC_DEPS} PRIVATE ${VX_PRIVATE_DEPS})
@@ -36,8 +75,8 @@ function(vx_component dir)
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(tests)
     add_executable(${target}_tests ${tests})
-    vx_compile_budget(${target}_tests)
-    target_precompile_headers(${target}_tests PRIVATE <gtest/gtest.h>)
+    vx_compile_budget(${target}_tests tests)
+    vx_test_source_dir(${target}_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     target_include_directories(${target}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
                                                        ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     target_link_libraries(${target}_tests PRIVATE ${target} ${VX_TEST_DEPS} GTest::gtest

@@ -9,11 +9,11 @@
 #include "speech_fixture.hpp"
 #include "vx_acoustic/arrays.hpp"
 
+namespace arrays_test {
+
 using namespace vx_acoustic;
 using namespace vx_acoustic::arrays;
 namespace fs = std::filesystem;
-
-namespace {
 
 template <class T>
 void poke(std::string& bytes, std::size_t at, T v) {
@@ -37,8 +37,6 @@ void put(const fs::path& p, std::string_view bytes) {
 ArrayFile stereo() {
   return {{-1.5f, 2.0f, 0.25f, -0.0f, 3.0f, 1e-30f}, 48000, 2, {48000 * 512, 16000}};
 }
-
-}  // namespace
 
 TEST(ArrayFile, LayoutIsTheHeaderThenFrameMajorValues) {
   auto a = stereo();
@@ -189,3 +187,5 @@ TEST(AcousticError, MessagesAndDebugForms) {
     EXPECT_EQ(c.e.debug_form(), c.debug);
   }
 }
+
+}  // namespace arrays_test

@@ -13,10 +13,10 @@
 #include "vx_acoustic/track.hpp"
 #include "vx_core/profile.hpp"
 
+namespace dsp_test {
+
 using namespace vx_acoustic;
 namespace fx = vx_acoustic::testing;
-
-namespace {
 
 std::vector<double> tone(double hz, std::uint32_t rate, std::size_t n, double amp = 0.5) {
   std::vector<double> x(n);
@@ -29,8 +29,6 @@ double level_db(const std::vector<double>& x, std::size_t from) {
   for (std::size_t i = from; i < x.size(); ++i) e += x[i] * x[i];
   return 10 * std::log10(e / static_cast<double>(x.size() - from));
 }
-
-}  // namespace
 
 TEST(Peaks, WindowsAndAccumulatorsStartAtZero) {
   std::vector<float> x(1000, 0.5f);
@@ -177,3 +175,5 @@ TEST(Envelopes, RealSpeechIsLouderThanItsPauses) {
       EXPECT_GT(mean_db(e.hf, speech), mean_db(e.hf, pause) + 10);
     }
 }
+
+}  // namespace dsp_test

@@ -9,13 +9,13 @@
 #include "vx_acoustic/track.hpp"
 #include "vx_core/profile.hpp"
 
+namespace track_test {
+
 using namespace vx_acoustic;
 using namespace vx_acoustic::track;
 using vx_core::schema::speech::RegionKind;
 using vx_core::schema::speech::RoomClass;
 namespace fx = vx_acoustic::testing;
-
-namespace {
 
 const vx_core::profile::Profile& defaults() {
   static const auto p = vx_core::profile::Profile::default_profile();
@@ -60,8 +60,6 @@ std::vector<Region> of_kind(const TrackAnalysis& t, RegionKind k) {
     if (r.kind == k) out.push_back(r);
   return out;
 }
-
-}  // namespace
 
 TEST(Masks, RunsGapsAndDilation) {
   EXPECT_EQ(runs(mask("0110001")), (std::vector<track::Run>{{1, 3}, {6, 7}}));
@@ -257,3 +255,5 @@ TEST(SpeechTrack, RealRecordingThroughTheModel) {
   EXPECT_TRUE(std::is_sorted(t.regions.begin(), t.regions.end(),
                              [](auto& a, auto& b) { return a.start < b.start; }));
 }
+
+}  // namespace track_test

@@ -9,11 +9,11 @@
 #include "speech_fixture.hpp"
 #include "vx_acoustic/vad.hpp"
 
+namespace vad_test {
+
 using namespace vx_acoustic;
 using vad::SileroVad;
 namespace fx = vx_acoustic::testing;
-
-namespace {
 
 // The model is loaded once for the whole suite.
 const SileroVad& model() {
@@ -44,8 +44,6 @@ std::vector<float> run(std::span<const float> audio, std::size_t piece) {
 double mean(std::span<const float> p) {
   return p.empty() ? 0.0 : std::accumulate(p.begin(), p.end(), 0.0) / static_cast<double>(p.size());
 }
-
-}  // namespace
 
 TEST(SileroVad, TheBundledModelIsFoundBesideTheProgram) {
   EXPECT_EQ(SileroVad::default_path(), "silero_vad_v6.2.1/silero_vad.onnx");
@@ -136,3 +134,5 @@ TEST(Gate, HysteresisThenDilation) {
   };
   for (const auto& c : cases) EXPECT_EQ(vad::gate(c.p, c.dilate, 0.5f, 0.35f), c.want);
 }
+
+}  // namespace vad_test

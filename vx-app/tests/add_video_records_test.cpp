@@ -13,12 +13,13 @@
 #include "vx_app/add_videos_json.hpp"
 #include "vx_core/files.hpp"
 #include "vx_core/json.hpp"
+#include "vx_test/source_dir.hpp"
+
+namespace add_video_records_test {
 
 using namespace vx_app::add_videos;
 namespace json = vx_core::json;
 namespace fs = std::filesystem;
-
-namespace {
 
 std::string err(std::string_view text, bool removed = false) {
   if (removed) {
@@ -37,8 +38,6 @@ vx_core::schema::plan::EditPlan plan_of(
   for (auto [a, b] : keeps) p.keeps.push_back({{a}, {b}, 0, 0});
   return p;
 }
-
-}  // namespace
 
 TEST(ProjectAdds, ListsOfTheJobRow) {
   auto adds = adds_from_text(std::string("[") + kAdd + "]");
@@ -103,8 +102,7 @@ TEST(ProjectAdds, RemovalStacksOnDisk) {
        true},
       {{9, 48000, {33}, "ready", false, std::nullopt, {"c.mov"}, 2.0}, 0, false}};
   ASSERT_TRUE(save_stack(removed, stack));
-  auto golden =
-      vx_core::files::read_all(fs::path(__FILE__).parent_path() / "golden" / "removed.json");
+  auto golden = vx_core::files::read_all(vx_test::source_dir() / "golden" / "removed.json");
   ASSERT_TRUE(golden);
   EXPECT_EQ(*vx_core::files::read_all(removed), *golden);
   EXPECT_EQ(load_stack(removed), stack);
@@ -161,3 +159,5 @@ TEST(ProjectAdds, BringingBack) {
   EXPECT_EQ(adds[0].state, "placed");
   EXPECT_EQ(adds[3].id, 3u);
 }
+
+}  // namespace add_video_records_test

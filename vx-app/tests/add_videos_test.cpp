@@ -6,7 +6,7 @@
 #include "vx_app/settings_json.hpp"
 #include "vx_core/json.hpp"
 
-namespace {
+namespace add_videos_test {
 
 using namespace vx_app;
 using namespace vx_app::testing;
@@ -103,4 +103,4 @@ TEST(AddVideos, AnEmptyDropAddsNothing) {
   EXPECT_EQ(*progress[0].payload.find("candidates"), Value(0));
 }
 
-}  // namespace
+}  // namespace add_videos_test

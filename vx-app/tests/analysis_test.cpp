@@ -8,7 +8,7 @@
 #include "vx_core/schema/speech_json.hpp"
 #include "vx_jobs/analysis.hpp"
 
-namespace {
+namespace analysis_test {
 
 using namespace vx_app;
 using namespace vx_app::testing;
@@ -63,4 +63,4 @@ TEST(CoreAnalysis, ReadsWhatAFinishedJobLeft) {
                                                     ": opening array: No such file or directory");
 }
 
-}  // namespace
+}  // namespace analysis_test

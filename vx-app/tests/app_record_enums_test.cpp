@@ -6,6 +6,8 @@
 #include "enum_table.hpp"
 #include "vx_jobs/edits_choices_json.hpp"
 
+namespace app_record_enums_test {
+
 using namespace vx_core;
 using tables::of;
 using vx_jobs::edits::NewLayer;
@@ -53,3 +55,5 @@ TEST(AppRecordEnums, NewLayerChoice) {
   EXPECT_EQ(json::parse_json_text<NewLayer>(R"( "Top")").error().text(),
             R"(new_layer: true, "top" or "bottom", not "Top" at line 1 column 6)");
 }
+
+}  // namespace app_record_enums_test

@@ -9,11 +9,11 @@
 #include "vx_jobs/audio_mix_json.hpp"
 #include "vx_jobs/export_json.hpp"
 
+namespace arg_enums_test {
+
 using namespace vx_core;
 using tables::of;
 using vx_jobs::export_::ExportKind;
-
-namespace {
 
 template <class T>
 std::string arg(std::string_view key, std::string_view value) {
@@ -21,8 +21,6 @@ std::string arg(std::string_view key, std::string_view value) {
   auto r = args::read_arg<T>(args::Call("cmd", body), key);
   return r ? *json::to_json(*r, json::Layout::Compact) : r.error();
 }
-
-}  // namespace
 
 TEST(ArgEnums, EveryNameReadFromArguments) {
   for (const char* name : {"vx_core::aspect::Aspect", "vx_app::settings::PacingPreset",
@@ -73,3 +71,5 @@ TEST(ArgEnums, FormsListsAndOptionalValues) {
             "invalid args `kinds` for command `audio_mix_set`: invalid type: null, expected a "
             "sequence");
 }
+
+}  // namespace arg_enums_test

@@ -7,7 +7,7 @@
 #include "vx_core/log.hpp"
 #include "vx_jobs/combine.hpp"
 
-namespace {
+namespace cache_test {
 
 using namespace vx_app;
 using namespace vx_app::testing;
@@ -317,4 +317,4 @@ TEST_F(Cache, AFinishedJobTrimsTheCacheButKeepsItsOwnFolder) {
   EXPECT_EQ(keys_of(cache::folders(dir_ / "cache")), std::vector<std::string>{key});
 }
 
-}  // namespace
+}  // namespace cache_test

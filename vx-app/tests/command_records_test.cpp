@@ -12,6 +12,8 @@
 #include "vx_app/scan_json.hpp"
 #include "vx_jobs/export.hpp"
 
+namespace command_records_test {
+
 using recs::compact;
 using recs::err;
 using recs::ok;
@@ -146,3 +148,5 @@ TEST(CommandArguments, TargetsWithoutAndValues) {
   EXPECT_EQ(ok<Values>(R"({"x":0.25,"scale":1})"), (Values{{"scale", 1.0}, {"x", 0.25}}));
   EXPECT_EQ(err<Values>(R"({"x":null})"), "invalid type: null, expected f64");
 }
+
+}  // namespace command_records_test

@@ -7,7 +7,7 @@
 #include "vx_core/log.hpp"
 #include "vx_jobs/corner/layer.hpp"
 
-namespace {
+namespace core_test {
 
 using namespace vx_app;
 using namespace vx_app::testing;
@@ -180,4 +180,4 @@ TEST(CoreRows, RowsEventsAndTheCurrentJob) {
   EXPECT_TRUE(emitter->events().empty());
 }
 
-}  // namespace
+}  // namespace core_test

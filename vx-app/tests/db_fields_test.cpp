@@ -4,7 +4,7 @@
 #include "vx_app/db.hpp"
 #include "vx_core/log.hpp"
 
-namespace {
+namespace db_fields_test {
 
 using vx_app::db::Db;
 using vx_app::db::ProjectColumn;
@@ -227,4 +227,4 @@ TEST(DbRecovery, EvictFailsOnlyJobsThatCannotRebuildThemselves) {
   EXPECT_EQ(r.progress, 0.0);
 }
 
-}  // namespace
+}  // namespace db_fields_test

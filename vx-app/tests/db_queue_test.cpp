@@ -8,7 +8,7 @@
 #include "support.hpp"
 #include "vx_app/db.hpp"
 
-namespace {
+namespace db_queue_test {
 
 using vx_app::db::Db;
 using vx_app::testing::raw;
@@ -257,4 +257,4 @@ TEST_F(DbQueue, SnapshotDeleteRestoreBringsTheRowBack) {
   EXPECT_TRUE(db().list());
 }
 
-}  // namespace
+}  // namespace db_queue_test

@@ -5,7 +5,7 @@
 #include "support.hpp"
 #include "vx_app/db.hpp"
 
-namespace {
+namespace db_schema_test {
 
 using vx_app::db::Db;
 using vx_app::testing::raw;
@@ -165,4 +165,4 @@ TEST(DbVacuum, CopiesTheDatabaseWhileTheStoreIsOpen) {
   EXPECT_FALSE(vx_app::db::vacuum_into(*conn, copy));
 }
 
-}  // namespace
+}  // namespace db_schema_test

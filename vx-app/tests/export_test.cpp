@@ -2,7 +2,7 @@
 
 #include "core_support.hpp"
 
-namespace {
+namespace export_test {
 
 using namespace vx_app;
 using namespace vx_app::testing;
@@ -209,4 +209,4 @@ TEST_F(Exports, TheCommandRefusesBadRequests) {
   ASSERT_TRUE(done_count(2));
 }
 
-}  // namespace
+}  // namespace export_test

@@ -6,9 +6,9 @@
 #include "../../vx-jobs/tests/record_support.hpp"
 #include "vx_app/history_json.hpp"
 
-using namespace vx_app::history;
+namespace history_test {
 
-namespace {
+using namespace vx_app::history;
 
 Mark mark(std::size_t length, std::string last = "x") {
   return {length, length ? std::optional<std::string>(std::move(last)) : std::nullopt};
@@ -23,8 +23,6 @@ std::vector<std::uint64_t> ids(const std::vector<Entry>& list) {
   for (const auto& e : list) out.push_back(e.id);
   return out;
 }
-
-}  // namespace
 
 TEST(History, ReadsAndWritesTheLog) {
   EXPECT_EQ(recs::ok<Log>("{}"), Log{});
@@ -123,3 +121,5 @@ TEST(History, GoingToAStepAndMarks) {
   EXPECT_FALSE(mark_of(recs::tree(R"({"undo":[]})")).last);
   EXPECT_EQ(mark_of(recs::tree(R"({"undo":7})")).length, 0u);
 }
+
+}  // namespace history_test

@@ -6,7 +6,7 @@
 #include "support.hpp"
 #include "vx_app/instance.hpp"
 
-namespace {
+namespace instance_test {
 
 namespace fs = std::filesystem;
 using namespace vx_app::instance;
@@ -70,4 +70,4 @@ TEST(Instance, XdgFoldersWithHomeFallback) {
   if (!home.empty()) setenv("HOME", home.c_str(), 1);
 }
 
-}  // namespace
+}  // namespace instance_test

@@ -6,6 +6,8 @@
 #include "enum_table.hpp"
 #include "vx_animate/animate_json.hpp"
 
+namespace job_record_enums_test {
+
 using tables::of;
 
 TEST(JobRecordEnums, EveryNameReadFromTextAndWritten) {
@@ -72,3 +74,5 @@ TEST(JobRecordEnums, FormsAndFailuresInText) {
             "expected `folder` or `own`");
   EXPECT_EQ(of("vx_jobs::corner::broll::Provider").read_text(R"({"folder":null})"), 0u);
 }
+
+}  // namespace job_record_enums_test

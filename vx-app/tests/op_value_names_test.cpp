@@ -7,14 +7,14 @@
 #include "vx_app/color_json.hpp"
 #include "vx_core/args.hpp"
 
+namespace op_value_names_test {
+
 using namespace vx_core;
 using tables::of;
 using vx_app::color::ClipRef;
 
-namespace {
 const record::ValueReadRules kContent{record::rules::parsed_value.content,
                                       record::rules::parsed_value.content};
-}
 
 TEST(OpValueNames, EveryNameReadInsideOperations) {
   for (const char* name :
@@ -87,3 +87,5 @@ TEST(OpValueNames, ClipReferences) {
   EXPECT_EQ(*json::to_json(ClipRef{Main{1, 2}}, json::Layout::Compact), R"({"kIn":1,"kOut":2})");
   EXPECT_EQ(*json::to_value(ClipRef{Item{7}}), *json::parse(R"({"item":7})"));
 }
+
+}  // namespace op_value_names_test

@@ -2,7 +2,7 @@
 
 #include "core_support.hpp"
 
-namespace {
+namespace progress_test {
 
 using namespace vx_app;
 using namespace vx_app::testing;
@@ -111,4 +111,4 @@ TEST_F(Reporter, StagePauseHoldsEachStartAndEndsOnCancel) {
   EXPECT_LT(Clock::now() - t1, std::chrono::milliseconds(200));
 }
 
-}  // namespace
+}  // namespace progress_test

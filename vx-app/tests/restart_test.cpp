@@ -11,7 +11,7 @@
 
 #include "core_support.hpp"
 
-namespace {
+namespace restart_test {
 
 using namespace vx_app;
 using namespace vx_app::testing;
@@ -166,4 +166,4 @@ TEST(Restart, AKilledProcessLosesNothing) {
   EXPECT_EQ(stages->analyses, 3);
 }
 
-}  // namespace
+}  // namespace restart_test

@@ -5,7 +5,7 @@
 #include "support.hpp"
 #include "vx_app/scan.hpp"
 
-namespace {
+namespace scan_test {
 
 namespace fs = std::filesystem;
 using vx_app::scan::Skipped;
@@ -68,4 +68,4 @@ TEST(ScanConfirm, KeepsFilesWithPictureOrSound) {
   EXPECT_TRUE(vx_app::scan::confirm(lister, {}).files.empty());
 }
 
-}  // namespace
+}  // namespace scan_test

@@ -13,6 +13,8 @@
 #include "vx_app/orphans.hpp"
 #include "vx_app/whisperx_get_json.hpp"
 
+namespace services_test {
+
 using recs::TempDir;
 namespace json = vx_core::json;
 
@@ -203,3 +205,5 @@ TEST(Orphans, SelectsOldFoldersNoJobOwns) {
   EXPECT_EQ(select(folders, {}, now + 1000h).size(), folders.size());
   EXPECT_EQ(folders.size(), 5u);
 }
+
+}  // namespace services_test

@@ -7,9 +7,9 @@
 
 #include "vx_app/settings.hpp"
 
-using namespace vx_app::settings;
+namespace settings_edit_test {
 
-namespace {
+using namespace vx_app::settings;
 
 EditChecks catalogue() {
   return {[](std::string_view id) { return id == "tolvy" || id == "highlight" || id == "bold"; },
@@ -23,8 +23,6 @@ Settings normalized(Settings s) {
   normalize_edit(s, catalogue());
   return s;
 }
-
-}  // namespace
 
 TEST(SettingsEdit, NormalizesWhatTheInterfaceSent) {
   struct Colour {
@@ -173,3 +171,5 @@ TEST(SettingsEdit, ChecksAndKeptFields) {
   changed.keyterms = {"a", "b", "c"};
   EXPECT_EQ(prepare_edit(changed, stored, catalogue()).error(), "too many key terms");
 }
+
+}  // namespace settings_edit_test

@@ -8,6 +8,8 @@
 #include "vx_app/settings_json.hpp"
 #include "vx_app/settings_store.hpp"
 
+namespace settings_store_test {
+
 using namespace vx_app::settings;
 
 TEST(SettingsStore, LoadSaveAndNewVideoDefaults) {
@@ -52,3 +54,5 @@ TEST(SettingsStore, LoadSaveAndNewVideoDefaults) {
             "New video defaults: unknown variant `2:1`, expected one of `9:16`, `4:5`, `1:1`, "
             "`4:3`");
 }
+
+}  // namespace settings_store_test

@@ -7,11 +7,11 @@
 #include "../../vx-jobs/tests/record_support.hpp"
 #include "vx_app/settings_json.hpp"
 
+namespace settings_test {
+
 using namespace vx_app::settings;
 using recs::err;
 using recs::ok;
-
-namespace {
 
 const std::string kMin = R"("pacing":{"preset":"natural","custom_ms":300},"local_only":false)";
 
@@ -23,8 +23,6 @@ std::size_t key_count(const std::string& object_text) {
   auto v = recs::tree(object_text);
   return v.is_object() ? v.as_object().size() : 0;
 }
-
-}  // namespace
 
 TEST(Settings, ReadsFromValueTrees) {
   Settings s = ok<Settings>(with(""));
@@ -345,3 +343,5 @@ TEST(SavedStyles, CaptureAndApply) {
   EXPECT_FALSE(o.caption_accents.count("highlight"));
   EXPECT_EQ(o.caption_accents.at("tolvy"), "#222222");
 }
+
+}  // namespace settings_test

@@ -8,19 +8,17 @@
 #include "vx_app/sync_json.hpp"
 #include "vx_core/log.hpp"
 
+namespace sync_test {
+
 using namespace vx_app::sync;
 using recs::tree;
 using vx_app::settings::Settings;
-
-namespace {
 
 Value keys_of(const Rows& rows) {
   vx_core::json::Array out;
   for (const auto& [key, v] : rows) out.emplace_back(key);
   return Value(std::move(out));
 }
-
-}  // namespace
 
 TEST(Sync, StoredRecords) {
   EXPECT_EQ(read_state(std::nullopt), State{});
@@ -232,3 +230,5 @@ TEST(Sync, PulledValuesPassTheChecksOfALocalChange) {
   EXPECT_EQ(applied.dropped, (std::vector<std::string>{"s.name_template", "s.name_template",
                                                        "s.aspect", "s.pacing"}));
 }
+
+}  // namespace sync_test

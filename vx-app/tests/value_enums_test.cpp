@@ -5,6 +5,8 @@
 
 #include "enum_table.hpp"
 
+namespace value_enums_test {
+
 using namespace vx_core;
 using tables::of;
 
@@ -69,3 +71,5 @@ TEST(ValueEnums, NamesOfOneSetOnly) {
   };
   for (const auto& c : cases) EXPECT_EQ(read(c.table, c.text), c.want) << c.text;
 }
+
+}  // namespace value_enums_test

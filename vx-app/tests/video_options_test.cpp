@@ -7,11 +7,11 @@
 #include "../../vx-jobs/tests/record_support.hpp"
 #include "vx_app/settings_json.hpp"
 
+namespace video_options_test {
+
 using namespace vx_app::settings;
 using recs::err;
 using recs::ok;
-
-namespace {
 
 VideoOptions argument(std::string_view text) {
   auto r = options_from_argument(recs::tree(text));
@@ -36,8 +36,6 @@ std::string array_of(std::size_t n) {
   for (; i <= n; ++i) a += ",null";
   return a + "]";
 }
-
-}  // namespace
 
 TEST(VideoOptions, MadeFromSettingsIsTheDefault) {
   EXPECT_EQ(of(Settings{}), VideoOptions{});
@@ -261,3 +259,5 @@ TEST(VideoOptions, AfterASettingsChange) {
   EXPECT_EQ(o.motion_amount_pct, 125u);
   EXPECT_FALSE(options_after_change(Settings{}, VideoOptions{}).sounds_by_hand);
 }
+
+}  // namespace video_options_test

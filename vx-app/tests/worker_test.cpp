@@ -7,7 +7,7 @@
 #include "core_support.hpp"
 #include "vx_core/log.hpp"
 
-namespace {
+namespace worker_test {
 
 using namespace vx_app;
 using namespace vx_app::testing;
@@ -272,4 +272,4 @@ TEST(WorkerCount, HalfThePhysicalCoresAtLeastOne) {
   EXPECT_LE(physical_cores(), std::max(1u, std::thread::hardware_concurrency()));
 }
 
-}  // namespace
+}  // namespace worker_test

@@ -10,10 +10,10 @@
 #include "edit_family.hpp"
 #include "vx_core/aspect_json.hpp"
 
+namespace args_test {
+
 using namespace vx_core;
 using args::Call;
-
-namespace {
 
 json::Value body(std::string_view text) {
   auto v = json::parse(text);
@@ -38,8 +38,6 @@ T value(std::string_view text, std::string_view key) {
 }
 
 const std::string kWrap = "invalid args `a` for command `cmd`: ";
-
-}  // namespace
 
 TEST(Args, FindingTheArgument) {
   json::Value plan = body(R"({"patch":{"op":"undo"}})");
@@ -160,3 +158,5 @@ TEST(Args, OperationArguments) {
   };
   for (const auto& c : cases) EXPECT_EQ(patch(c.text), wrap + c.want) << c.text;
 }
+
+}  // namespace args_test

@@ -6,10 +6,10 @@
 #include "vx_core/aspect_json.hpp"
 #include "vx_core/json.hpp"
 
+namespace aspect_json_test {
+
 using namespace vx_core;
 using aspect::Aspect;
-
-namespace {
 
 const record::ValueReadRules kContent{record::rules::parsed_value.content,
                                       record::rules::parsed_value.content};
@@ -31,8 +31,6 @@ std::string from_text(std::string_view text) {
 }
 
 const std::string kNames = "expected one of `9:16`, `4:5`, `1:1`, `4:3`";
-
-}  // namespace
 
 TEST(AspectJson, ReadFromValues) {
   struct Case {
@@ -97,3 +95,5 @@ TEST(AspectJson, WrittenAsItsName) {
   }
   EXPECT_EQ(*json::to_json(*json::parse_json_text<Aspect>(R"({"4:3":null})")), "\"4:3\"");
 }
+
+}  // namespace aspect_json_test

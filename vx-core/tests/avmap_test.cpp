@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace vx_core::avmap;
+namespace avmap_test {
 
-namespace {
+using namespace vx_core::avmap;
 
 AvClock clock_of(std::int64_t tb_num, std::int64_t tb_den, Rational origin, std::uint32_t rate) {
   return AvClock{*TimeBase::from_parts(tb_num, tb_den), origin, *SampleRate::make(rate)};
@@ -15,8 +15,6 @@ std::vector<VideoKeep> keeps(std::initializer_list<std::pair<std::int64_t, std::
   for (auto [s, e] : ks) out.push_back({Pts{s}, Pts{e}});
   return out;
 }
-
-}  // namespace
 
 TEST(AvMap, NtscFramesTileWithoutDrift) {
   auto clock = clock_of(1, 30000, Rational(), 48000);
@@ -93,3 +91,5 @@ TEST(AvMap, SamplesExactIsUnreduced) {
   ASSERT_FALSE(huge);
   EXPECT_EQ(huge.error(), vx_core::error::TimeError::overflow("AvClock::samples"));
 }
+
+}  // namespace avmap_test

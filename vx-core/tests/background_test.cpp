@@ -17,14 +17,12 @@
 #include "background_internal.hpp"
 #include "child_process.hpp"
 
+namespace background_test {
+
 namespace bg = vx_core::background;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Args = std::vector<std::string>;
-
-extern char** environ;
-
-namespace {
 
 // A real child process that sleeps until the test ends it.
 class Child {
@@ -111,8 +109,6 @@ auto on_marked_thread(F fn) {
 std::optional<bg::Adopted> adopt_in_background(std::uint32_t pid) {
   return on_marked_thread([pid] { return bg::adopt(pid); });
 }
-
-}  // namespace
 
 TEST(Background, UnmarkedThreadIsLeftAlone) {
   Child child;
@@ -328,3 +324,5 @@ TEST(Background, NoWatcherMeansNoPauseIsLeftRunning) {
   EXPECT_TRUE(eventually([&] { return stopped(child.pid()); }));
   EXPECT_TRUE(eventually([&] { return !stopped(child.pid()); }));
 }
+
+}  // namespace background_test

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
+namespace env_test {
+
 namespace env = vx_core::env;
 using Kind = env::VarError::Kind;
-
-namespace {
 
 // Sets or clears a variable for one test and puts the old value back.
 class ScopedEnv {
@@ -34,8 +34,6 @@ class ScopedEnv {
   const char* name_;
   std::optional<std::string> old_;
 };
-
-}  // namespace
 
 TEST(Env, LogFilterPassesTheGate) {
   ScopedEnv set("VANTREL_LOG", "debug");
@@ -96,3 +94,5 @@ TEST(Env, InvalidUtf8IsReportedWithItsBytes) {
     }
   }
 }
+
+}  // namespace env_test

@@ -17,10 +17,10 @@
 #include "vx_core/log.hpp"
 #include "vx_core/schema/transcript_json.hpp"
 
+namespace files_test {
+
 using namespace vx_core;
 namespace fs = std::filesystem;
-
-namespace {
 
 class FilesTest : public ::testing::Test {
  protected:
@@ -47,8 +47,6 @@ class FilesTest : public ::testing::Test {
 
   fs::path dir_;
 };
-
-}  // namespace
 
 TEST_F(FilesTest, AtomicWriteReplacesWholeAndLeavesNoPartFile) {
   fs::path f = dir_ / "a.json";
@@ -137,3 +135,5 @@ TEST_F(FilesTest, DamagedFilesAreSetAsideOnlyWhenAsked) {
     logged |= e.message == "A saved file couldn't be read and was set aside";
   EXPECT_TRUE(logged);
 }
+
+}  // namespace files_test

@@ -8,16 +8,14 @@
 
 #include "vx_core/json.hpp"
 
-using namespace vx_core;
+namespace json_text_test {
 
-namespace {
+using namespace vx_core;
 
 std::string parse_result(std::string_view text) {
   auto v = json::parse(text);
   return v ? "ok " + json::write(*v, json::Layout::Compact) : v.error().text();
 }
-
-}  // namespace
 
 TEST(JsonText, SyntaxErrorsCarryTheirPositions) {
   struct Case {
@@ -171,3 +169,5 @@ TEST(JsonText, WritersEscapeAndLayOut) {
   json::Value nan(json::Array{json::Value(std::nan("")), json::Value(-HUGE_VAL), json::Value(2.0)});
   EXPECT_EQ(json::write(nan, json::Layout::Compact), "[null,null,2.0]");
 }
+
+}  // namespace json_text_test

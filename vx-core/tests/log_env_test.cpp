@@ -3,6 +3,8 @@
 
 #include "vx_core/log.hpp"
 
+namespace log_env_test {
+
 using vx_core::log::enabled;
 using vx_core::log::Level;
 
@@ -41,3 +43,5 @@ TEST(LogInit, FilterComesFromVantrelLogOrTheDefault) {
   ::unsetenv("VANTREL_LOG");
   vx_core::log::init_from_env();
 }
+
+}  // namespace log_env_test

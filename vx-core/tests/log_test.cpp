@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace log_test {
+
 using vx_core::log::Filter;
 using vx_core::log::Level;
 
@@ -44,3 +46,5 @@ TEST(LogCapture, RecordsEventsWithFieldsAndRestoresFilter) {
   }
   EXPECT_FALSE(vx_core::log::enabled(Level::Debug, "timing"));
 }
+
+}  // namespace log_test

@@ -7,20 +7,20 @@
 
 #include "edit_family.hpp"
 
-using namespace vx_core;
-using family::Op;
-
 namespace family {
 // A family without undo and redo, which the history cannot step.
 using Bare = std::variant<Note>;
-const record::Kind& describe(record::Of<Bare>) {
-  static const record::Kind k = record::tagged<Bare>("Bare", record::tagging::internal("op"),
-                                                     {record::fields("note", "Note")});
+const vx_core::record::Kind& describe(vx_core::record::Of<Bare>) {
+  static const vx_core::record::Kind k = vx_core::record::tagged<Bare>(
+      "Bare", vx_core::record::tagging::internal("op"), {vx_core::record::fields("note", "Note")});
   return k;
 }
 }  // namespace family
 
-namespace {
+namespace ops_test {
+
+using namespace vx_core;
+using family::Op;
 
 std::string decode(std::string_view text) {
   auto v = json::parse(text);
@@ -40,8 +40,6 @@ family::Set set(std::string_view text) {
   EXPECT_TRUE(std::holds_alternative<family::Set>(o)) << text;
   return std::holds_alternative<family::Set>(o) ? std::get<family::Set>(o) : family::Set{};
 }
-
-}  // namespace
 
 TEST(Ops, FormsThatDecode) {
   EXPECT_EQ(op(R"({"op":"undo","anything":[1,2]})"), Op{family::Undo{}});
@@ -127,3 +125,5 @@ TEST(Ops, HistorySteps) {
   EXPECT_EQ(ops::history_step<family::Bare>(ops::Step::Redo).error(),
             "history: unknown variant `redo`, expected `note`");
 }
+
+}  // namespace ops_test

@@ -8,10 +8,10 @@
 #include "vx_core/json.hpp"
 #include "vx_core/schema/plan_json.hpp"
 
+namespace plan_json_test {
+
 using namespace vx_core;
 using namespace vx_core::schema::plan;
-
-namespace {
 
 template <class T>
 std::string err(std::string_view text) {
@@ -62,8 +62,6 @@ const std::string kFull =
     R"("pictures":[{"v_in_pts":0,"v_out_pts":10,"video":"b.mp4","from":3,"x":-20,"y":0,"w":1080,"h":608}],)"
     R"("provenance":{"params_hash":"h","llm_model":"m","prompt_version":"p","fallback_used":true,)"
     R"("rules_version":"r"}})";
-
-}  // namespace
 
 TEST(PlanJson, WritesEveryMemberAndReadsItBack) {
   EditPlan full = ok<EditPlan>(kFull);
@@ -235,3 +233,5 @@ TEST(PlanJson, LabelsNameTheirCategory) {
   EXPECT_EQ(name(Tier::Suggest), "suggest");
   EXPECT_EQ(name(SeamStatus::Extended), "extended");
 }
+
+}  // namespace plan_json_test

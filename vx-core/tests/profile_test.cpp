@@ -15,11 +15,9 @@
 
 #include "vx_core/profile.hpp"
 
-extern char** environ;
+namespace profile_test {
 
 using namespace vx_core::profile;
-
-namespace {
 
 // ---- editing the built-in text ------------------------------------------
 
@@ -141,8 +139,6 @@ Profile expected_defaults() {
 
 constexpr std::string_view kDefaultHash =
     "1863fdfe91fadac944535c57d0603e5484fc1d535d3759a069d22d871ee97994";
-
-}  // namespace
 
 // ---- the built-in text and its values ------------------------------------
 
@@ -311,8 +307,6 @@ TEST(ParamsHash, EverySingleChangeChangesIt) {
   }
 }
 
-namespace {
-
 // BLAKE3 of a text by the b3sum program, for an independent check.
 std::string b3sum_of(const std::string& text) {
   auto dir =
@@ -342,8 +336,6 @@ std::string b3sum_of(const std::string& text) {
   std::filesystem::remove_all(dir);
   return out.substr(0, out.find('\n'));
 }
-
-}  // namespace
 
 TEST(ParamsHash, AgreesWithB3sum) {
   auto p = Profile::default_profile();
@@ -662,3 +654,5 @@ TEST(ProfileError, DebugForm) {
             "ProfileError(\"missing field `vad`\")");
   EXPECT_EQ(ProfileError("a\"b\\c\nd").debug_form(), R"(ProfileError("a\"b\\c\nd"))");
 }
+
+}  // namespace profile_test

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace rational_test {
+
 using vx_core::i128;
 using vx_core::kI128Min;
 using vx_core::error::TimeError;
@@ -12,13 +14,11 @@ using vx_core::rational::div_round;
 using vx_core::rational::Rational;
 using vx_core::rational::Rounding;
 
-namespace {
-
-Rational R(std::int64_t n, std::int64_t d) { return Rational::make(n, d).value(); }
+Rational R(std::int64_t n, std::int64_t d) {
+  return Rational::make(n, d).value();
+}
 constexpr std::int64_t kMin = INT64_MIN;
 constexpr std::int64_t k2p62 = std::int64_t{1} << 62;
-
-}  // namespace
 
 TEST(Rational, MakeNormalises) {
   EXPECT_EQ(R(0, -5).to_string(), "0/1");
@@ -71,9 +71,8 @@ TEST(Rational, RoundingModes) {
     Rational value;
     std::int64_t floor, ceil, nearest;
   } cases[] = {
-      {R(5, 2), 2, 3, 2},    {R(7, 2), 3, 4, 4},   {R(-5, 2), -3, -2, -2},
-      {R(-7, 3), -3, -2, -2}, {R(-3, 2), -2, -1, -2}, {R(4, 1), 4, 4, 4},
-      {R(0, 1), 0, 0, 0},
+      {R(5, 2), 2, 3, 2},     {R(7, 2), 3, 4, 4}, {R(-5, 2), -3, -2, -2}, {R(-7, 3), -3, -2, -2},
+      {R(-3, 2), -2, -1, -2}, {R(4, 1), 4, 4, 4}, {R(0, 1), 0, 0, 0},
   };
   for (auto& c : cases) {
     EXPECT_EQ(c.value.round(Rounding::Floor).value(), c.floor) << c.value.to_string();
@@ -124,9 +123,15 @@ TEST(Rational, ParseAcceptsTheTextForms) {
     const char* text;
     Rational value;
   } cases[] = {
-      {"30000/1001", R(30000, 1001)}, {" 48000:1 ", R(48000, 1)}, {"-2/4", R(-1, 2)},
-      {"2/-4", R(-1, 2)},             {"25", R(25, 1)},           {"+7", R(7, 1)},
-      {"1 / 2", R(1, 2)},             {"\u00a03/6\u3000", R(1, 2)}, {"25/1", R(25, 1)},
+      {"30000/1001", R(30000, 1001)},
+      {" 48000:1 ", R(48000, 1)},
+      {"-2/4", R(-1, 2)},
+      {"2/-4", R(-1, 2)},
+      {"25", R(25, 1)},
+      {"+7", R(7, 1)},
+      {"1 / 2", R(1, 2)},
+      {"\u00a03/6\u3000", R(1, 2)},
+      {"25/1", R(25, 1)},
   };
   for (auto& c : cases) {
     auto r = Rational::parse(c.text);
@@ -147,10 +152,12 @@ TEST(Rational, ParseRejectsWithTheCallersText) {
       {"- 1", R"(invalid rational "- 1": expected "num/den" or an integer)"},
       {"1/2/3", R"(invalid rational "1/2/3": expected "num/den" or an integer)"},
       {" 1e3 ", R"(invalid rational " 1e3 ": expected "num/den" or an integer)"},
-      {"9223372036854775808", R"(invalid rational "9223372036854775808": expected "num/den" or an integer)"},
+      {"9223372036854775808",
+       R"(invalid rational "9223372036854775808": expected "num/den" or an integer)"},
       {"a\"b\\\t\n\x01", R"(invalid rational "a\"b\\\t\n\u{1}": expected "num/den" or an integer)"},
       {"1/0", "zero denominator in rational 1/0"},
-      {"-9223372036854775808/-1", "arithmetic overflow in Rational::new; value does not fit in i64"},
+      {"-9223372036854775808/-1",
+       "arithmetic overflow in Rational::new; value does not fit in i64"},
   };
   for (auto& c : cases) {
     auto r = Rational::parse(c.text);
@@ -174,3 +181,5 @@ TEST(Rational, TextFormAlwaysHasTheSlash) {
   EXPECT_EQ(Rational().to_string(), "0/1");
   EXPECT_EQ(fmt::format("{}", R(-1, 2)), "-1/2");
 }
+
+}  // namespace rational_test

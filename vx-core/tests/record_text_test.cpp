@@ -10,13 +10,13 @@
 #include "vx_core/json.hpp"
 #include "vx_core/schema/transcript_json.hpp"
 
+namespace record_text_test {
+
 using namespace vx_core;
 using namespace sample;
 using vx_core::schema::transcript::TranscriberId;
 using vx_core::schema::transcript::Transcript;
 using vx_core::schema::transcript::Word;
-
-namespace {
 
 template <class T>
 std::string err(std::string_view text) {
@@ -47,8 +47,6 @@ std::string word_replacing(std::string_view from, std::string_view to) {
   w.replace(w.find(from), from.size(), to);
   return w;
 }
-
-}  // namespace
 
 TEST(RecordText, TranscriptReadsAndWritesItsKeys) {
   EXPECT_EQ(ok<Transcript>(R"({"sources":[],"words":[]})"), Transcript{});
@@ -406,3 +404,5 @@ TEST(RecordText, RecursiveRecordsCountNesting) {
   EXPECT_TRUE(json::parse_json_bytes<Deep>(nested(63)));
   EXPECT_EQ(err<Deep>(nested(64)), "recursion limit exceeded at line 1 column 832");
 }
+
+}  // namespace record_text_test

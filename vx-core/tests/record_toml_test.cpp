@@ -9,6 +9,8 @@
 #include "vx_core/json.hpp"
 #include "vx_core/record_toml.hpp"
 
+namespace record_toml_test {
+
 using namespace vx_core;
 
 namespace tomlcase {
@@ -62,8 +64,6 @@ const Kind& describe(Of<Profile>) {
 
 }  // namespace tomlcase
 
-namespace {
-
 using tomlcase::Profile;
 
 const char* kBreath = "[breath]\nmode = \"keep\"\nattenuate_db = -12\nband = [100, 8000.5]\n";
@@ -79,8 +79,6 @@ std::string err(std::string_view doc) {
                                                              ":" + std::to_string(r.error().column)
                                                        : "");
 }
-
-}  // namespace
 
 TEST(RecordToml, TablesInEverySpellingReadTheSame) {
   Profile want{{0.5f, 0.35f, 1}, {tomlcase::Mode::Keep, -12, {100, 8000.5}, false}};
@@ -165,3 +163,5 @@ TEST(RecordToml, SyntaxErrorsComeFromTheParser) {
   EXPECT_FALSE(r.error().message.empty());
   EXPECT_FALSE(record::from_toml<Profile>("[vad]\non = 1\non = 2\n"));  // a repeated key
 }
+
+}  // namespace record_toml_test

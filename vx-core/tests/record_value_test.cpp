@@ -10,10 +10,10 @@
 #include "vx_core/json.hpp"
 #include "vx_core/schema/transcript_json.hpp"
 
+namespace record_value_test {
+
 using namespace vx_core;
 using namespace sample;
-
-namespace {
 
 json::Value tree(std::string_view text) {
   auto v = json::parse(text);
@@ -36,8 +36,6 @@ T ok(std::string_view text, const record::ValueReadRules& rules = record::rules:
   EXPECT_TRUE(r) << text << ": " << (r ? "" : r.error().message);
   return r ? *r : T{};
 }
-
-}  // namespace
 
 TEST(RecordValue, RecordForms) {
   EXPECT_EQ(ok<At>(R"({"x":1,"y":2})"), (At{1, 2}));
@@ -248,3 +246,5 @@ TEST(RecordWrite, LayoutSkipRulesAndFailures) {
   record::TextStyle hash{record::Layout::Compact, true};
   EXPECT_EQ(*json::to_json(std::vector<float>{0.35f, 1e13f, 45.0f}, hash), "[0.35,1e+13,45.0]");
 }
+
+}  // namespace record_value_test

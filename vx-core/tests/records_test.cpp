@@ -4,9 +4,9 @@
 #include "vx_core/schema/plan.hpp"
 #include "vx_core/schema/visual.hpp"
 
-using namespace vx_core::schema::plan;
+namespace records_test {
 
-namespace {
+using namespace vx_core::schema::plan;
 
 EditPlan plan_with(std::initializer_list<std::pair<std::int64_t, std::int64_t>> ks,
                    std::initializer_list<Gap> gaps) {
@@ -15,8 +15,6 @@ EditPlan plan_with(std::initializer_list<std::pair<std::int64_t, std::int64_t>> 
   p.gaps = gaps;
   return p;
 }
-
-}  // namespace
 
 TEST(EditPlan, OutputPositions) {
   struct Case {
@@ -63,8 +61,10 @@ TEST(VisualEvent, SamplesRoundOutwardAndEmptyDrops) {
   auto same = vx_core::schema::visual::event_samples(r(1, 1), r(1, 1), Rational(), rate);
   EXPECT_FALSE(same.value());
   auto tiny = vx_core::schema::visual::event_samples(r(100001, 100000), r(100002, 100000),
-                                                      Rational(), rate);
+                                                     Rational(), rate);
   ASSERT_TRUE(tiny.value());
   EXPECT_EQ(tiny.value()->first.value, 48000);
   EXPECT_EQ(tiny.value()->second.value, 48001);
 }
+
+}  // namespace records_test

@@ -8,7 +8,7 @@
 #include "vx_core/log.hpp"
 #include "vx_core/redact.hpp"
 
-namespace {
+namespace redact_mask_test {
 
 using vx_core::json::Array;
 using vx_core::json::Object;
@@ -164,4 +164,4 @@ TEST(RedactLog, DefaultSinkWritesRedactedLines) {
   EXPECT_EQ(err.find("jane@"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace redact_mask_test

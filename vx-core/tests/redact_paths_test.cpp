@@ -12,7 +12,7 @@ void PrintTo(const Span& s, std::ostream* os) {
 }
 }  // namespace vx_core::redact
 
-namespace {
+namespace redact_paths_test {
 
 using vx_core::redact::name_spans;
 using vx_core::redact::names_an_app_file;
@@ -112,4 +112,4 @@ TEST(WithoutAppPaths, LeavesOutOwnFoldersAndCutsTheRest) {
   for (auto& c : cases) EXPECT_EQ(without_app_paths(c.in), c.out) << c.in;
 }
 
-}  // namespace
+}  // namespace redact_paths_test

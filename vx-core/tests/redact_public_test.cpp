@@ -12,9 +12,7 @@
 #include "vx_core/log.hpp"
 #include "vx_core/redact.hpp"
 
-extern char** environ;
-
-namespace {
+namespace redact_public_test {
 
 namespace redact = vx_core::redact;
 using vx_core::json::Array;
@@ -193,4 +191,4 @@ TEST(ServiceFailure, SentenceWithReferenceIntoTheLog) {
   EXPECT_EQ(*warnings[2].field("service"), "transcription service");
 }
 
-}  // namespace
+}  // namespace redact_public_test

@@ -15,11 +15,12 @@
 #include "vx_core/schema/speech_json.hpp"
 #include "vx_core/schema/transcript.hpp"
 #include "vx_core/schema/visual_json.hpp"
+#include "vx_test/source_dir.hpp"
+
+namespace schema_json_test {
 
 using namespace vx_core;
 using namespace vx_core::schema;
-
-namespace {
 
 template <class T>
 std::string err(std::string_view text) {
@@ -40,7 +41,7 @@ std::string compact(const T& v) {
 }
 
 std::string golden(std::string_view name) {
-  auto text = files::read_all(std::filesystem::path(__FILE__).parent_path() / "golden" / name);
+  auto text = files::read_all(vx_test::source_dir() / "golden" / name);
   EXPECT_TRUE(text) << name;
   return text ? *text : std::string();
 }
@@ -130,8 +131,6 @@ const char* kAudio =
 const char* kVideo =
     R"({"index":0,"codec":"h264","width":2,"height":2,"time_base":"1/30000","is_vfr":false,)"
     R"("start_pts":0,"rotation_deg":0,"color":{},"hdr":"sdr"})";
-
-}  // namespace
 
 TEST(MediaJson, GoldenFileRoundTrip) {
   const auto m = full_media();
@@ -352,3 +351,5 @@ TEST(Transcript, PauseAfterAWord) {
   EXPECT_EQ(transcript::pause_after_ms({0}, std::nullopt, {}, std::int64_t{1} << 40, one_hz),
             std::numeric_limits<std::uint32_t>::max());
 }
+
+}  // namespace schema_json_test

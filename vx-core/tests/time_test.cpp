@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace time_test {
+
 using vx_core::error::TimeError;
 using vx_core::rational::Rational;
 using namespace vx_core::time;
@@ -39,3 +41,5 @@ TEST(MediaTime, DebugForms) {
   EXPECT_EQ(Pts{1234}.to_string(), "Pts(1234)");
   EXPECT_EQ(SampleTime{1234}.to_string(), "SampleTime(1234)");
 }
+
+}  // namespace time_test

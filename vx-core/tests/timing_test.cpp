@@ -12,11 +12,11 @@
 #include "timing_origin.hpp"
 #include "vx_core/log.hpp"
 
+namespace timing_test {
+
 namespace timing = vx_core::timing;
 using namespace std::chrono_literals;
 using vx_core::log::Capture;
-
-namespace {
 
 struct Step {
   std::string job, step;
@@ -44,8 +44,6 @@ std::vector<Step> steps(const Capture& cap) {
   }
   return out;
 }
-
-}  // namespace
 
 TEST(Timing, SpanReportsStepJobAndWholeMilliseconds) {
   Capture cap("info");
@@ -167,3 +165,5 @@ TEST(Timing, SerialImportIsOffOnEveryThread) {
   std::thread([&] { other = timing::serial_import(); }).join();
   EXPECT_FALSE(other);
 }
+
+}  // namespace timing_test

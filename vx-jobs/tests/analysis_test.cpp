@@ -16,12 +16,12 @@
 #include "vx_jobs/analysis.hpp"
 #include "vx_jobs/analyze_json.hpp"
 
+namespace analysis_test {
+
 using namespace vx_jobs::analyze;
 namespace fs = std::filesystem;
 namespace fx = vx_acoustic::testing;
 using vx_core::schema::speech::RegionKind;
-
-namespace {
 
 vx_media::sidecar::Sidecar tools() {
   auto t = vx_media::sidecar::Sidecar::locate();
@@ -75,8 +75,6 @@ fs::file_time_type written(const fs::path& p) {
 }
 
 const fs::path kModel = vx_acoustic::vad::SileroVad::find();
-
-}  // namespace
 
 TEST(AnalysisStage, FillsTheJobFolderThenReusesIt) {
   fx::TempDir dir;
@@ -225,3 +223,5 @@ TEST(AnalysisStage, ErrorTexts) {
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().get_if<vx_media::MediaError>(), nullptr);
 }
+
+}  // namespace analysis_test

@@ -10,10 +10,10 @@
 
 #include "vx_jobs/cache.hpp"
 
+namespace cache_test {
+
 using namespace vx_jobs::cache;
 namespace fs = std::filesystem;
-
-namespace {
 
 class CacheTest : public ::testing::Test {
  protected:
@@ -46,8 +46,6 @@ class CacheTest : public ::testing::Test {
   }
   fs::path dir_;
 };
-
-}  // namespace
 
 TEST(JobDir, NamedPaths) {
   JobDir j("/c", "ab12");
@@ -182,3 +180,5 @@ TEST_F(CacheTest, TheCacheRootIsPrivate) {
     fs::remove_all(p);
   }
 }
+
+}  // namespace cache_test

@@ -8,6 +8,8 @@
 #include "record_support.hpp"
 #include "vx_jobs/caption_frames_json.hpp"
 
+namespace caption_frames_test {
+
 using namespace vx_jobs::caption_frames;
 namespace fs = std::filesystem;
 
@@ -54,3 +56,5 @@ TEST(CaptionFrames, PrunesTheOldestPictures) {
   EXPECT_TRUE(fs::exists(pics / "p2.png"));
   EXPECT_EQ(prune_pics(dir.path() / "none"), 0u);
 }
+
+}  // namespace caption_frames_test

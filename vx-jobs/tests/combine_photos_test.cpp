@@ -10,12 +10,12 @@
 #include "vx_jobs/combine_json.hpp"
 #include "vx_jobs/photos_json.hpp"
 
+namespace combine_photos_test {
+
 using namespace support;
 namespace combine = vx_jobs::combine;
 namespace photos = vx_jobs::photos;
 namespace fs = std::filesystem;
-
-namespace {
 
 const char* kCanvas =
     R"({"width":1080,"height":1920,"fps":[30000,1001],"sample_rate":48000,"channels":2})";
@@ -65,8 +65,6 @@ combine::Manifest sample_manifest() {
       std::nullopt,
       {}};
 }
-
-}  // namespace
 
 TEST(CombineRecords, ReadingRules) {
   const char* first =
@@ -273,3 +271,5 @@ TEST_F(BesideMedia, StillMarker) {
   EXPECT_FALSE(photos::load(still_video));
   EXPECT_TRUE(photos::is_still(still_video));
 }
+
+}  // namespace combine_photos_test

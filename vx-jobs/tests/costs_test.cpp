@@ -11,6 +11,8 @@
 #include "vx_jobs/costs.hpp"
 #include "vx_jobs/costs_json.hpp"
 
+namespace costs_test {
+
 using namespace vx_core;
 using namespace vx_jobs::costs;
 using namespace job_files;
@@ -111,3 +113,5 @@ TEST(Allowance, LevelsAndMessages) {
   EXPECT_EQ(group(NAN), "0");
   EXPECT_EQ(group(10251.0), "10,251");
 }
+
+}  // namespace costs_test

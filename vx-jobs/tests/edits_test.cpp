@@ -12,12 +12,12 @@
 #include "vx_jobs/edits.hpp"
 #include "vx_jobs/edits_json.hpp"
 
+namespace edits_test {
+
 using namespace vx_core;
 using namespace vx_jobs::edits;
 using namespace job_files;
 namespace sp = vx_core::schema::plan;
-
-namespace {
 
 UserCut cut(std::int64_t a_in, std::int64_t a_out) {
   UserCut u;
@@ -60,8 +60,6 @@ std::string b3sum(const std::string& text) {
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }
-
-}  // namespace
 
 TEST(PlanEditsJson, ReadingRules) {
   const std::string cut_keys =
@@ -332,3 +330,5 @@ TEST_F(EditFiles, DamagedFilesAreSetAsideAndReadAsEmpty) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().step, "creating review dir");
 }
+
+}  // namespace edits_test

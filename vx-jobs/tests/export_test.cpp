@@ -6,6 +6,8 @@
 #include "record_support.hpp"
 #include "vx_jobs/export_json.hpp"
 
+namespace export_test {
+
 using namespace vx_jobs::export_;
 using recs::compact;
 
@@ -87,3 +89,5 @@ TEST(ExportNames, TemplateCheck) {
     EXPECT_EQ(r ? "" : r.error(), c.want) << c.tmpl;
   }
 }
+
+}  // namespace export_test

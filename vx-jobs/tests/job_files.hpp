@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "vx_core/json.hpp"
+#include "vx_test/source_dir.hpp"
 
 namespace job_files {
 
@@ -51,7 +52,7 @@ inline std::string get(const fs::path& p) {
 
 // The bytes of tests/golden/<name>.
 inline std::string golden(std::string_view name) {
-  return get(fs::path(__FILE__).parent_path() / "golden" / name);
+  return get(vx_test::source_dir() / "golden" / name);
 }
 
 // "ok", or the error of reading `text` as a T, with its position.

@@ -7,6 +7,8 @@
 #include "vx_core/json.hpp"
 #include "vx_jobs/layers_json.hpp"
 
+namespace layers_test {
+
 using namespace vx_core;
 using vx_jobs::layers::Transform;
 
@@ -63,3 +65,5 @@ TEST(TransformJson, ReadsAndWrites) {
     EXPECT_EQ(value.error().text(), c.from_value) << c.text;
   }
 }
+
+}  // namespace layers_test

@@ -13,12 +13,12 @@
 #include "vx_jobs/loaders.hpp"
 #include "vx_jobs/title_json.hpp"
 
+namespace loaders_test {
+
 using namespace support;
 using namespace vx_jobs::loaders;
 namespace fs = std::filesystem;
 namespace record = vx_core::record;
-
-namespace {
 
 // A default value of a row's record, made and destroyed through its kind.
 class Value {
@@ -57,8 +57,6 @@ std::string describe(const std::expected<bool, LoadError>& got) {
   if (got) return *got ? "record" : "none";
   return "error: " + got.error().text();
 }
-
-}  // namespace
 
 using Loaders = TempDir;
 
@@ -148,3 +146,5 @@ TEST_F(Loaders, TypedLoadsAndKeys) {
   EXPECT_DEATH((void)load<vx_jobs::title::TitleFile>(rows::speech_review, file),
                "not read as that record");
 }
+
+}  // namespace loaders_test

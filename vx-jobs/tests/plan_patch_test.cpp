@@ -10,18 +10,16 @@
 #include "vx_core/ops.hpp"
 #include "vx_jobs/edits_json.hpp"
 
+namespace plan_patch_test {
+
 using namespace vx_core;
 using namespace vx_jobs::edits;
-
-namespace {
 
 std::expected<PlanPatch, std::string> decode(std::string_view text) {
   auto v = json::parse(text);
   EXPECT_TRUE(v) << text;
   return ops::decode<PlanPatch>(v ? *v : json::Value());
 }
-
-}  // namespace
 
 TEST(PlanPatchJson, DecodesEveryOperation) {
   const vx_jobs::layers::Transform full{540, 960, 1080, 1920, 0, 1, std::nullopt};
@@ -201,3 +199,5 @@ TEST(PlanPatchJson, TheCommandArgumentAndTheHistoryStep) {
   EXPECT_EQ(ops::history_step<PlanPatch>(ops::Step::Undo), PlanPatch{Undo{}});
   EXPECT_EQ(ops::history_step<PlanPatch>(ops::Step::Redo), PlanPatch{Redo{}});
 }
+
+}  // namespace plan_patch_test

@@ -9,13 +9,13 @@
 #include "vx_jobs/plan_json.hpp"
 #include "vx_plan/verifier_json.hpp"
 
+namespace plan_test {
+
 using namespace vx_core;
 using namespace vx_jobs::plan;
 using namespace job_files;
 namespace sp = vx_core::schema::plan;
 namespace vf = vx_plan::verifier;
-
-namespace {
 
 CachedPlan sample() {
   CachedPlan c;
@@ -49,8 +49,6 @@ CachedPlan sample() {
   c.warnings = {"one seam was extended"};
   return c;
 }
-
-}  // namespace
 
 class PlanFiles : public TempDir {};
 
@@ -140,3 +138,5 @@ TEST_F(PlanFiles, PinIsWrittenCompactOnlyWhenItChanges) {
   ASSERT_TRUE(save_pin(user, pin));
   EXPECT_EQ(pin_of(user), pin);
 }
+
+}  // namespace plan_test

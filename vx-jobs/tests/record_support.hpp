@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <source_location>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 #include "vx_core/json.hpp"
+#include "vx_test/source_dir.hpp"
 
 namespace recs {
 
@@ -54,9 +54,8 @@ std::string tree_text(const T& v) {
   return t ? vx_core::json::write(*t, vx_core::record::Layout::Compact) : "";
 }
 
-inline std::filesystem::path golden(std::string_view name,
-                                    std::source_location at = std::source_location::current()) {
-  return std::filesystem::path(at.file_name()).parent_path() / "golden" / name;
+inline std::filesystem::path golden(std::string_view name) {
+  return vx_test::source_dir() / "golden" / name;
 }
 
 inline std::string read_file(const std::filesystem::path& p) {

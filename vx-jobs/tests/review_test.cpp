@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace review_test {
 
 namespace fs = std::filesystem;
 using vx_jobs::cache::JobDir;
@@ -154,4 +154,4 @@ TEST_F(Review, ArraysAreReadWholeByTheirExactNames) {
                 ": reading array: No such file or directory");
 }
 
-}  // namespace
+}  // namespace review_test

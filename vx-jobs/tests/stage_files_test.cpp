@@ -11,14 +11,14 @@
 #include "vx_jobs/title_json.hpp"
 #include "vx_jobs/visual_json.hpp"
 
+namespace stage_files_test {
+
 using namespace support;
 namespace files = vx_core::files;
 namespace retake = vx_jobs::retake;
 namespace visual = vx_jobs::visual;
 namespace title = vx_jobs::title;
 using vx_jobs::analyze::ExtractReport;
-
-namespace {
 
 const char* kResult =
     R"({"ranges":[],"source":"rules","fallback_used":true,"warnings":[],"usage":[1,2,3,4,5]})";
@@ -53,8 +53,6 @@ visual::VisualFile sample_visual() {
                  {{120000}, {144000}, VisualKind::FaceAway, std::nullopt, 0.5}}};
   return {std::string(64, 'c'), t};
 }
-
-}  // namespace
 
 TEST(RetakeFile, ReadingRules) {
   auto f = ok<retake::RetakeFile>(retake_file());
@@ -208,3 +206,5 @@ TEST_F(StageFiles, TitleFile) {
   EXPECT_NE(title::title_key("Hi there.", std::nullopt),
             title::title_key("Hi there", std::nullopt));
 }
+
+}  // namespace stage_files_test

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "vx_core/files.hpp"
+#include "vx_test/source_dir.hpp"
 
 namespace fs = std::filesystem;
 
@@ -27,7 +28,7 @@ void TempDir::TearDown() {
 }
 
 std::string golden(std::string_view name) {
-  return read(fs::path(__FILE__).parent_path() / "golden" / name);
+  return read(vx_test::source_dir() / "golden" / name);
 }
 
 std::string read(const fs::path& file) {

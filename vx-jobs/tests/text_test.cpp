@@ -4,6 +4,8 @@
 
 #include "vx_jobs/text.hpp"
 
+namespace text_test {
+
 using namespace vx_jobs::text;
 
 TEST(Text, WhiteSpaceAndCharacters) {
@@ -22,3 +24,5 @@ TEST(Text, WhiteSpaceAndCharacters) {
   EXPECT_TRUE(is_control(0x85));
   EXPECT_FALSE(is_control(0xA0));
 }
+
+}  // namespace text_test

@@ -5,12 +5,12 @@
 #include "support.hpp"
 #include "vx_jobs/transcribe_json.hpp"
 
+namespace transcribe_test {
+
 using namespace support;
 using namespace vx_jobs::transcribe;
 using vx_core::schema::transcript::TranscriberId;
 using vx_core::schema::transcript::Word;
-
-namespace {
 
 TranscriptFile sample() {
   Word hi{0,     "Hi", ",", {100}, {4800}, {120}, {4790}, 0.98, 0, {TranscriberId::DeepgramNova3},
@@ -30,8 +30,6 @@ TranscriptFile sample() {
 }
 
 const char* kLeast = R"({"hash":"h","transcript":{"sources":[],"words":[]},"warnings":[]})";
-
-}  // namespace
 
 TEST(TranscriptFile, ReadingRules) {
   EXPECT_EQ(ok<TranscriptFile>(kLeast), (TranscriptFile{"h", {}, {}, ""}));
@@ -70,3 +68,5 @@ TEST_F(TranscriptDisk, PrettyFileAndCompactRewrite) {
   write(transcript_path(dir_), "{\"hash\":");
   EXPECT_FALSE(load_transcript_in(dir_));
 }
+
+}  // namespace transcribe_test

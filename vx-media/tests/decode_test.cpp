@@ -4,13 +4,13 @@
 #include "vx_core/log.hpp"
 #include "vx_media/decode.hpp"
 
+namespace decode_test {
+
 using namespace vx_media::decode;
 using vx_core::time::SampleRate;
 using vx_core::time::TimeBase;
 using vx_media::MediaError;
 using vx_media::testing::TempDir;
-
-namespace {
 
 AudioInfo audio(std::string codec, std::uint32_t rate, std::uint32_t channels,
                 std::optional<std::int64_t> duration_ts, TimeBase tb) {
@@ -46,8 +46,6 @@ vx_media::sidecar::Sidecar zero_bytes_tool(const TempDir& dir, std::uint64_t byt
                                       "case \"$*\" in *show_entries*) exit 0;; esac\nhead -c " +
                                           std::to_string(bytes) + " /dev/zero"));
 }
-
-}  // namespace
 
 TEST(DecodeHelpers, DeclaredSamplesFrameSizesAndSilence) {
   EXPECT_EQ(declared_samples(audio("aac", 48000, 2, 1, tb(1, 96000))), 0);
@@ -190,3 +188,5 @@ TEST(DecodePcm, OutputEndingInsideAFrameFails) {
                          audio("pcm_f32le", 8000, 0, 1, tb(1, 8000)), nullptr, [](auto) {});
   EXPECT_EQ(*zero, 3u);
 }
+
+}  // namespace decode_test

@@ -3,6 +3,8 @@
 #include "text.hpp"
 #include "vx_media/error.hpp"
 
+namespace error_test {
+
 using vx_media::MediaError;
 using namespace std::chrono_literals;
 
@@ -69,3 +71,5 @@ TEST(Utf8Error, SaysWhereTheTextBreaks) {
   EXPECT_EQ(utf8_error("a\xE2\x82x"), "invalid utf-8 sequence of 2 bytes from index 1");
   EXPECT_EQ(utf8_error("a\xE2\x82"), "incomplete utf-8 byte sequence from index 1");
 }
+
+}  // namespace error_test

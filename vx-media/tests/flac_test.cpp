@@ -4,12 +4,12 @@
 #include "vx_media/decode.hpp"
 #include "vx_media/sidecar.hpp"
 
+namespace flac_test {
+
 using namespace vx_media::decode;
 using vx_media::MediaError;
 using vx_media::testing::read_file;
 using vx_media::testing::TempDir;
-
-namespace {
 
 AudioInfo stream0(std::string codec, std::uint32_t rate, std::uint32_t channels) {
   AudioInfo a;
@@ -30,8 +30,6 @@ std::string stream_facts(const std::filesystem::path& flac) {
       vx_media::sidecar::RunOptions{});
   return out ? out->stdout_bytes : out.error().message();
 }
-
-}  // namespace
 
 TEST(AnalysisFlac, WritesSixteenKilohertzMonoBitExactAndReadsBack) {
   TempDir dir;
@@ -96,3 +94,5 @@ TEST(AnalysisFlac, ReadBackDropsAPartialSample) {
   ASSERT_TRUE(samples);
   EXPECT_EQ(samples->size(), 2u);
 }
+
+}  // namespace flac_test

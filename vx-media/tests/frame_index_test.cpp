@@ -3,10 +3,10 @@
 #include "media_fixture.hpp"
 #include "vx_media/index.hpp"
 
+namespace frame_index_test {
+
 using vx_media::index::FrameIndex;
 using vx_media::index::parse_packet_csv;
-
-namespace {
 
 std::string header(std::uint32_t version, std::uint64_t n) {
   std::string out = "VXFI";
@@ -27,8 +27,6 @@ FrameIndex index_of(std::vector<std::int64_t> pts) {
   for (auto p : pts) e.push_back({p, false});
   return *FrameIndex::from_entries(e);
 }
-
-}  // namespace
 
 TEST(FrameIndexFile, RoundTripsAndKeepsFlagBitZeroOnly) {
   auto bytes = header(1, 3) + entry(-1001, 0x03) + entry(0, 0x02) + entry(1001, 0x01);
@@ -143,3 +141,5 @@ TEST(BuildFrameIndex, VariableFrameRateShowsInTheSteps) {
   EXPECT_EQ(idx->size(), 40u);
   EXPECT_TRUE(idx->is_vfr());
 }
+
+}  // namespace frame_index_test

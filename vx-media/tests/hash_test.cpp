@@ -3,6 +3,8 @@
 #include "media_fixture.hpp"
 #include "vx_media/probe.hpp"
 
+namespace hash_test {
+
 using vx_media::probe::hash_file;
 
 TEST(HashFile, SizeAndDigestMatchTheReferenceTool) {
@@ -36,3 +38,5 @@ TEST(HashFile, SizeAndDigestMatchTheReferenceTool) {
   EXPECT_NE(folder.error().message().find(": reading input: Is a directory (os error 21)"),
             std::string::npos);
 }
+
+}  // namespace hash_test

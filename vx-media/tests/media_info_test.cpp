@@ -2,11 +2,11 @@
 
 #include "probe/media_info.hpp"
 
+namespace media_info_test {
+
 using namespace vx_media::probe;
 using vx_core::rational::Rational;
 using vx_core::schema::media::Hdr;
-
-namespace {
 
 RawStream video(std::uint32_t index) {
   RawStream s;
@@ -49,8 +49,6 @@ RawNumber integer(std::int64_t v) {
   return v < 0 ? RawNumber{RawNumber::Kind::NegInt, 0, v, 0}
                : RawNumber{RawNumber::Kind::PosInt, static_cast<std::uint64_t>(v), 0, 0};
 }
-
-}  // namespace
 
 TEST(MediaInfoFrom, ChoosesTheVideoAndTakesEveryAudio) {
   auto m = media_info_from(with({video(0), audio(1), audio(2)}), "/v.mov", 42, "abc");
@@ -214,3 +212,5 @@ TEST(MediaInfoFrom, ErrorsInTheOrderOfTheChecks) {
   auto bad = error_of(with({zero_tb}));
   EXPECT_TRUE(bad.starts_with("[probing] /v.mov: could not parse time_base: stream 2: ")) << bad;
 }
+
+}  // namespace media_info_test

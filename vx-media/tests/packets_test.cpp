@@ -3,10 +3,10 @@
 #include "media_fixture.hpp"
 #include "vx_media/decode.hpp"
 
+namespace packets_test {
+
 using namespace vx_media::decode;
 using vx_media::testing::TempDir;
-
-namespace {
 
 std::vector<Packet> gapless(std::vector<std::int64_t> durations) {
   std::vector<Packet> out;
@@ -17,8 +17,6 @@ std::vector<Packet> gapless(std::vector<std::int64_t> durations) {
   }
   return out;
 }
-
-}  // namespace
 
 TEST(HasJumps, GapsAndIrregularFramesWithinOneTick) {
   struct Case {
@@ -79,3 +77,5 @@ TEST(AudioHasJumps, ReadsThePacketListOfRealFiles) {
   ASSERT_TRUE(r);
   EXPECT_FALSE(*r);
 }
+
+}  // namespace packets_test

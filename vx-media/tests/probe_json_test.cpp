@@ -2,9 +2,9 @@
 
 #include "vx_media/probe.hpp"
 
-using vx_media::probe::parse_ffprobe_json;
+namespace probe_json_test {
 
-namespace {
+using vx_media::probe::parse_ffprobe_json;
 
 // The message of a failed reading, or "ok".
 std::string read(std::string_view json) {
@@ -13,8 +13,6 @@ std::string read(std::string_view json) {
 }
 
 constexpr std::string_view kJsonError = "[probing] /v.mov: could not parse ffprobe JSON: ";
-
-}  // namespace
 
 TEST(FfprobeJson, ReadsOnlyTheKeysItKnows) {
   auto m = parse_ffprobe_json(R"({
@@ -82,3 +80,5 @@ TEST(FfprobeJson, MissingSectionsAreReportedByProbing) {
             "[probing] /v.mov: could not parse ffprobe JSON: no `format` section; is this a "
             "media file?");
 }
+
+}  // namespace probe_json_test

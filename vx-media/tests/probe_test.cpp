@@ -4,6 +4,8 @@
 #include "vx_media/decode.hpp"
 #include "vx_media/probe.hpp"
 
+namespace probe_test {
+
 namespace mt = vx_media::testing;
 namespace probe = vx_media::probe;
 namespace decode = vx_media::decode;
@@ -14,8 +16,6 @@ using vx_media::MediaError;
 using vx_media::testing::make_media;
 using vx_media::testing::TempDir;
 
-namespace {
-
 const std::vector<std::string> kTinyVideo = {
     "-f", "lavfi", "-i", "testsrc=d=1:r=25:s=64x48", "-c:v", "libx264", "-pix_fmt", "yuv420p"};
 
@@ -23,8 +23,6 @@ std::vector<std::string> plus(std::vector<std::string> a, std::vector<std::strin
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
-
-}  // namespace
 
 TEST(Probe, RealFilesOfEveryShape) {
   TempDir dir;
@@ -170,3 +168,5 @@ TEST(ProbePriming, EncoderDelayOfTheFirstPacket) {
       bad.error().message().starts_with("[probing] /a.m4a: could not parse ffprobe packet JSON: "))
       << bad.error().message();
 }
+
+}  // namespace probe_test

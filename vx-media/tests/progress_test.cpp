@@ -2,10 +2,10 @@
 
 #include "vx_media/sidecar.hpp"
 
+namespace progress_test {
+
 using vx_media::sidecar::Progress;
 using vx_media::sidecar::ProgressParser;
-
-namespace {
 
 bool taken(const ProgressParser::Fed& f) {
   return std::holds_alternative<ProgressParser::Taken>(f);
@@ -13,8 +13,6 @@ bool taken(const ProgressParser::Fed& f) {
 const Progress* finished(const ProgressParser::Fed& f) {
   return std::get_if<Progress>(&f);
 }
-
-}  // namespace
 
 TEST(ProgressParser, OneBlockYieldsOneSnapshot) {
   ProgressParser p;
@@ -60,3 +58,5 @@ TEST(ProgressParser, OnlyKnownKeysAreProgressLines) {
     EXPECT_EQ(other->line, line);
   }
 }
+
+}  // namespace progress_test

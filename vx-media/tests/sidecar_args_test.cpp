@@ -3,11 +3,11 @@
 #include "media_fixture.hpp"
 #include "sidecar/args.hpp"
 
+namespace sidecar_args_test {
+
 using namespace vx_media::sidecar;
 using detail::kFormatWhitelist;
 using Args = std::vector<std::string>;
-
-namespace {
 
 struct ArgsTest : ::testing::Test {
   vx_media::testing::TempDir dir;
@@ -34,8 +34,6 @@ struct ArgsTest : ::testing::Test {
     return out;
   }
 };
-
-}  // namespace
 
 TEST_F(ArgsTest, FfmpegInputGetsAllowListsAndFixedPrefix) {
   auto out = detail::final_args(
@@ -185,3 +183,5 @@ TEST_F(ArgsTest, FfprobePositionalInput) {
   }());
   EXPECT_EQ(rewrite(Tool::Ffprobe, {"-show_format"}), (Args{"-show_format"}));
 }
+
+}  // namespace sidecar_args_test

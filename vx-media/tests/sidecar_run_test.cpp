@@ -10,6 +10,8 @@
 #include "vx_core/log.hpp"
 #include "vx_media/sidecar.hpp"
 
+namespace sidecar_run_test {
+
 using namespace vx_media::sidecar;
 using vx_media::MediaError;
 using vx_media::testing::fake_tools;
@@ -17,8 +19,6 @@ using vx_media::testing::TempDir;
 using vx_media::testing::write_script;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-namespace {
 
 RunOptions options(std::chrono::nanoseconds timeout = 30s) {
   RunOptions o;
@@ -41,8 +41,6 @@ bool ends_soon(pid_t pid) {
   for (int i = 0; i < 200 && process_alive(pid); ++i) std::this_thread::sleep_for(5ms);
   return !process_alive(pid);
 }
-
-}  // namespace
 
 TEST(SidecarRun, RealToolsReportOutputProgressAndFailures) {
   TempDir dir;
@@ -305,3 +303,5 @@ TEST(SidecarRun, TimePausedForPlaybackDoesNotCount) {
   EXPECT_TRUE(r) << r.error().message();
   EXPECT_GE(Clock::now() - start, 1400ms);
 }
+
+}  // namespace sidecar_run_test

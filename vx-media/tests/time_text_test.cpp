@@ -2,15 +2,15 @@
 
 #include "vx_media/probe.hpp"
 
+namespace time_text_test {
+
 using vx_core::time::TimeBase;
 using vx_media::probe::decimal_to_ticks;
 using vx_media::probe::hms_to_ticks;
 
-namespace {
 TimeBase tb(std::int64_t n, std::int64_t d) {
   return *TimeBase::from_parts(n, d);
 }
-}  // namespace
 
 TEST(DecimalToTicks, ExactWithTiesToEven) {
   struct Case {
@@ -59,3 +59,5 @@ TEST(HmsToTicks, HoursMinutesAndDecimalSeconds) {
   // A minute of 60/7 ticks is rounded once to 9, and every minute counts 9.
   EXPECT_EQ(hms_to_ticks("0:2:0", tb(7, 1)), 18);
 }
+
+}  // namespace time_text_test

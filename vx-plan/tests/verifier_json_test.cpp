@@ -8,10 +8,10 @@
 #include "vx_core/json.hpp"
 #include "vx_plan/verifier_json.hpp"
 
+namespace verifier_json_test {
+
 using namespace vx_core;
 using namespace vx_plan::verifier;
-
-namespace {
 
 std::string err(std::string_view text) {
   auto v = json::parse(text);
@@ -19,8 +19,6 @@ std::string err(std::string_view text) {
   auto r = json::from_value<KeepReport>(*v);
   return r ? "ok" : r.error().text();
 }
-
-}  // namespace
 
 TEST(VerifierJson, ReportsRoundTripThroughValues) {
   KeepReport empty{{SampleTime{10}, SampleTime{20}}, SeamStatus::Ok, {}, {}, {}};
@@ -74,3 +72,5 @@ TEST(VerifierJson, RefusesBadReports) {
   };
   for (const auto& c : cases) EXPECT_EQ(err(c.text), c.want) << c.text;
 }
+
+}  // namespace verifier_json_test

@@ -9,17 +9,15 @@
 #include "vx_core/json.hpp"
 #include "vx_retake/client_json.hpp"
 
+namespace client_test {
+
 using namespace vx_retake::client;
 namespace json = vx_core::json;
-
-namespace {
 
 std::string err(std::string_view text) {
   auto r = json::parse_json_bytes<Usage>(text);
   return r ? "ok" : r.error().text();
 }
-
-}  // namespace
 
 TEST(Usage, ReadAndWritten) {
   EXPECT_EQ(json::parse_json_bytes<Usage>("[1,2,3,4,5]"), (Usage{1, 2, 3, 4, 5}));
@@ -89,3 +87,5 @@ TEST(BatchResults, FindsTheFirstMatchingLine) {
   EXPECT_EQ(n(""), -1);
   EXPECT_FALSE(find_batch_result("", "a"));
 }
+
+}  // namespace client_test

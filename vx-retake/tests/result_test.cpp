@@ -8,11 +8,11 @@
 #include "vx_core/json.hpp"
 #include "vx_retake/result_json.hpp"
 
+namespace result_test {
+
 using namespace vx_retake;
 namespace json = vx_core::json;
 using vx_core::schema::visual::VisualKind;
-
-namespace {
 
 struct Case {
   std::string text;
@@ -56,8 +56,6 @@ const char* kLabels =
     "expected one of `content`, `retake`, `stumble`, `filler`, `off_camera`, `reaction`, "
     "`false_start`, `repeated_cta`, `pre_roll`, `post_roll`, `visual`, `tighten`, "
     "`outside_clip`";
-
-}  // namespace
 
 TEST(RetakeResult, LeastResultAndWriting) {
   auto r = ok<RetakeResult>(kLeast);
@@ -168,3 +166,5 @@ TEST(RetakeResult, FromTheRelaysAnswer) {
   EXPECT_EQ(tree_err<TakeLine>(R"(["Hi",true])"),
             "invalid length 2, expected struct TakeLine with 3 elements");
 }
+
+}  // namespace result_test

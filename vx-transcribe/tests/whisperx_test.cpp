@@ -11,14 +11,15 @@
 
 #include "vx_core/files.hpp"
 #include "vx_core/json.hpp"
+#include "vx_test/source_dir.hpp"
 #include "vx_transcribe/whisperx_json.hpp"
+
+namespace whisperx_test {
 
 using namespace vx_transcribe::whisperx;
 namespace json = vx_core::json;
 namespace files = vx_core::files;
 namespace fs = std::filesystem;
-
-namespace {
 
 std::string err(std::string_view text) {
   auto r = json::parse_json_bytes<WhisperxOut>(text);
@@ -43,8 +44,6 @@ const WhisperxOut kPart{"3.1.5",
                         {{"Hello,", 0.25, 0.5, 0.875}, {"world.", 1.0, 1.5, 0.5}},
                         1,
                         {{"align", 0.75}, {"load", 2.0}, {"transcribe", 3.5}}};
-
-}  // namespace
 
 TEST(WhisperxOut, Reading) {
   EXPECT_EQ(ok(with_words("[]")), (WhisperxOut{"3.1.5", "large-v3", {}, 0, {}}));
@@ -92,7 +91,7 @@ TEST(WhisperxOut, CachedCopyOnDisk) {
   fs::remove_all(dir);
   const fs::path file = dir / cache_file_name("part1");
   ASSERT_TRUE(files::save_json(file, kPart, {json::Layout::Compact}));
-  auto golden = files::read_all(fs::path(__FILE__).parent_path() / "golden" / "whisperx_part.json");
+  auto golden = files::read_all(vx_test::source_dir() / "golden" / "whisperx_part.json");
   ASSERT_TRUE(golden);
   EXPECT_EQ(*files::read_all(file), *golden);
   EXPECT_EQ(files::load_json<WhisperxOut>(file), kPart);
@@ -109,3 +108,5 @@ TEST(WhisperxOut, CachedCopyOnDisk) {
             "invalid type: null, expected f64 at line 1 column 100");
   fs::remove_all(dir);
 }
+
+}  // namespace whisperx_test

@@ -6,6 +6,8 @@
 #include "vx_transcribe/error.hpp"
 #include "vx_transcribe/words.hpp"
 
+namespace words_test {
+
 using namespace vx_transcribe;
 
 TEST(Words, NormalizeKeepsLettersNumbersAndInnerApostrophes) {
@@ -83,3 +85,5 @@ TEST(TranscribeError, Messages) {
   EXPECT_EQ(TranscribeError(TranscribeError::Time{time}).message(),
             "[transcribing] time arithmetic: " + time.message());
 }
+
+}  // namespace words_test
