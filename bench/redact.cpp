@@ -27,6 +27,13 @@ const std::string kCleanLongRuns =
     "params=0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0 "
     "out=transcript_segments_final.json elapsed_ms=5231 status=ok words=1437 segments=9";
 
+// A line of about 200 bytes without secrets whose marker word, URL and "@" wake
+// the steps for short values (passwords, a URL's user information).
+const std::string kCleanShortMarkers =
+    "INFO vx_app::accounts: password reset sent url=https://auth.example.com/v1/recover "
+    "file=logo@2x.png; the password: unchanged until the link is used status=ok tries=1 "
+    "elapsed_ms=93 retry=none xyz";
+
 // 200 bytes with a bearer token, a 40-digit key and an address.
 const std::string kSecretLine =
     "WARN vx_app::net: request failed url=https://api.example.com/v1/x "
@@ -50,6 +57,12 @@ void BM_RedactLogCleanLongRuns(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kCleanLongRuns.size());
 }
 BENCHMARK(BM_RedactLogCleanLongRuns);
+
+void BM_RedactLogCleanShortMarkers(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(vx_core::redact::redact_log(kCleanShortMarkers));
+  state.SetBytesProcessed(state.iterations() * kCleanShortMarkers.size());
+}
+BENCHMARK(BM_RedactLogCleanShortMarkers);
 
 void BM_RedactLogSecrets(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(vx_core::redact::redact_log(kSecretLine));

@@ -2,6 +2,7 @@
 
 #include "vx_core/redact.hpp"
 
+#include <fmt/format.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -51,14 +52,103 @@ Registry& registry() {
   return r;
 }
 
+// The length of the well-formed UTF-8 sequence at `at`, or 0 when the bytes
+// there are not one.
+std::size_t log_sequence_length(std::string_view s, std::size_t at) {
+  auto lead = static_cast<unsigned char>(s[at]);
+  std::size_t len = lead >= 0xC2 && lead <= 0xDF   ? 2
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                   : 0;
+  if (len == 0 || s.size() - at < len) return 0;
+  // The second byte's range excludes overlong forms, surrogates and code
+  // points above U+10FFFF.
+  auto second = static_cast<unsigned char>(s[at + 1]);
+  unsigned char lo = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  unsigned char hi = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  if (second < lo || second > hi) return 0;
+  for (std::size_t k = 2; k < len; ++k)
+    if ((static_cast<unsigned char>(s[at + k]) & 0xC0) != 0x80) return 0;
+  return len;
+}
+
+// Appends a message, name or value so that it cannot end the line or start a
+// forged one, nor steer a terminal: control characters (C0, DEL, C1), the
+// line and paragraph separators and bytes that are not UTF-8 become escapes;
+// everything else, backslashes included, stays as written.
+void append_log_escaped(std::string& out, std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t plain = i;
+    while (plain < s.size()) {
+      auto c = static_cast<unsigned char>(s[plain]);
+      if (c < 0x20 || c == 0x7F) break;
+      if (c < 0x80) {
+        ++plain;
+        continue;
+      }
+      std::size_t len = log_sequence_length(s, plain);
+      if (len == 0) break;
+      auto second = static_cast<unsigned char>(s[plain + 1]);
+      bool c1 = c == 0xC2 && second < 0xA0;
+      bool separator =
+          c == 0xE2 && second == 0x80 && (s[plain + 2] == '\xA8' || s[plain + 2] == '\xA9');
+      if (c1 || separator) break;
+      plain += len;
+    }
+    out.append(s, i, plain - i);
+    if (plain == s.size()) return;
+    auto c = static_cast<unsigned char>(s[plain]);
+    std::size_t len = c < 0x80 ? 1 : log_sequence_length(s, plain);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (len == 2) {
+      out += fmt::format("\\u{:04x}", static_cast<unsigned char>(s[plain + 1]));
+    } else if (len == 3) {
+      out += fmt::format("\\u20{:02x}", static_cast<unsigned char>(s[plain + 2]) - 0x80);
+    } else {
+      out += fmt::format("\\x{:02x}", c);
+      len = 1;
+    }
+    i = plain + len;
+  }
+}
+
+// The line before escaping. The separators it adds are printable, so
+// escaping the whole line escapes each of its parts alone.
+std::string unescaped_line(const Event& e) {
+  std::string line;
+  line.reserve(64);
+  line += level_name(e.level);
+  line += ' ';
+  line += e.target;
+  line += ": ";
+  line += e.message;
+  for (auto& f : e.fields) {
+    line += ' ';
+    line += f.name;
+    line += '=';
+    line += f.value;
+  }
+  return line;
+}
+
 void default_sink(const Event& e) {
   static const auto logger = [] {
     auto l = spdlog::stderr_color_mt("vantrel");
     l->set_pattern("%Y-%m-%dT%H:%M:%S.%fZ %v", spdlog::pattern_time_type::utc);
     return l;
   }();
-  auto line = format_line(e);
-  logger->log(spdlog::level::critical, "{}", redact::redact_log(line).view());
+  // Redaction sees the raw text, so that a tab or line feed between a marker
+  // and its secret still separates them; the escaping comes after.
+  auto raw = unescaped_line(e);
+  std::string line;
+  append_log_escaped(line, redact::redact_log(raw).view());
+  logger->log(spdlog::level::critical, "{}", line);
 }
 
 }  // namespace
@@ -153,29 +243,23 @@ void remove_sink(int id) {
 
 std::string_view level_name(Level level) {
   switch (level) {
-    case Level::Error: return "ERROR";
-    case Level::Warn: return "WARN";
-    case Level::Info: return "INFO";
-    case Level::Debug: return "DEBUG";
-    case Level::Trace: return "TRACE";
+    case Level::Error:
+      return "ERROR";
+    case Level::Warn:
+      return "WARN";
+    case Level::Info:
+      return "INFO";
+    case Level::Debug:
+      return "DEBUG";
+    case Level::Trace:
+      return "TRACE";
   }
   return "?";
 }
 
 std::string format_line(const Event& e) {
   std::string line;
-  line.reserve(64);
-  line += level_name(e.level);
-  line += ' ';
-  line += e.target;
-  line += ": ";
-  line += e.message;
-  for (auto& f : e.fields) {
-    line += ' ';
-    line += f.name;
-    line += '=';
-    line += f.value;
-  }
+  append_log_escaped(line, unescaped_line(e));
   return line;
 }
 

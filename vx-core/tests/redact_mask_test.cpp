@@ -106,6 +106,81 @@ TEST(RedactLog, MasksAddressesAfterSecrets) {
   EXPECT_FALSE(redact("user jane.doe@example.com signed in").changed());
 }
 
+// Credentials that other programs' texts carry, in log lines and payload
+// strings alike: each comes out masked, its marker and separator as written.
+TEST(RedactLog, MasksCredentialCarriers) {
+  const Case cases[] = {
+      // A password in a URL; the user and host stay.
+      {"GET https://jane:hunter2@db.example.com/x failed",
+       "GET https://jane:[key]@db.example.com/x failed"},
+      {"postgres://app:p@ss@db.internal:5432/main", "postgres://app:[key]@db.internal:5432/main"},
+      {"redis://:s3cret@cache:6379 refused", "redis://:[key]@cache:6379 refused"},
+      // Password markers take any value, short or without a digit.
+      {"login password=hunter user=jane", "login password=[key] user=jane"},
+      {"PASSWD: hunter2 (from env)", "PASSWD: [key] (from env)"},
+      {"MORVANE_DB_PASSWORD=x", "MORVANE_DB_PASSWORD=[key]"},
+      {"db_password='correct horse'", "db_password='[key]'"},
+      {R"({"password": "my \"secret\" pass", "user": "jane"})",
+       R"({"password": "[key]", "user": "jane"})"},
+      {"callback?user=jane&password=abc123&x=1", "callback?user=jane&password=[key]&x=1"},
+      {"set newPassword: p4ss;", "set newPassword: [key];"},
+      // Basic authorization, whatever its credentials look like.
+      {"Authorization: Basic dXNlcjpwYXNz", "Authorization: Basic [key]"},
+      {R"(-H "authorization: basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==")",
+       R"(-H "authorization: basic [key]")"},
+      {"HTTP_AUTHORIZATION=Basic YTpi", "HTTP_AUTHORIZATION=Basic [key]"},
+      // Token keys written in camelCase.
+      {R"({"accessToken":"ya29a0AfH6SMBx7k2Lw0q"})", R"({"accessToken":"[key]"})"},
+      {"refreshToken: abcdefgh12345678", "refreshToken: [key]"},
+      {"idToken=abcDEF123456ghiJKL next", "idToken=[key] next"},
+      {R"(clientSecret="GOCSPX-abc123DEF456ghi")", R"(clientSecret="[key]")"},
+      {"apiKey: AIzaSyD-1234567890abcdef", "apiKey: [key]"},
+      // JSON escaped inside a text.
+      {R"(body={\"api_key\":\"abcdefghij0123456789\"})", R"(body={\"api_key\":\"[key]\"})"},
+      {R"(body={\"accessToken\": \"abcdefghij0123456789\"})",
+       R"(body={\"accessToken\": \"[key]\"})"},
+      {R"(body={\"password\":\"hunter 2\",\"user\":\"jane\"})",
+       R"(body={\"password\":\"[key]\",\"user\":\"jane\"})"},
+      // Secret keys of the "sk-" family, dashes and underscores included.
+      {"key sk-proj-AbC_12-dEfGhIjKlMnOp_qrs set", "key [key] set"},
+      {"OPENAI_API_KEY=sk-proj-AbC_12-dEfGhIjKlMnOp", "OPENAI_API_KEY=[key]"},
+      {"legacy sk-abcdEFGH1234ijklMNOP5678qrst", "legacy [key]"},
+      {"key sk-ant-api03-AbC_dEf-12345", "key [key]"},
+  };
+  for (auto& c : cases) {
+    auto r = redact_log(c.in);
+    EXPECT_EQ(r.view(), c.out) << c.in;
+    EXPECT_EQ(redact(c.in).view(), c.out) << c.in;
+  }
+}
+
+// Texts that look like credentials or addresses and are not.
+TEST(RedactLog, KeepsLookAlikes) {
+  const std::string look_alikes[] = {
+      "exported logo@2x.png and icon@3x.PNG, thumb@1.5x.webp",
+      "enter your password to continue",
+      "password reset sent; the password was not changed",
+      "passwordless=true sign-in enabled",
+      "password_hint=shown on the sign-in screen",
+      "Choose a stronger password: at least 8 characters with a special character.",
+      "read /etc/passwd for the user list",
+      "the accessToken expired, signing in again",
+      "hash 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef",
+      "https://example.com:8080/path?x=1 answered 200",
+      "clone https://jane@example.com/repo.git",
+      "basic settings: 12 presets, authorization pending",
+      "sk-roadmap-final-cut-v2.mov and task-2024-05-01-long-name",
+  };
+  for (auto& text : look_alikes) {
+    auto r = redact_log(text);
+    EXPECT_EQ(r.view(), text);
+    EXPECT_FALSE(r.changed()) << text;
+  }
+  // A real address beside a file name is still masked.
+  EXPECT_EQ(redact_log("mail jane@example.com about logo@2x.png").view(),
+            "mail j\u2022\u2022\u2022@example.com about logo@2x.png");
+}
+
 TEST(RedactJson, MasksStringsAtAnyDepthAndKeepsKeys) {
   Value v(Object{
       {"sk-ant-abcdefgh12345678", "kept key"},
@@ -132,6 +207,39 @@ TEST(RedactJson, MasksStringsAtAnyDepthAndKeepsKeys) {
       {"MORVANE_API_KEY", "[key] rest"},
       {"x-api-key", "abcdefghijklmnopqrst"},
       {"access_token", "short1"},
+  });
+  EXPECT_EQ(v, want);
+}
+
+TEST(RedactJson, MasksCredentialMembers) {
+  Value v(Object{
+      {"accessToken", "ya29a0AfH6SMBx7k2Lw0q"},
+      {"refreshToken", "abcdefgh12345678 rest"},
+      {"idToken", "abcDEF123456ghiJKL"},
+      {"clientSecret", "GOCSPX-abc123DEF456ghi"},
+      {"apiKey", "AIzaSyD-1234567890abcdef"},
+      {"password", "correct horse"},
+      {"newPassword", "x"},
+      {"db_passwd", "hunter"},
+      {"passwordless", true},
+      {"password_hint", "the usual one"},
+      {"tokenCount", "12345678901234567890"},
+      {"empty", Object{{"password", ""}}},
+  });
+  redact_json(v);
+  Value want(Object{
+      {"accessToken", "[key]"},
+      {"refreshToken", "[key] rest"},
+      {"idToken", "[key]"},
+      {"clientSecret", "[key]"},
+      {"apiKey", "[key]"},
+      {"password", "[key]"},
+      {"newPassword", "[key]"},
+      {"db_passwd", "[key]"},
+      {"passwordless", true},
+      {"password_hint", "the usual one"},
+      {"tokenCount", "12345678901234567890"},
+      {"empty", Object{{"password", ""}}},
   });
   EXPECT_EQ(v, want);
 }

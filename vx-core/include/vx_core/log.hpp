@@ -3,7 +3,7 @@
 // raised it, such as "timing" or "vx_media::runner"), a message and named
 // fields. A filter in the syntax of VANTREL_LOG ("info,ort=warn") decides per
 // target which levels pass. Events go to the installed sinks; the default
-// sink writes a redacted line to standard error through spdlog.
+// sink writes a redacted, escaped line to standard error through spdlog.
 
 #include <functional>
 #include <initializer_list>
@@ -67,6 +67,9 @@ int add_sink(Sink sink);
 void remove_sink(int id);
 
 // The one-line text form of an event: "LEVEL target: message name=value ...".
+// Control characters, the line and paragraph separators and bytes that are
+// not UTF-8 are escaped in every part ("\n", "\t", "\x1b", "\u2028"), so no
+// part can end the line or start another.
 std::string format_line(const Event& event);
 std::string_view level_name(Level level);
 

@@ -52,20 +52,28 @@ struct Span {
 };
 
 // The text with secrets replaced by "[key]": provider and accounts-server
-// secret keys, JSON web tokens, long values after token, bearer, key,
-// authorization and secret markers (only when they hold a digit) and strings
-// of exactly 40 hexadecimal digits. Texts of at most 15 bytes, or without an
-// ASCII letter or digit, come back untouched without any pattern running.
+// secret keys and other "sk-" keys, JSON web tokens, long values after
+// token, bearer, key, authorization and secret markers (only when they hold a
+// digit), strings of exactly 40 hexadecimal digits, and whatever follows a
+// password marker ("password=", "passwd: ", '"password": "..."'), the
+// credentials of basic authorization and the password in a URL
+// ("https://user:[key]@host"). Markers count in camelCase names
+// ("accessToken") and in JSON escaped inside a text. Texts of at most 15
+// bytes, or without an ASCII letter or digit, come back untouched without any
+// pattern running.
 Text redact(std::string_view text);
 
 // `redact`, then every e-mail address cut to its first character, "•••@" and
-// its domain. The form of every log line.
+// its domain. The user of a URL ("https://jane@host") and a file name whose
+// "domain" ends in a file extension ("logo@2x.png") are not addresses. The
+// form of every log line.
 Text redact_log(std::string_view text);
 
 // Replaces every string value at any depth by its `redact` form; keys,
 // numbers, booleans and null stay. A string member whose key is a key marker
-// ("api_key", "authorization", "access_token", ...) also has a leading
-// secret-like value masked, as the same member written as text would.
+// ("api_key", "authorization", "access_token", "accessToken", ...) also has a
+// leading secret-like value masked, as the same member written as text would;
+// a password member ("password", "newPassword", "db_passwd") is masked whole.
 void redact_json(json::Value& value);
 
 // The file-name and path spans of a text, sorted by start, overlapping and

@@ -79,6 +79,15 @@ const Pattern& provider_key() {
   return p;
 }
 
+// Other providers' secret keys share the "sk-" start: a kind word and a
+// dash ("sk-proj-") or none, then the key. The run is possessive so that a
+// file name such as "sk-roadmap-final-cut-v2.mov" is refused whole rather than
+// matched short of its extension.
+const Pattern& secret_key_family() {
+  static const Pattern p(R"(\bsk-[A-Za-z0-9_\-]{16,}+(?!\.)" VX_FILE_EXTENSIONS R"(\b))");
+  return p;
+}
+
 const Pattern& web_token() {
   static const Pattern p(R"(\beyJ[A-Za-z0-9_\-]{8,}\.[A-Za-z0-9_\-]{8,}\.[A-Za-z0-9_\-]{8,})");
   return p;
@@ -97,16 +106,57 @@ const Pattern& bearer_value() {
   return p;
 }
 
-// A marker also counts when joined to a longer name by "_" (as in an
-// environment line "MORVANE_API_KEY=..."), token and secret markers count
-// with ":" or "=" too ("access_token=...", "client_secret: ..."), and a
-// quotation mark or apostrophe may close the marker and open the value (as
-// in JSON text '"api_key": "..."'): each of these forms would otherwise leave
-// the key itself in the clear.
+// Where a marker word may begin: at a word boundary, after "_" (as in an
+// environment line "MORVANE_API_KEY=...") or as the capitalised last word of
+// a camelCase name ("accessToken"). The last test stands outside the
+// case-insensitive marker so that it keeps its meaning.
+#define VX_MARKER_START R"((?:\b|(?<=_)|(?<=[a-z0-9])(?=[A-Z])))"
+
+// What joins a marker to its value: ":" or "=" with optional white space,
+// where a quotation mark or apostrophe, escaped or not, may close the marker
+// and open the value (JSON text '"api_key": "..."', or that text escaped
+// inside another string).
+#define VX_MARKER_SEPARATOR R"(\\?["']?\s*[:=]\s*\\?["']?)"
+
+// Token and secret markers count with ":" or "=" too ("access_token=...",
+// "client_secret: ..."). Each of the marker forms would otherwise leave the
+// key itself in the clear.
 const Pattern& key_value() {
+  static const Pattern p("(" VX_MARKER_START
+                         R"((?i:x-api-key|api[_-]?key|authorization|token|secret)|(?i:[?&]key)))"
+                         "(" VX_MARKER_SEPARATOR
+                         ")"
+                         R"([A-Za-z0-9._\-]{16,})");
+  return p;
+}
+
+// A password's value runs to the quotation mark that closes it (an escaped
+// one when it was opened by one) or, unquoted, to white space or the next
+// separator of a list or query.
+const Pattern& password_value() {
   static const Pattern p(
-      R"(((?i:(?:\b|(?<=_))(?:x-api-key|api[_-]?key|authorization|token|secret)|[?&]key)))"
-      R"((["']?\s*[:=]\s*["']?)[A-Za-z0-9._\-]{16,})");
+      "(" VX_MARKER_START R"((?i:pass(?:word|wd))))"
+      "(" VX_MARKER_SEPARATOR
+      ")"
+      R"((?:(?<=\\")(?:[^\\\n]|\\(?!"))+|(?<=")(?:[^"\\\n]|\\.)+|(?<=')[^'\n]+|[^\s"'\\&,;]+))");
+  return p;
+}
+
+// The credentials of basic authorization are a user and password in base64,
+// however short.
+const Pattern& basic_credentials() {
+  static const Pattern p("(" VX_MARKER_START R"((?i:authorization)))"
+                         "(" VX_MARKER_SEPARATOR R"((?i:basic)\s+))"
+                         R"([A-Za-z0-9+/=._~\-]+)");
+  return p;
+}
+
+// The password of a URL's user information: everything between the user's
+// ":" and the last "@" of the authority. The match begins at the "//" after
+// the scheme, whose fixed first character keeps the search fast.
+const Pattern& url_password() {
+  static const Pattern p(R"((?<=[A-Za-z0-9+.\-]:)(//[^\s/?#@:]*:))"
+                         R"([^\s/?#]+(?=@[^\s/?#@]*(?![^\s/?#])))");
   return p;
 }
 
@@ -137,9 +187,18 @@ const Pattern& file_name() {
   return p;
 }
 
+const Pattern& file_extension() {
+  static const Pattern p(R"(\A)" VX_FILE_EXTENSIONS R"(\z)");
+  return p;
+}
+
 const Pattern& leading_file_name() {
   static const Pattern p(R"(^[^:\n/]{1,200}\.)" VX_FILE_EXTENSIONS ":");
   return p;
 }
 
 }  // namespace vx_core::redact::detail
+
+#undef VX_FILE_EXTENSIONS
+#undef VX_MARKER_START
+#undef VX_MARKER_SEPARATOR

@@ -46,19 +46,30 @@ class Pattern {
 };
 
 // The fixed texts with which the AI provider's secret API keys and the
-// accounts server platform's secret service keys begin.
+// accounts server platform's secret service keys begin, and the start that
+// other providers' secret keys share.
 inline constexpr std::string_view kProviderKeyPrefix = "sk-ant-";
+inline constexpr std::string_view kSecretKeyStart = "sk-";
 inline constexpr std::string_view kAccountsKeyPrefix = "sb_secret_";
 
 const Pattern& provider_key();
+const Pattern& secret_key_family();
 const Pattern& web_token();
 const Pattern& accounts_key();
 const Pattern& bearer_value();
+// The marked-value patterns: group 1 is the marker, group 2 what stands
+// between the marker and the value, the rest of the match is the value.
 const Pattern& key_value();
+const Pattern& password_value();
+const Pattern& basic_credentials();
+// Group 1 is what stays before the password: the "//", the user and ":".
+const Pattern& url_password();
 const Pattern& hex40();
 const Pattern& email();
 const Pattern& service_names();
 const Pattern& file_name();
+// The whole text is one of the known file extensions.
+const Pattern& file_extension();
 const Pattern& leading_file_name();
 
 // Path pieces that mark the application's own folders: the macOS caches,
@@ -74,7 +85,9 @@ inline constexpr std::array<std::string_view, 7> kAppFolders = {"/Library/Caches
 // Builds a new text from the stretches between the matches of `pattern` and
 // what `write` appends for each match; `write` returns whether it appended
 // anything other than the match itself. Gives nothing when no match changed
-// the text, so an untouched text is never copied.
+// the text, so an untouched text is never copied. A match shares its thread's
+// scratch space, so `write` may run another pattern only after it has read
+// all it needs of the match.
 template <class Write>
 std::optional<std::string> replace_all(const Pattern& pattern, std::string_view subject,
                                        Write&& write) {
@@ -85,13 +98,14 @@ std::optional<std::string> replace_all(const Pattern& pattern, std::string_view 
   std::size_t copied = 0;
   bool changed = false;
   do {
-    out.append(subject, copied, m.start() - copied);
+    std::size_t start = m.start(), end = m.end();
+    out.append(subject, copied, start - copied);
     changed |= write(out, m);
-    copied = m.end();
+    copied = end;
     // No expression here matches the empty text; the step only guards
     // against looping on one if it ever did.
-    std::size_t next = m.end();
-    if (m.end() == m.start()) {
+    std::size_t next = end;
+    if (end == start) {
       if (next == subject.size()) break;
       do ++next;
       while (next < subject.size() && (static_cast<unsigned char>(subject[next]) & 0xC0) == 0x80);

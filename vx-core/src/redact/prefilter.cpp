@@ -47,6 +47,25 @@ std::size_t find_run(std::string_view text, std::size_t from, std::size_t len, s
   return std::string_view::npos;
 }
 
+// Whether the word occurs in the text in any ASCII letter case, looked for
+// at each place of its letter at `anchor` (a lowercase letter).
+bool holds_word(std::string_view text, std::string_view word, std::size_t anchor) {
+  for (char letter : {word[anchor], static_cast<char>(word[anchor] - 'a' + 'A')}) {
+    for (auto at = text.find(letter, anchor); at != text.npos; at = text.find(letter, at + 1)) {
+      auto start = at - anchor;
+      if (text.size() - start < word.size()) break;
+      std::size_t k = 0;
+      while (k < word.size() && ascii_lower(text[start + k]) == word[k]) ++k;
+      if (k == word.size()) return true;
+    }
+  }
+  return false;
+}
+
+bool has_case_folding_letter(std::string_view text) {
+  return text.find("\u212a") != text.npos || text.find("\u017f") != text.npos;
+}
+
 }  // namespace
 
 bool has_ascii_alnum(std::string_view text) {
@@ -75,8 +94,8 @@ unsigned marker_words(std::string_view text) {
     std::string_view text;
     std::size_t anchor;
   };
-  static constexpr std::array<Word, 5> kWords = {
-      {{"token", 2}, {"bearer", 0}, {"key", 0}, {"authorization", 9}, {"secret", 2}}};
+  static constexpr std::array<Word, 6> kWords = {
+      {{"token", 2}, {"bearer", 0}, {"key", 0}, {"authorization", 9}, {"secret", 2}, {"passw", 4}}};
   static constexpr auto kAnchors = [] {
     std::array<std::uint8_t, 256> t{};
     for (std::size_t i = 0; i < kWords.size(); ++i) {
@@ -86,7 +105,7 @@ unsigned marker_words(std::string_view text) {
     }
     return t;
   }();
-  if (text.find("\u212a") != text.npos || text.find("\u017f") != text.npos) return kAllMarkers;
+  if (has_case_folding_letter(text)) return kAllMarkers;
   unsigned found = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     unsigned candidates = kAnchors[static_cast<unsigned char>(text[i])] & ~found;
@@ -100,6 +119,14 @@ unsigned marker_words(std::string_view text) {
       if (k == word.size()) found |= 1u << w;
     }
   }
+  return found;
+}
+
+unsigned short_value_markers(std::string_view text) {
+  if (has_case_folding_letter(text)) return kPassword | kAuthorization;
+  unsigned found = 0;
+  if (holds_word(text, "passw", 4)) found |= kPassword;
+  if (holds_word(text, "authorization", 9)) found |= kAuthorization;
   return found;
 }
 

@@ -31,14 +31,16 @@ bool has_value_run(std::string_view text, std::size_t len);
 // digits long.
 bool has_hex_run_of_40(std::string_view text);
 
-// The marker words of the marked-value patterns, one bit each.
+// The marker words of the marked-value patterns, one bit each; "passw"
+// begins both password markers.
 enum MarkerWord : unsigned {
   kToken = 1,
   kBearer = 2,
   kKey = 4,
   kAuthorization = 8,
   kSecret = 16,
-  kAllMarkers = 31
+  kPassword = 32,
+  kAllMarkers = 63
 };
 
 // The marker words that may occur in the text in any letter case: a bit is
@@ -46,5 +48,9 @@ enum MarkerWord : unsigned {
 // case-insensitive Unicode match equates with ASCII ones (the Kelvin sign
 // with "k", the long s with "s") set every bit.
 unsigned marker_words(std::string_view text);
+
+// `marker_words` for the two markers whose values may be short (kPassword,
+// kAuthorization) alone, by a faster scan for their rarest letters.
+unsigned short_value_markers(std::string_view text);
 
 }  // namespace vx_core::redact::detail
