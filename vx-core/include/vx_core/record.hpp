@@ -848,7 +848,8 @@ struct ValueReadRules {
 };
 
 namespace rules {
-// A record read from a parsed JSON value (6.101, 8.101, 10.101, 11.101, 12.201).
+// A record read from a parsed JSON value: the rules of every reader of value
+// trees whose entry point does not give its own.
 inline constexpr ValueReadRules parsed_value{};
 }  // namespace rules
 
