@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core_support.hpp"
+#include "vx_jobs/export_json.hpp"
 
-namespace {
+namespace export_test {
 
 using namespace vx_app;
 using namespace vx_app::testing;
@@ -49,7 +50,7 @@ TEST_F(Exports, AnExportStoresItsOutcomesAndReportsProgress) {
     progress(task.kinds[1], 0.5f);     // second of three kinds, half done
     progress(ExportKind::Otio, 1.0f);  // not asked for: counts as the first
     std::vector<Value> outcomes;
-    for (auto k : task.kinds) outcomes.push_back(ok_outcome(kind_name(k), "/out/x"));
+    for (auto k : task.kinds) outcomes.push_back(ok_outcome(vx_core::record::name_of(k), "/out/x"));
     return outcomes;
   };
   auto id = finished("/a.mov");
@@ -209,4 +210,4 @@ TEST_F(Exports, TheCommandRefusesBadRequests) {
   ASSERT_TRUE(done_count(2));
 }
 
-}  // namespace
+}  // namespace export_test
