@@ -1,5 +1,5 @@
-// The name tables as the Parts list them, once for every test that reads or
-// writes them from its own side.
+// The name tables of the enumerations, each name in its place, once for
+// every test that reads or writes them from its own side.
 
 #include <map>
 

@@ -1,5 +1,5 @@
 #pragma once
-// An enumeration as its Part lists it, and the checks every name table gets
+// An enumeration as its names in order, and the checks every name table gets
 // from the side it is read or written by. Names are positions: the value of a
 // name is its place in declaration order.
 
@@ -67,7 +67,8 @@ void check_text(const Table& t);
 void check_written(const Table& t);
 
 // The enumerations of the job, operation, argument and application records,
-// by their full names ("vx_animate::Dir"), with the names their Parts list.
+// by their full names ("vx_animate::Dir"), with the names they are read and
+// written by.
 const Table& of(std::string_view full_name);
 
 }  // namespace tables

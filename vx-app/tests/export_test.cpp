@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core_support.hpp"
+#include "vx_jobs/export_json.hpp"
 
 namespace export_test {
 
@@ -49,7 +50,7 @@ TEST_F(Exports, AnExportStoresItsOutcomesAndReportsProgress) {
     progress(task.kinds[1], 0.5f);     // second of three kinds, half done
     progress(ExportKind::Otio, 1.0f);  // not asked for: counts as the first
     std::vector<Value> outcomes;
-    for (auto k : task.kinds) outcomes.push_back(ok_outcome(kind_name(k), "/out/x"));
+    for (auto k : task.kinds) outcomes.push_back(ok_outcome(vx_core::record::name_of(k), "/out/x"));
     return outcomes;
   };
   auto id = finished("/a.mov");

@@ -260,4 +260,46 @@ TEST(VideoOptions, AfterASettingsChange) {
   EXPECT_FALSE(options_after_change(Settings{}, VideoOptions{}).sounds_by_hand);
 }
 
+// A changed strength takes the amount with it only when the amount is the
+// one the old strength gave: an amount the user set by hand stays, even when
+// the new options carry it over unchanged. Both ways of changing options
+// follow the rule.
+TEST(VideoOptions, TheAmountFollowsTheStrengthOnlyFromItsOwnAmount) {
+  struct Case {
+    std::optional<MotionStrength> old_strength;
+    std::uint32_t old_amount;
+    std::optional<MotionStrength> new_strength;
+    std::uint32_t new_amount;
+    std::uint32_t want;
+  };
+  using enum MotionStrength;
+  const Case cases[] = {
+      {Normal, 130, Punchy, 130, 140},        // the old strength's own amount follows
+      {std::nullopt, 130, Subtle, 130, 115},  // no strength gave 130
+      {Subtle, 115, std::nullopt, 115, 130},
+      {Normal, 125, Punchy, 125, 125},  // set by hand: it stays
+      {Subtle, 130, Punchy, 130, 130},  // 130 is normal's amount, not subtle's
+      {Normal, 130, Punchy, 125, 125},  // changed together: the given amount
+      {Punchy, 125, Punchy, 125, 125},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(::testing::Message() << "case " << i);
+    const Case& c = cases[i];
+    VideoOptions before;
+    before.motion_strength = c.old_strength;
+    before.motion_amount_pct = c.old_amount;
+    VideoOptions given;
+    given.motion_strength = c.new_strength;
+    given.motion_amount_pct = c.new_amount;
+    auto defaults = prepare_new_defaults(given, before, nullptr);
+    ASSERT_TRUE(defaults) << defaults.error();
+    EXPECT_EQ(defaults->motion_amount_pct, c.want);
+    if (!c.new_strength) continue;  // the settings always hold a strength
+    Settings saved;
+    saved.motion_strength = *c.new_strength;
+    saved.motion_amount_pct = c.new_amount;
+    EXPECT_EQ(options_after_change(saved, before).motion_amount_pct, c.want);
+  }
+}
+
 }  // namespace video_options_test

@@ -148,10 +148,11 @@ TEST(RecordValue, OperationContentRules) {
       {R"({"op":"set","b":"x","a":"y"})", "invalid type: string \"y\", expected u32"},
   };
   for (const auto& c : cases) EXPECT_EQ(err<Op>(c.text), c.want) << c.text;
-  // The entry point's own words: 9.101's operations name null "unit value".
-  record::ValueReadRules ops9;
-  ops9.content.null_word = "unit value";
-  EXPECT_EQ(err<Op>(R"({"op":"set","a":null,"b":null})", ops9),
+  // An entry point may word its messages its own way: the edit operations'
+  // decoder names a refused null "unit value".
+  record::ValueReadRules op_words;
+  op_words.content.null_word = "unit value";
+  EXPECT_EQ(err<Op>(R"({"op":"set","a":null,"b":null})", op_words),
             "invalid type: unit value, expected u32");
   record::ValueReadRules in_sequence;
   in_sequence.tree.too_long = record::TooLong::ElementsInSequence;

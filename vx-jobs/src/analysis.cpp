@@ -21,6 +21,7 @@
 #include "vx_core/timing.hpp"
 #include "vx_jobs/analysis.hpp"
 #include "vx_jobs/analyze_json.hpp"
+#include "vx_jobs/loaders.hpp"
 #include "vx_media/decode.hpp"
 #include "vx_media/index.hpp"
 #include "vx_media/probe.hpp"
@@ -262,10 +263,11 @@ std::expected<Analysis, JobError> analyze_with_hook(
   const auto t1 = Clock::now();
   AudioInfo& audio = media.audio.front();
   std::optional<ExtractReport> report;
-  if (auto stored = vx_core::files::load_json<ExtractReport>(dir.extract_json());
+  if (auto stored = loaders::load<ExtractReport>(loaders::rows::extract_report, dir.extract_json())
+                        .value_or(std::nullopt);
       stored && stored->audio_index == audio.index && is_regular(dir.mono()) &&
       is_regular(dir.analysis_flac()))
-    report = *stored;
+    report = std::move(stored);
   if (!report) {
     vx_media::decode::MonoAudio mono;
     {
@@ -316,10 +318,15 @@ std::expected<Analysis, JobError> analyze_with_hook(
   progress("acoustic", 0.0);
   const auto t2 = Clock::now();
   const std::string hash = acoustic_params_hash(profile);
-  auto stored = vx_core::files::load_json<speech::SpeechTrack>(dir.speech_track());
-  if (stored && stored->params_hash == hash) {
+  auto stored = loaders::load_current<speech::SpeechTrack>(
+                    loaders::rows::speech_analysis, dir.speech_track(),
+                    [&](const speech::SpeechTrack& t) { return t.params_hash == hash; })
+                    .value_or(std::nullopt);
+  if (stored) {
     out.track = std::move(*stored);
-    auto kept = vx_core::files::load_json<std::vector<std::string>>(dir.acoustic("warnings.json"));
+    auto kept = loaders::load<std::vector<std::string>>(loaders::rows::warnings_analysis,
+                                                        dir.acoustic("warnings.json"))
+                    .value_or(std::nullopt);
     if (kept) out.warnings.insert(out.warnings.end(), kept->begin(), kept->end());
   } else {
     auto fresh = acoustic_analysis(tools, dir, profile, vad_model, cancel, progress, hash);

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "vx_core/json.hpp"
+#include "vx_jobs/loaders.hpp"
 
 namespace vx_jobs::caption_frames {
 
@@ -31,7 +32,8 @@ fs::path seg_file(const fs::path& frames_dir, std::string_view key) {
 
 std::optional<Drawn> load_drawn(const fs::path& frames_dir, std::string_view key) {
   if (!plain_name(key)) return std::nullopt;
-  auto drawn = vx_core::files::load_json<Drawn>(seg_file(frames_dir, key));
+  auto drawn =
+      loaders::load<Drawn>(loaders::rows::drawn, seg_file(frames_dir, key)).value_or(std::nullopt);
   if (!drawn) return std::nullopt;
   for (const auto& pic : drawn->pics) {
     if (!pic) continue;

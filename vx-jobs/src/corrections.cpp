@@ -8,6 +8,7 @@
 #include "jsonl.hpp"
 #include "vx_core/json.hpp"
 #include "vx_jobs/corrections_json.hpp"
+#include "vx_jobs/loaders.hpp"
 
 namespace vx_jobs::corrections {
 namespace fs = std::filesystem;
@@ -30,22 +31,6 @@ std::expected<std::string, FileError> line_of(const fs::path& log, const Correct
   return std::move(*text);
 }
 
-// The log's lines without their line feeds; a final line feed ends the last
-// line rather than starting an empty one.
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    if (end == std::string_view::npos) {
-      lines.push_back(text);
-      break;
-    }
-    lines.push_back(text.substr(0, end));
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
 std::optional<Correction> read_line(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   auto c = json::parse_json_text<Correction>(line);
@@ -60,12 +45,7 @@ fs::path log_path(const fs::path& beside) {
 }
 
 std::vector<Correction> load(const fs::path& log) {
-  std::vector<Correction> out;
-  auto text = files::read_all(log);
-  if (!text) return out;
-  for (std::string_view line : split_lines(*text))
-    if (auto c = read_line(line)) out.push_back(std::move(*c));
-  return out;
+  return loaders::load_or_empty<std::vector<Correction>>(loaders::rows::corrections, log);
 }
 
 std::expected<void, FileError> append(const fs::path& log, const Correction& c) {
@@ -85,12 +65,14 @@ std::expected<bool, FileError> update(const fs::path& log, std::string_view id,
     if (lock.error().code == ENOENT) return false;
     return std::unexpected(std::move(lock.error()));
   }
+  // Read as text rather than loaded: the lines that do not change go back
+  // byte for byte, the ones that do not load included.
   auto text = files::read_all(log);
   if (!text) {
     if (text.error().code == ENOENT) return false;
     return std::unexpected(std::move(text.error()));
   }
-  std::vector<std::string_view> lines = split_lines(*text);
+  std::vector<std::string_view> lines = detail::split_lines(*text);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     auto c = read_line(lines[i]);
     if (!c || c->id != id) continue;

@@ -12,6 +12,7 @@
 #include "vx_core/json.hpp"
 #include "vx_core/schema/plan_json.hpp"
 #include "vx_jobs/edits_json.hpp"
+#include "vx_jobs/loaders.hpp"
 
 namespace vx_jobs::edits {
 namespace fs = std::filesystem;
@@ -36,14 +37,6 @@ std::string blake3_hex(std::string_view text) {
     out += kHex[b & 15];
   }
   return out;
-}
-
-// Loads a user-stage record; a damaged file is set aside so that the next
-// save cannot destroy it, and the empty record is used.
-template <class T>
-T load_or_empty(const fs::path& file) {
-  auto loaded = files::load_json<T>(file, files::OnDamage::set_aside);
-  return loaded ? std::move(*loaded) : T{};
 }
 
 void push_undo(History& h, Step step) {
@@ -134,11 +127,11 @@ fs::path history_path(const fs::path& review_dir) {
 }
 
 PlanEdits load_edits(const fs::path& review_dir) {
-  return load_or_empty<PlanEdits>(edits_path(review_dir));
+  return loaders::load_or_empty<PlanEdits>(loaders::rows::plan_edits, edits_path(review_dir));
 }
 
 History load_history(const fs::path& review_dir) {
-  return load_or_empty<History>(history_path(review_dir));
+  return loaders::load_or_empty<History>(loaders::rows::edits_history, history_path(review_dir));
 }
 
 std::expected<void, FileError> save_edits(const fs::path& review_dir, const PlanEdits& edits) {

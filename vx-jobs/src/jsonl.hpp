@@ -6,6 +6,7 @@
 #include <expected>
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "vx_core/files.hpp"
 
@@ -37,5 +38,10 @@ class FolderLock {
 // new lines stay readable.
 std::expected<void, vx_core::files::FileError> append_lines(const std::filesystem::path& file,
                                                             std::string_view lines);
+
+// The lines of a log's text without their line feeds (a carriage return
+// before one stays); a final line feed ends the last line rather than
+// starting an empty one.
+std::vector<std::string_view> split_lines(std::string_view text);
 
 }  // namespace vx_jobs::detail

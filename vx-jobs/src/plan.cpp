@@ -4,6 +4,7 @@
 
 #include "folder.hpp"
 #include "vx_core/json.hpp"
+#include "vx_jobs/loaders.hpp"
 #include "vx_jobs/plan_json.hpp"
 #include "vx_plan/verifier_json.hpp"
 
@@ -21,9 +22,8 @@ fs::path cached_path(const fs::path& plan_dir, std::string_view key) {
 }
 
 std::optional<CachedPlan> load_cached(const fs::path& plan_dir, std::string_view key) {
-  auto loaded = files::load_json<CachedPlan>(cached_path(plan_dir, key));
-  if (!loaded) return std::nullopt;
-  return std::move(*loaded);
+  return loaders::load<CachedPlan>(loaders::rows::cached_plan, cached_path(plan_dir, key))
+      .value_or(std::nullopt);
 }
 
 std::expected<void, FileError> save_cached(const fs::path& plan_dir, std::string_view key,
@@ -37,9 +37,7 @@ fs::path pin_path(const fs::path& user_plan_dir) {
 }
 
 std::optional<Pin> pin_of(const fs::path& user_plan_dir) {
-  auto loaded = files::load_json<Pin>(pin_path(user_plan_dir));
-  if (!loaded) return std::nullopt;
-  return std::move(*loaded);
+  return loaders::load<Pin>(loaders::rows::pin, pin_path(user_plan_dir)).value_or(std::nullopt);
 }
 
 std::expected<void, FileError> save_pin(const fs::path& user_plan_dir, const Pin& pin) {

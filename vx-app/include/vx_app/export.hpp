@@ -14,27 +14,14 @@
 #include "vx_app/cancel.hpp"
 #include "vx_app/error.hpp"
 #include "vx_core/json_value.hpp"
+#include "vx_jobs/export.hpp"
 
 namespace vx_app {
 
 class AppCore;
 
-enum class ExportKind : std::uint8_t {
-  Prores,
-  SourceCodec,
-  Smart,
-  Social,
-  SocialHevc,
-  Fcpxml,
-  Fcpxml113,
-  PremiereXml,
-  ResolveXml,
-  Otio,
-  Edl,
-  Capcut,
-};
-std::string_view kind_name(ExportKind kind);
-std::optional<ExportKind> parse_kind(std::string_view name);
+// The kinds and their names are the job modules' (vx_jobs/export_json.hpp).
+using vx_jobs::export_::ExportKind;
 
 struct ExportTask {
   std::vector<ExportKind> kinds;     // never empty

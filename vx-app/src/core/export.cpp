@@ -14,6 +14,7 @@
 #include "vx_core/error.hpp"
 #include "vx_core/log.hpp"
 #include "vx_core/timing.hpp"
+#include "vx_jobs/export_json.hpp"
 
 namespace vx_app {
 namespace {
@@ -21,9 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using vx_core::json::Value;
 
-constexpr std::array<std::string_view, 12> kKindNames = {
-    "prores",    "source_codec", "smart",       "social", "social_hevc", "fcpxml",
-    "fcpxml113", "premiere_xml", "resolve_xml", "otio",   "edl",         "capcut"};
 constexpr std::array<std::string_view, 4> kParts = {"explainer", "reel", "motion", "music"};
 
 constexpr std::string_view kWorkersGone =
@@ -59,16 +57,6 @@ Value failure_outcome(const std::string& message, Value path) {
 }
 
 }  // namespace
-
-std::string_view kind_name(ExportKind kind) {
-  return kKindNames[static_cast<std::size_t>(kind)];
-}
-
-std::optional<ExportKind> parse_kind(std::string_view name) {
-  auto it = std::find(kKindNames.begin(), kKindNames.end(), name);
-  if (it == kKindNames.end()) return std::nullopt;
-  return static_cast<ExportKind>(it - kKindNames.begin());
-}
 
 std::expected<std::vector<std::int64_t>, AppError> AppCore::export_jobs(
     const std::vector<std::int64_t>& ids, const std::vector<ExportKind>& kinds,
@@ -185,7 +173,7 @@ void AppCore::run_export(const ExportTask& task) {
         "export://progress",
         Value(vx_core::json::Object{
             {"job_id", Value(task.id)},
-            {"kind", Value(kind_name(kind))},
+            {"kind", Value(vx_core::record::name_of(kind))},
             {"pct", std::isfinite(fraction) ? Value(json_text::widen(fraction)) : Value()},
             {"total_pct", Value(total)}}));
   };

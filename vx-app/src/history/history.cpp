@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "vx_app/history_json.hpp"
+#include "vx_app/loaders.hpp"
 #include "vx_core/files.hpp"
 #include "vx_core/json.hpp"
 
@@ -125,8 +126,7 @@ bool drop(Log& log, std::uint64_t id) {
 }
 
 Log load(const std::filesystem::path& review_dir) {
-  auto log = vx_core::files::load_json<Log>(review_dir / kFile);
-  return log ? std::move(*log) : Log{};
+  return vx_jobs::loaders::load_or_empty<Log>(loaders::rows::undo_history, review_dir / kFile);
 }
 
 void save(const std::filesystem::path& review_dir, const Log& log) {

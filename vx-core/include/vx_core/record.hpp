@@ -848,7 +848,8 @@ struct ValueReadRules {
 };
 
 namespace rules {
-// A record read from a parsed JSON value (6.101, 8.101, 10.101, 11.101, 12.201).
+// A record read from a parsed JSON value: the rules of every reader of value
+// trees whose entry point does not give its own.
 inline constexpr ValueReadRules parsed_value{};
 }  // namespace rules
 
@@ -861,6 +862,32 @@ struct TextStyle {
   // Exponents written with an explicit sign ("1e+16"); the parameter hash
   // writes them so.
   bool exponent_plus = false;
+};
+
+// One default-constructed object of a described type, destroyed at scope end:
+// a value to read into through the type-erased entry points.
+class Temp {
+ public:
+  explicit Temp(const Kind& k) : ops_(k.ops) {
+    if (ops_.size <= sizeof(buf_) && ops_.align <= alignof(std::max_align_t))
+      p_ = buf_;
+    else
+      p_ = ::operator new(ops_.size, std::align_val_t(ops_.align));
+    ops_.construct(p_);
+  }
+  ~Temp() {
+    ops_.destroy(p_);
+    if (p_ != buf_) ::operator delete(p_, std::align_val_t(ops_.align));
+  }
+  Temp(const Temp&) = delete;
+  Temp& operator=(const Temp&) = delete;
+  void* get() { return p_; }
+  void reset() { ops_.reset(p_); }
+
+ private:
+  const TypeOps& ops_;
+  alignas(std::max_align_t) unsigned char buf_[64];
+  void* p_;
 };
 
 namespace erased {

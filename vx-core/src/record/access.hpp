@@ -26,30 +26,7 @@ inline const void* field(const void* rec, const FieldDesc& f) {
   return member(rec, f.offset);
 }
 
-// One default-constructed object of a described type, destroyed at scope end.
-class Temp {
- public:
-  explicit Temp(const Kind& k) : ops_(k.ops) {
-    if (ops_.size <= sizeof(buf_) && ops_.align <= alignof(std::max_align_t))
-      p_ = buf_;
-    else
-      p_ = ::operator new(ops_.size, std::align_val_t(ops_.align));
-    ops_.construct(p_);
-  }
-  ~Temp() {
-    ops_.destroy(p_);
-    if (p_ != buf_) ::operator delete(p_, std::align_val_t(ops_.align));
-  }
-  Temp(const Temp&) = delete;
-  Temp& operator=(const Temp&) = delete;
-  void* get() { return p_; }
-  void reset() { ops_.reset(p_); }
-
- private:
-  const TypeOps& ops_;
-  alignas(std::max_align_t) unsigned char buf_[64];
-  void* p_;
-};
+using record::Temp;
 
 // Which fields of a record were given.
 class Seen {

@@ -1,12 +1,14 @@
 #pragma once
-// Every record that the job modules load whole from a file: the file, the
-// module that owns it and what that owner does when the load fails. Owners
-// load through their row, so the policy lives in one place:
+// Every record that the job modules load from a file of a job (its work
+// folder, its user-stage folders) or from a log beside the job database: the
+// file, the module that owns it and what that owner does when the load
+// fails. Owners load only through their row, so the policy lives in one place:
 //
 //   auto media = loaders::load<MediaInfo>(loaders::rows::media_review, path);
 //   if (!media) return fail(media.error().text());   // the error policy
 //
-// A module that adds a loaded file adds its row here and in table.cpp.
+// A module that adds a loaded file adds its row here and in table.cpp; the
+// application keeps the rows of its own records in vx_app/loaders.hpp.
 
 #include <cstdint>
 #include <cstdlib>
@@ -30,11 +32,25 @@ enum class Policy : std::uint8_t {
   // these owners save the record later, and that save must not destroy what
   // the damaged file still holds.
   empty,
+  // The record's empty value; a damaged file stays where it is and nothing
+  // is logged: it holds nothing that a later save could take from the user
+  // (cached warnings, an undo log that the next edits write again, a log
+  // whose bad lines are passed over).
+  empty_kept,
   // No record; a damaged file is set aside and logged.
   set_aside,
   // The owner fails: "reading cache" and the file when it cannot be read, the
   // reading error's message when it does not load. The file stays.
   error,
+};
+
+enum class Form : std::uint8_t {
+  whole,  // the file holds one value
+  // One value per line, the row's record being their list: a line that does
+  // not load (an empty one, one cut short by a writer still appending) is
+  // passed over and the others come back in file order. The file as a whole
+  // is never damaged.
+  lines,
 };
 
 struct Row {
@@ -46,10 +62,12 @@ struct Row {
   // difference counts like a failed load (load_current).
   bool keyed;
   const vx_core::record::Kind& (*kind)();
+  Form form = Form::whole;
 };
 
 // The rows of this table, in the order the modules list them.
 namespace rows {
+// Stage results and caches of the job's work folder, and files beside media.
 extern const Row media_review;
 extern const Row media_photos;
 extern const Row speech_review;
@@ -61,10 +79,18 @@ extern const Row extract_report;
 extern const Row transcript;
 extern const Row whisperx_part;
 extern const Row retake;
+extern const Row cached_plan;
+extern const Row pin;
 extern const Row title;
 extern const Row visual;
+extern const Row drawn;
 extern const Row combine_manifest;
 extern const Row photo_still;
+// The user's edits, in the job's user-stage folder "review".
+extern const Row plan_edits;
+extern const Row edits_history;
+// Logs beside the job database.
+extern const Row corrections;
 }  // namespace rows
 
 std::span<const Row* const> table();
@@ -95,6 +121,14 @@ std::expected<std::optional<T>, LoadError> load(const Row& row, const std::files
   if (!got) return std::unexpected(std::move(got.error()));
   if (!*got) return std::optional<T>();
   return std::optional<T>(std::move(out));
+}
+
+// The record, or its empty value where the owner goes on without one; for
+// rows whose policy is not error.
+template <class T>
+T load_or_empty(const Row& row, const std::filesystem::path& file) {
+  auto got = load<T>(row, file);
+  return got && *got ? std::move(**got) : T{};
 }
 
 // The same for a keyed row: a record for which `is_current` is false counts

@@ -6,9 +6,13 @@
 #include "vx_core/schema/media_json.hpp"
 #include "vx_core/schema/speech_json.hpp"
 #include "vx_jobs/analyze_json.hpp"
+#include "vx_jobs/caption_frames_json.hpp"
 #include "vx_jobs/combine_json.hpp"
+#include "vx_jobs/corrections_json.hpp"
+#include "vx_jobs/edits_json.hpp"
 #include "vx_jobs/loaders.hpp"
 #include "vx_jobs/photos_json.hpp"
+#include "vx_jobs/plan_json.hpp"
 #include "vx_jobs/retake_json.hpp"
 #include "vx_jobs/title_json.hpp"
 #include "vx_jobs/transcribe_json.hpp"
@@ -46,9 +50,12 @@ const Row speech_analysis{"SpeechTrack",
 const Row warnings_review{
     "list of strings", "acoustic/warnings.json", "review::load_cached", Policy::empty, false,
     kind<Warnings>};
-const Row warnings_analysis{
-    "list of strings", "acoustic/warnings.json", "analyze::analyze_with_hook", Policy::empty, false,
-    kind<Warnings>};
+const Row warnings_analysis{"list of strings",
+                            "acoustic/warnings.json",
+                            "analyze::analyze_with_hook",
+                            Policy::empty_kept,
+                            false,
+                            kind<Warnings>};
 const Row extract_report{
     "ExtractReport", "extract/extract.json",      "analyze::analyze_with_hook", Policy::absent,
     false,           kind<analyze::ExtractReport>};
@@ -71,17 +78,49 @@ const Row retake{"RetakeFile",
                  Policy::absent,
                  false,
                  kind<retake::RetakeFile>};
+const Row cached_plan{"CachedPlan", "plan/{key}.json",     "plan::load_cached", Policy::absent,
+                      false,        kind<plan::CachedPlan>};
+const Row pin{"Pin",          "plan/pinned.json in the user-stage folder",
+              "plan::pin_of", Policy::absent,
+              false,          kind<plan::Pin>};
 const Row title{
     "TitleFile", "title/title.json",    "title::title_stage_with, title::would_ask", Policy::absent,
     false,       kind<title::TitleFile>};
 const Row visual{"VisualFile", "visual/track.json",     "visual::load_visual", Policy::absent,
                  false,        kind<visual::VisualFile>};
+const Row drawn{"Drawn",
+                "segs/{segment key}.json of a caption-frames folder",
+                "caption_frames::load_drawn",
+                Policy::absent,
+                false,
+                kind<caption_frames::Drawn>};
 // Beside media files.
 const Row combine_manifest{
     "combine::Manifest",    "{video}.clips.json", "combine::load", Policy::absent, false,
     kind<combine::Manifest>};
 const Row photo_still{"Still", "{still video}.photo.json", "photos::load", Policy::absent,
                       false,   kind<photos::Still>};
+// The user's edits: "review" of the job's user-stage folders.
+const Row plan_edits{"PlanEdits",
+                     "review/edits.json in the user-stage folder",
+                     "edits::load_edits",
+                     Policy::empty,
+                     false,
+                     kind<edits::PlanEdits>};
+const Row edits_history{"History",
+                        "review/history.json in the user-stage folder",
+                        "edits::load_history",
+                        Policy::empty,
+                        false,
+                        kind<edits::History>};
+// Beside the job database.
+const Row corrections{"list of Correction",
+                      "corrections.jsonl beside the file the caller names",
+                      "corrections::load",
+                      Policy::empty_kept,
+                      false,
+                      kind<std::vector<vx_jobs::corrections::Correction>>,
+                      Form::lines};
 }  // namespace rows
 
 std::span<const Row* const> table() {
@@ -97,10 +136,16 @@ std::span<const Row* const> table() {
       &rows::transcript,
       &rows::whisperx_part,
       &rows::retake,
+      &rows::cached_plan,
+      &rows::pin,
       &rows::title,
       &rows::visual,
+      &rows::drawn,
       &rows::combine_manifest,
       &rows::photo_still,
+      &rows::plan_edits,
+      &rows::edits_history,
+      &rows::corrections,
   };
   return all;
 }
