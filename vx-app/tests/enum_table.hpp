@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <expected>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,12 +21,13 @@ struct Table {
   // Names read as well, each with the name it stands for; messages list an
   // alias just before that name.
   std::vector<std::pair<std::string, std::string>> aliases;
-  std::function<std::expected<std::size_t, std::string>(const vx_core::json::Value&,
-                                                        const vx_core::record::ValueReadRules&)>
-      read_value;
-  std::function<std::expected<std::size_t, std::string>(std::string_view)> read_text;
-  std::function<std::string(std::size_t)> write_text;
-  std::function<vx_core::json::Value(std::size_t)> write_value;
+  // Plain function pointers: a std::function per member and table would be
+  // compiled again for every enumeration the catalogue lists.
+  std::expected<std::size_t, std::string> (*read_value)(
+      const vx_core::json::Value&, const vx_core::record::ValueReadRules&) = nullptr;
+  std::expected<std::size_t, std::string> (*read_text)(std::string_view) = nullptr;
+  std::string (*write_text)(std::size_t) = nullptr;
+  vx_core::json::Value (*write_value)(std::size_t) = nullptr;
 };
 
 template <class E>
@@ -47,8 +47,12 @@ Table table(std::string name, std::vector<std::string> names,
     if (!r) return std::unexpected(r.error().text());
     return static_cast<std::size_t>(*r);
   };
-  t.write_text = [](std::size_t i) { return *vx_core::json::to_json(static_cast<E>(i)); };
-  t.write_value = [](std::size_t i) { return *vx_core::json::to_value(static_cast<E>(i)); };
+  t.write_text = [](std::size_t i) -> std::string {
+    return *vx_core::json::to_json(static_cast<E>(i));
+  };
+  t.write_value = [](std::size_t i) -> vx_core::json::Value {
+    return *vx_core::json::to_value(static_cast<E>(i));
+  };
   return t;
 }
 
