@@ -13,12 +13,12 @@
 #include "vx_jobs/corrections_json.hpp"
 #include "vx_jobs/real_corpus_json.hpp"
 
+namespace corrections_test {
+
 using namespace vx_core;
 using namespace vx_jobs::corrections;
 using namespace job_files;
 using vx_jobs::real_corpus::Versions;
-
-namespace {
 
 const Versions kVersions = Versions::now("retake-prompt-v7", true);
 
@@ -59,8 +59,6 @@ std::string replacing(std::string line, std::string_view from, std::string_view 
   line.replace(line.find(from), from.size(), to);
   return line;
 }
-
-}  // namespace
 
 TEST(CorrectionJson, LinesReadAndWrite) {
   const std::string bare = compact(minimal("a-0"));
@@ -243,3 +241,5 @@ TEST_F(CorrectionsLog, RefusedAppends) {
   EXPECT_EQ(nan.error().step, "checking the record");
   EXPECT_FALSE(fs::exists(log));
 }
+
+}  // namespace corrections_test
