@@ -1,22 +1,29 @@
 #include "vx_app/cache.hpp"
 
-#include <algorithm>
-#include <fstream>
+#include <sys/stat.h>
 
+#include <algorithm>
+
+#include "vx_core/files.hpp"
 #include "vx_jobs/cache.hpp"
 
 namespace vx_app::cache {
 namespace {
 
 namespace fs = std::filesystem;
-std::optional<fs::file_time_type> modified(const fs::path& p) {
-  std::error_code ec;
-  auto t = fs::last_write_time(p, ec);
-  if (ec) return std::nullopt;
-  return t;
+
+// The entry's own modification time; none for a link, whose target may lie
+// anywhere.
+std::optional<fs::file_time_type> cache_entry_time(const fs::path& p) {
+  struct stat st;
+  if (::lstat(p.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return std::nullopt;
+  const auto since_epoch =
+      std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
+  return std::chrono::file_clock::from_sys(std::chrono::sys_time<std::chrono::nanoseconds>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch)));
 }
 
-bool is_real_folder(const fs::path& p) {
+bool is_real_cache_folder(const fs::path& p) {
   std::error_code ec;
   return fs::symlink_status(p, ec).type() == fs::file_type::directory;
 }
@@ -45,8 +52,10 @@ std::optional<std::uint64_t> rebuildable_size(const fs::path& folder) {
 }  // namespace
 
 void touch(const fs::path& folder) {
-  if (!is_real_folder(folder)) return;
-  std::ofstream(folder / "last_used", std::ios::trunc);
+  if (!is_real_cache_folder(folder)) return;
+  // A fresh file renamed over the marker: a link planted in its place is
+  // replaced, never written through.
+  (void)vx_core::files::write_atomic(folder / "last_used", "");
 }
 
 std::vector<JobFolder> folders(const fs::path& cache_root) {
@@ -55,14 +64,14 @@ std::vector<JobFolder> folders(const fs::path& cache_root) {
   for (fs::directory_iterator it(cache_root / "jobs", ec), end; !ec && it != end;
        it.increment(ec)) {
     const fs::path& path = it->path();
-    if (!is_real_folder(path)) continue;
+    if (!is_real_cache_folder(path)) continue;
     auto size = rebuildable_size(path);
     if (!size) continue;
     // Neither time readable: the Unix epoch, the first candidate.
     fs::file_time_type last_used = std::chrono::file_clock::from_sys(std::chrono::sys_seconds{});
-    if (auto t = modified(path / "last_used")) {
+    if (auto t = cache_entry_time(path / "last_used")) {
       last_used = *t;
-    } else if (auto f = modified(path)) {
+    } else if (auto f = cache_entry_time(path)) {
       last_used = *f;
     }
     out.push_back({path.filename().string(), path, last_used, *size});
@@ -94,7 +103,7 @@ bool delete_folder(const fs::path& cache_root, const JobFolder& folder) {
   if (path.filename() != folder.key || path.parent_path() != cache_root / "jobs") return false;
   // A link named like a job folder could lead the removal into the user's
   // own folders: only a real folder is emptied.
-  if (!is_real_folder(path)) return false;
+  if (!is_real_cache_folder(path)) return false;
   return vx_jobs::cache::remove_rebuildable(path).has_value();
 }
 

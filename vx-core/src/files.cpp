@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "vx_core/log.hpp"
 
@@ -21,23 +23,86 @@ FileError os_error(std::string step, const fs::path& path, int err) {
 
 std::atomic<std::uint64_t> part_counter{0};
 
+mode_t created_file_mode(Reach reach) {
+  return reach == Reach::owner ? 0600 : 0644;
+}
+mode_t created_folder_mode(Reach reach) {
+  return reach == Reach::owner ? 0700 : 0755;
+}
+
+bool part_counter_digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 std::string FileError::text() const {
   return step + " " + path.string() + ": " + detail;
 }
 
-std::expected<void, FileError> write_atomic(const fs::path& target, std::string_view bytes) {
+std::expected<void, FileError> create_folders(const fs::path& folder, Reach reach) {
+  auto failed = [&](int err) {
+    return std::unexpected(os_error("creating the folder", folder, err));
+  };
+  // The missing folders, deepest first; ancestors that exist (also through
+  // a link, as the user may have placed them) are left as they are.
+  std::vector<fs::path> missing;
+  for (fs::path p = folder; !p.empty(); p = p.parent_path()) {
+    if (!p.has_filename()) {
+      if (p == p.parent_path()) break;
+      continue;
+    }
+    struct stat st;
+    if (::stat(p.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return failed(ENOTDIR);
+      break;
+    }
+    if (errno != ENOENT) return failed(errno);
+    missing.push_back(p);
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), created_folder_mode(reach)) != 0) {
+      struct stat st;
+      // Made meanwhile by someone else: theirs, and its mode with it.
+      if (errno == EEXIST && ::stat(it->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+      return failed(errno);
+    }
+    int fd = ::open(it->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return failed(errno);
+    int rc = ::fchmod(fd, created_folder_mode(reach));
+    int err = errno;
+    ::close(fd);
+    if (rc != 0) return failed(err);
+  }
+  return {};
+}
+
+std::expected<void, FileError> write_atomic(const fs::path& target, std::string_view bytes,
+                                            Reach reach) {
   fs::path part = target;
   part +=
       "." + std::to_string(::getpid()) + "-" + std::to_string(part_counter.fetch_add(1)) + ".part";
-  int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(os_error("creating .part file", part, errno));
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  // Every step names the file inside this one open folder, so the .part file
+  // is made, renamed and synced in the same place.
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return std::unexpected(os_error("creating .part file", part, errno));
+  const std::string part_name = part.filename().string(), name = target.filename().string();
+  auto fail = [&](std::string step, const fs::path& path, int err) {
+    ::close(dir);
+    return std::unexpected(os_error(std::move(step), path, err));
+  };
+  const mode_t mode = created_file_mode(reach);
+  int fd =
+      ::openat(dir, part_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return fail("creating .part file", part, errno);
   auto abandon = [&](std::string step, int err) {
     ::close(fd);
-    ::unlink(part.c_str());
-    return std::unexpected(os_error(std::move(step), part, err));
+    ::unlinkat(dir, part_name.c_str(), 0);
+    return fail(std::move(step), part, err);
   };
+  if (::fchmod(fd, mode) != 0) return abandon("creating .part file", errno);
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
@@ -52,27 +117,22 @@ std::expected<void, FileError> write_atomic(const fs::path& target, std::string_
   if (::fsync(fd) != 0) return abandon("syncing .part file", errno);
   if (::close(fd) != 0) {
     int err = errno;
-    ::unlink(part.c_str());
-    return std::unexpected(os_error("writing .part file", part, err));
+    ::unlinkat(dir, part_name.c_str(), 0);
+    return fail("writing .part file", part, err);
   }
-  if (::rename(part.c_str(), target.c_str()) != 0) {
+  if (::renameat(dir, part_name.c_str(), dir, name.c_str()) != 0) {
     int err = errno;
-    ::unlink(part.c_str());
-    return std::unexpected(os_error("renaming .part into place", target, err));
+    ::unlinkat(dir, part_name.c_str(), 0);
+    return fail("renaming .part into place", target, err);
   }
-  fs::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return std::unexpected(os_error("syncing the folder", folder, errno));
-  int rc = ::fsync(dir);
-  int err = errno;
+  if (::fsync(dir) != 0) return fail("syncing the folder", folder, errno);
   ::close(dir);
-  if (rc != 0) return std::unexpected(os_error("syncing the folder", folder, err));
   return {};
 }
 
-std::expected<std::string, FileError> read_all(const fs::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+std::expected<std::string, FileError> read_all(const fs::path& file, Links links) {
+  int flags = O_RDONLY | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0);
+  int fd = ::open(file.c_str(), flags);
   if (fd < 0) return std::unexpected(os_error("opening", file, errno));
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -94,6 +154,42 @@ std::expected<std::string, FileError> read_all(const fs::path& file) {
   }
   ::close(fd);
   return out;
+}
+
+bool is_own_temporary(std::string_view name) {
+  constexpr std::string_view prefix = "vantrel-";
+  for (std::string_view suffix : {std::string_view(".part"), std::string_view(".tmp")})
+    if (name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) &&
+        name.ends_with(suffix))
+      return true;
+  if (!name.ends_with(".part")) return false;
+  name.remove_suffix(5);
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view tail = name.substr(dot + 1);
+  const auto dash = tail.find('-');
+  if (dash == std::string_view::npos) return false;
+  return part_counter_digits(tail.substr(0, dash)) && part_counter_digits(tail.substr(dash + 1));
+}
+
+std::size_t sweep_temporaries(const fs::path& folder, std::chrono::seconds older_than) {
+  const auto now = std::chrono::system_clock::now();
+  std::size_t removed = 0;
+  std::error_code ec;
+  // Without follow_directory_symlink a linked folder is listed, not entered.
+  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (!is_own_temporary(it->path().filename().string())) continue;
+    struct stat st;
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const auto changed = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(st.st_mtim.tv_sec) +
+            std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    if (now - changed <= older_than) continue;
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 std::expected<fs::path, FileError> set_aside(const fs::path& file, std::string_view reason) {
@@ -148,7 +244,7 @@ std::optional<LoadFailure> load(const fs::path& file, const record::Kind& k, voi
 }
 
 std::expected<void, FileError> save(const fs::path& file, const record::Kind& k, const void* in,
-                                    record::TextStyle style) {
+                                    record::TextStyle style, Reach reach) {
   std::string bad = record::erased::unreadable_float(k, in);
   if (!bad.empty())
     return std::unexpected(FileError{"checking the record", file,
@@ -160,12 +256,10 @@ std::expected<void, FileError> save(const fs::path& file, const record::Kind& k,
   json::Error err;
   if (!record::erased::write_text(k, in, style, text, err))
     return std::unexpected(FileError{"encoding the record", file, err.message, 0});
-  std::error_code ec;
-  if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-  if (ec)
-    return std::unexpected(
-        FileError{"creating the folder", file.parent_path(), ec.message(), ec.value()});
-  return write_atomic(file, text);
+  if (file.has_parent_path())
+    if (auto made = create_folders(file.parent_path(), reach); !made)
+      return std::unexpected(made.error());
+  return write_atomic(file, text, reach);
 }
 
 }  // namespace erased

@@ -2,7 +2,6 @@
 // of one video into its job folder, each step reused while its key holds.
 
 #include <fmt/format.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -77,15 +76,13 @@ std::expected<void, JobError> save_array(const fs::path& file, arrays::ArrayFile
 // The job folder's stage folders; the cache root itself is made private
 // when this is the first job in it.
 std::expected<void, JobError> make_folders(const fs::path& cache_root, const cache::JobDir& dir) {
-  std::error_code ec;
-  if (!fs::exists(cache_root, ec)) {
-    fs::create_directories(cache_root.parent_path(), ec);
-    ::mkdir(cache_root.c_str(), 0700);
-  }
+  (void)vx_core::files::create_folders(cache_root);
   for (const char* stage : {"probe", "extract", "acoustic"}) {
     fs::path folder = dir.stage(stage);
-    fs::create_directories(folder, ec);
-    if (ec) return std::unexpected(JobError::Io{folder, "probing", "creating cache dir", ec});
+    if (auto made = vx_core::files::create_folders(folder); !made)
+      return std::unexpected(
+          JobError::Io{folder, "probing", "creating cache dir",
+                       std::error_code(made.error().code, std::generic_category())});
   }
   return {};
 }

@@ -28,9 +28,14 @@ std::string text(const fs::path& p) {
   return p.string();
 }
 
+// Both ask about the entry itself: a link is neither, whatever it leads to.
 bool is_regular(const fs::path& p) {
   std::error_code ec;
   return fs::symlink_status(p, ec).type() == fs::file_type::regular;
+}
+bool is_real_folder(const fs::path& p) {
+  std::error_code ec;
+  return fs::symlink_status(p, ec).type() == fs::file_type::directory;
 }
 
 std::vector<std::string> sorted_names(const fs::path& dir, std::error_code& ec) {
@@ -51,23 +56,24 @@ std::error_code sync_file(const fs::path& p, int flags) {
   return rc == 0 ? std::error_code{} : std::error_code{err, std::generic_category()};
 }
 
-// One job's user files into `part`; the first failure's message.
+// One job's user files into `part`; the first failure's message. The
+// sources are read without following links and the copies written through
+// the atomic writer, so nothing outside the two folders is read or changed.
 std::optional<std::string> copy_job(const fs::path& job, const fs::path& part,
                                     const std::vector<fs::path>& files) {
   for (const auto& rel : files) {
-    std::error_code ec;
     const fs::path from = job / rel, to = part / rel;
-    fs::create_directories(to.parent_path(), ec);
-    if (ec) return ec.message();
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec) return text(rel) + ": " + ec.message();
-    if (auto err = sync_file(to, O_RDONLY)) return err.message();
-    std::error_code a, b;
-    auto size_from = fs::file_size(from, a), size_to = fs::file_size(to, b);
-    if (a || b || size_from != size_to) return text(rel) + ": the copy's size differs";
+    if (auto made = vx_core::files::create_folders(to.parent_path()); !made)
+      return made.error().detail;
+    auto bytes = vx_core::files::read_all(from, vx_core::files::Links::refuse);
+    if (!bytes) return text(rel) + ": " + bytes.error().detail;
+    if (auto written = vx_core::files::write_atomic(to, *bytes); !written)
+      return text(rel) + ": " + written.error().detail;
+    std::error_code ec;
+    if (fs::symlink_status(to, ec).type() != fs::file_type::regular ||
+        fs::file_size(to, ec) != bytes->size() || ec)
+      return text(rel) + ": the copy's size differs";
     if (rel.extension() == ".json") {
-      auto bytes = vx_core::files::read_all(to);
-      if (!bytes) return bytes.error().text();
       if (auto parsed = vx_core::json::parse(*bytes); !parsed)
         return text(rel) + ": " + parsed.error().text();
     }
@@ -118,11 +124,9 @@ std::expected<fs::path, std::string> default_cache_root() {
   if (auto dir = vx_core::env::var_os("VANTREL_CACHE_DIR")) return fs::path(*dir);
   if (auto base = platform_cache_folder()) {
     fs::path root = *base / kAppFolder;
-    std::error_code ec;
-    fs::create_directories(*base, ec);
-    if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST)
-      return std::unexpected("the cache folder " + text(root) + " couldn't be made: " +
-                             std::error_code(errno, std::generic_category()).message());
+    if (auto made = vx_core::files::create_folders(root); !made)
+      return std::unexpected("the cache folder " + text(root) +
+                             " couldn't be made: " + made.error().detail);
     return root;
   }
   // A shared temporary folder is writable by everyone: a fixed name there
@@ -164,7 +168,10 @@ bool is_user_file(const fs::path& relative) {
 
 std::vector<fs::path> user_files(const fs::path& job_folder) {
   std::vector<fs::path> out;
+  // A linked job or stage folder would lead to files that are not the job's.
+  if (!is_real_folder(job_folder)) return out;
   for (auto stage : kUserStages) {
+    if (!is_real_folder(job_folder / stage)) continue;
     std::error_code ec;
     for (fs::directory_iterator it(job_folder / stage, ec), end; !ec && it != end;
          it.increment(ec)) {

@@ -19,7 +19,9 @@ std::optional<Manifest> load(const std::filesystem::path& video) {
 
 std::expected<void, vx_core::files::FileError> save(const std::filesystem::path& video,
                                                     const Manifest& manifest) {
-  return vx_core::files::save_json(manifest_path(video), manifest);
+  // Beside the user's video, for whoever may read the video.
+  return vx_core::files::save_json(manifest_path(video), manifest, {},
+                                   vx_core::files::Reach::everyone);
 }
 
 std::optional<std::int64_t> sample_of_frame(std::int64_t frame, std::uint32_t sample_rate,

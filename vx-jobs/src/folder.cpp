@@ -1,16 +1,16 @@
 #include "folder.hpp"
 
-#include <system_error>
+#include <string>
 
 namespace vx_jobs::detail {
 
 std::expected<void, vx_core::files::FileError> make_folder(const std::filesystem::path& dir,
                                                            std::string_view step) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec)
-    return std::unexpected(
-        vx_core::files::FileError{std::string(step), dir, ec.message(), ec.value()});
+  auto made = vx_core::files::create_folders(dir);
+  if (!made) {
+    made.error().step = step;
+    return std::unexpected(std::move(made.error()));
+  }
   return {};
 }
 

@@ -22,16 +22,7 @@ FileError system_error(std::string step, const fs::path& path) {
 
 std::expected<void, FileError> make_log_folder(const fs::path& dir) {
   if (dir.empty()) return {};
-  fs::path built;
-  for (const auto& part : dir) {
-    built /= part;
-    if (::mkdir(built.c_str(), 0755) == 0 || errno == EEXIST) continue;
-    return std::unexpected(system_error("creating the folder", built));
-  }
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return std::unexpected(FileError{"creating the folder", dir, "not a folder", ENOTDIR});
-  return {};
+  return vx_core::files::create_folders(dir);
 }
 
 std::expected<FolderLock, FileError> FolderLock::take(const fs::path& dir) {
@@ -56,7 +47,13 @@ FolderLock::~FolderLock() {
 }
 
 std::expected<void, FileError> append_lines(const fs::path& file, std::string_view lines) {
-  const int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // A new log is the user's alone whatever the umask; one that exists keeps
+  // its mode.
+  int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0)
+    (void)::fchmod(fd, 0600);
+  else if (errno == EEXIST)
+    fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
   if (fd < 0) return std::unexpected(system_error("opening the log", file));
   std::string text;
   struct stat st {};

@@ -12,8 +12,8 @@
 
 namespace vx_jobs::detail {
 
-// Makes the log's folder and its missing parents (0755 before the process
-// mask, so that no other user may write into it).
+// Makes the log's folder and its missing parents, each made here the user's
+// alone (0700 whatever the umask).
 std::expected<void, vx_core::files::FileError> make_log_folder(const std::filesystem::path& dir);
 
 // Holds an exclusive lock on a log's folder: every process and thread that
@@ -33,7 +33,7 @@ class FolderLock {
 };
 
 // Appends `lines` (whole lines, each ending with a line feed) in one write,
-// creating the file (0644 before the process mask) when missing. A file
+// creating the file (0600 whatever the umask) when missing. A file
 // whose last line was left unfinished gets its line feed first, so that the
 // new lines stay readable.
 std::expected<void, vx_core::files::FileError> append_lines(const std::filesystem::path& file,

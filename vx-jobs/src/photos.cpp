@@ -60,7 +60,9 @@ std::optional<Still> load(const fs::path& still_video) {
 
 std::expected<void, vx_core::files::FileError> save(const fs::path& still_video,
                                                     const Still& still) {
-  return vx_core::files::save_json(marker_path(still_video), still);
+  // Beside the still video, for whoever may read the video.
+  return vx_core::files::save_json(marker_path(still_video), still, {},
+                                   vx_core::files::Reach::everyone);
 }
 
 StillFrames still_frames(const std::array<std::int64_t, 2>& fps) {

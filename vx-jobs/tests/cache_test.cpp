@@ -10,7 +10,7 @@
 
 #include "vx_jobs/cache.hpp"
 
-namespace cache_test {
+namespace jobs_cache_test {
 
 using namespace vx_jobs::cache;
 namespace fs = std::filesystem;
@@ -115,6 +115,43 @@ TEST_F(CacheTest, AJobThatDoesNotCopyWholeStaysInTheCache) {
   EXPECT_EQ(get(cache / "jobs" / "bad" / "review" / "edits.json"), "{\"cuts\": [");
 }
 
+TEST_F(CacheTest, MigrationNeverFollowsLinks) {
+  const fs::path cache = dir_ / "cache", users = dir_ / "projects", outside = dir_ / "outside";
+  put(outside / "review" / "layers.json", "{\"theirs\": 1}");
+  put(outside / "plan" / "pinned.json", "{}");
+  const auto outside_before = tree(outside);
+  fs::create_directories(cache / "jobs" / "linked-stage");
+  fs::create_directory_symlink(outside / "review", cache / "jobs" / "linked-stage" / "review");
+  fs::create_directory_symlink(outside, cache / "jobs" / "linked-job");
+  put(cache / "jobs" / "real" / "plan" / "pinned.json", "{}");
+
+  auto report = migrate_user_files(cache, users);
+  EXPECT_TRUE(report.failed.empty());
+  EXPECT_EQ(report.jobs, 1u);
+  EXPECT_EQ(tree(users),
+            (std::vector<std::string>{"real/", "real/plan/", "real/plan/pinned.json"}));
+  EXPECT_EQ(tree(outside), outside_before);
+  EXPECT_EQ(get(outside / "review" / "layers.json"), "{\"theirs\": 1}");
+}
+
+TEST_F(CacheTest, MigratedCopiesArePrivateWhateverTheUmask) {
+  const fs::path cache = dir_ / "cache", users = dir_ / "projects";
+  put(cache / "jobs" / "k" / "review" / "edits.json", "{}");
+  const mode_t saved = ::umask(0);
+  auto report = migrate_user_files(cache, users);
+  ::umask(saved);
+  ASSERT_EQ(report.jobs, 1u);
+  const std::pair<fs::path, mode_t> expected[] = {{users, 0700},
+                                                  {users / "k", 0700},
+                                                  {users / "k" / "review", 0700},
+                                                  {users / "k" / "review" / "edits.json", 0600}};
+  for (const auto& [path, mode] : expected) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 07777, mode) << path;
+  }
+}
+
 TEST_F(CacheTest, RemoveRebuildableKeepsOnlyUserFiles) {
   JobDir job(dir_ / "cache", "k");
   put(job.path() / "review" / "layers.json", "{}");
@@ -181,4 +218,4 @@ TEST_F(CacheTest, TheCacheRootIsPrivate) {
   }
 }
 
-}  // namespace cache_test
+}  // namespace jobs_cache_test

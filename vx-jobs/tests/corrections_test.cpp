@@ -219,11 +219,11 @@ TEST_F(CorrectionsLog, NoOtherUserMayWriteTheLog) {
   ASSERT_TRUE(changed && *changed);
   struct stat st {};
   ASSERT_EQ(::stat(log.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
   ASSERT_EQ(::stat(log.parent_path().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
   ASSERT_EQ(::stat((dir_ / "data").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 TEST_F(CorrectionsLog, RefusedAppends) {

@@ -9,6 +9,7 @@
 #include "vx_app/app_core.hpp"
 #include "vx_app/orphans.hpp"
 #include "vx_app/settings_store.hpp"
+#include "vx_core/files.hpp"
 #include "vx_core/log.hpp"
 #include "vx_jobs/corner/layer.hpp"
 
@@ -19,6 +20,7 @@ namespace fs = std::filesystem;
 using vx_core::log::Level;
 
 // Files written half-way carry ".part"; a run that was cut off leaves them.
+// In the job folders every one of them is a half-written rebuildable file.
 void delete_part_files(const fs::path& jobs) {
   std::error_code ec;
   if (!fs::is_directory(jobs, ec)) return;
@@ -28,6 +30,22 @@ void delete_part_files(const fs::path& jobs) {
     if (it->is_regular_file(e2) && !it->is_symlink(e2) && it->path().extension() == ".part") {
       fs::remove(it->path(), e2);
     }
+  }
+}
+
+// A write of our own lasts seconds; a temporary name older than this belongs
+// to a run that ended. Process ids repeat across restarts and sandboxes, so
+// only the file's age can tell that no write is still under way.
+constexpr std::chrono::minutes kTemporaryGrace{10};
+
+// What cut-off runs leave in the folders the program owns: the job folders'
+// half-written files, and elsewhere our own stale temporary names only, so
+// that a file of the user's that merely ends in ".part" stays.
+void delete_leftovers(const CoreConfig& config) {
+  delete_part_files(config.cache_root / "jobs");
+  vx_core::files::sweep_temporaries(config.cache_root, kTemporaryGrace);
+  if (fs::path data = config.db_path.parent_path(); !data.empty()) {
+    vx_core::files::sweep_temporaries(data, kTemporaryGrace);
   }
 }
 
@@ -129,11 +147,9 @@ AppCore::AppCore(CoreConfig config, db::Db db, std::shared_ptr<Emitter> emitter)
 std::expected<std::shared_ptr<AppCore>, AppError> AppCore::create(
     CoreConfig config, std::shared_ptr<Emitter> emitter) {
   if (fs::path parent = config.db_path.parent_path(); !parent.empty()) {
-    std::error_code ec;
-    fs::create_directories(parent, ec);
-    if (ec) {
+    if (auto made = vx_core::files::create_folders(parent); !made) {
       return std::unexpected(
-          AppError::message(fmt::format("creating {}: {}", parent.string(), ec.message())));
+          AppError::message(fmt::format("creating {}: {}", parent.string(), made.error().detail)));
     }
   }
   auto db = db::Db::open(config.db_path);
@@ -144,7 +160,7 @@ std::expected<std::shared_ptr<AppCore>, AppError> AppCore::create(
     vx_core::log::emit(Level::Info, "vx_app", "resuming jobs interrupted by a crash or quit",
                        {{"recovered", std::to_string(recovery->resumed)}});
   }
-  delete_part_files(config.cache_root / "jobs");
+  delete_leftovers(config);
   auto jobs = db->list();
   if (!jobs) return std::unexpected(AppError::database(jobs.error()));
   std::vector<fs::path> protected_paths;

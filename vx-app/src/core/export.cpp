@@ -12,6 +12,7 @@
 #include "json_text.hpp"
 #include "vx_app/app_core.hpp"
 #include "vx_core/error.hpp"
+#include "vx_core/files.hpp"
 #include "vx_core/log.hpp"
 #include "vx_core/timing.hpp"
 #include "vx_jobs/export_json.hpp"
@@ -81,11 +82,10 @@ std::expected<std::vector<std::int64_t>, AppError> AppCore::export_jobs(
   if (inside(dest, config_.cache_root)) {
     return std::unexpected(AppError::invalid("Choose an export folder outside Vantrel's cache."));
   }
-  std::error_code ec;
-  fs::create_directories(dest, ec);
-  if (ec) {
+  // The user's own folder for the exports: readable by whoever may read them.
+  if (auto made = vx_core::files::create_folders(dest, vx_core::files::Reach::everyone); !made) {
     return std::unexpected(
-        AppError::message(fmt::format("creating {}: {}", dest.string(), ec.message())));
+        AppError::message(fmt::format("creating {}: {}", dest.string(), made.error().detail)));
   }
   std::shared_ptr<ExportChannel> tx;
   {

@@ -1,6 +1,10 @@
 // Opening the store: connection settings, the schema and the columns added
 // by later versions.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -36,7 +40,40 @@ constexpr std::array<std::string_view, 14> kKnownStates = {
     "queued", "combining", "probing",   "extracting",       "acoustic", "transcribing", "merging",
     "retake", "planning",  "verifying", "ready_for_review", "done",     "rendering",    "failed"};
 
+// The store is the user's alone. SQLite makes a new database file 0644 less
+// the umask and gives its -wal and -shm files the database file's own mode,
+// so the file is made 0600 here before SQLite first opens it. Returns
+// whether it was made here.
+bool make_private_store_file(const std::filesystem::path& file) {
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  // The umask may have taken the owner's bits too.
+  (void)::fchmod(fd, 0600);
+  ::close(fd);
+  return true;
+}
+
+// A store file left readable by others (made under a lax umask before) loses
+// those bits; a link or another user's file is left alone.
+void narrow_store_file(const std::filesystem::path& file) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+      (st.st_mode & 077) != 0)
+    (void)::fchmod(fd, st.st_mode & 0700);
+  ::close(fd);
+}
+
 Result<sqlite3*> open_connection(const std::filesystem::path& path) {
+  if (!path.empty()) {
+    make_private_store_file(path);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      std::filesystem::path side = path;
+      side += suffix;
+      narrow_store_file(side);
+    }
+  }
   sqlite3* conn = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(path.c_str(), &conn, flags, nullptr);
@@ -134,8 +171,12 @@ Result<std::int64_t> vacuum_into(Connection& connection, const std::filesystem::
   sqlite3* db = connection.handle_->conn;
   auto stmt = Stmt::prepare(db, "VACUUM INTO ?1");
   if (!stmt) return std::unexpected(stmt.error());
+  // SQLite accepts an empty file as the copy's target.
+  const bool made = make_private_store_file(dest);
   stmt->bind(1, std::string_view(dest.native()));
-  return stmt->run();
+  auto copied = stmt->run();
+  if (!copied && made) ::unlink(dest.c_str());
+  return copied;
 }
 
 }  // namespace vx_app::db

@@ -17,7 +17,17 @@
 //   set aside the same, and the owner reports the kept copy;
 //   error     the failure's `why` and `message` make the owner's error;
 //   stale     absent, and a stored key that differs is treated as absent.
+//
+// Modes are set on what we create whatever the process's umask: our own data
+// (the database, the cache, job and user-state files) is the user's alone,
+// files 0600 and folders 0700; what lies beside the user's media for other
+// programs to read is 0644 and 0755.
+//
+// A write cut off by the end of the process leaves its ".part" file behind;
+// start-up sweeps the stale ones from the folders the program owns.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -41,12 +51,37 @@ struct FileError {
   std::string text() const;  // "{step} {path}: {detail}"
 };
 
-// Writes `bytes` to `target` atomically (see above). The folder must exist.
-std::expected<void, FileError> write_atomic(const std::filesystem::path& target,
-                                            std::string_view bytes);
+// Who may read what we write (see above).
+enum class Reach { owner, everyone };
 
-// The whole file.
-std::expected<std::string, FileError> read_all(const std::filesystem::path& file);
+// Creates `folder` with its missing ancestors; each folder made here gets the
+// mode of `reach`, folders that exist keep theirs.
+std::expected<void, FileError> create_folders(const std::filesystem::path& folder,
+                                              Reach reach = Reach::owner);
+
+// Writes `bytes` to `target` atomically (see above). The folder must exist.
+// The new file gets the mode of `reach`; a link at the target's name is
+// replaced, never written through.
+std::expected<void, FileError> write_atomic(const std::filesystem::path& target,
+                                            std::string_view bytes, Reach reach = Reach::owner);
+
+enum class Links { follow, refuse };
+
+// The whole file; with Links::refuse a symbolic link in its place is not
+// read ("opening", ELOOP).
+std::expected<std::string, FileError> read_all(const std::filesystem::path& file,
+                                               Links links = Links::follow);
+
+// Whether a file name is one of our temporary names: the atomic writer's
+// "{file}.{pid}-{counter}.part", or a name that starts with "vantrel-" and
+// ends with ".part" or ".tmp".
+bool is_own_temporary(std::string_view name);
+
+// Removes, at any depth below `folder`, the regular files with our temporary
+// names that were last changed more than `older_than` ago. Links are neither
+// followed nor removed, folders never removed, errors skipped. Returns how
+// many files went.
+std::size_t sweep_temporaries(const std::filesystem::path& folder, std::chrono::seconds older_than);
 
 // Moves a file that did not load out of the way; returns its new path.
 std::expected<std::filesystem::path, FileError> set_aside(const std::filesystem::path& file,
@@ -68,7 +103,7 @@ namespace erased {
 std::optional<LoadFailure> load(const std::filesystem::path& file, const record::Kind& k, void* out,
                                 OnDamage on_damage);
 std::expected<void, FileError> save(const std::filesystem::path& file, const record::Kind& k,
-                                    const void* in, record::TextStyle style);
+                                    const void* in, record::TextStyle style, Reach reach);
 }  // namespace erased
 
 template <class T>
@@ -81,13 +116,13 @@ std::expected<T, LoadFailure> load_json(const std::filesystem::path& file,
 }
 
 // Writes the record as text (pretty unless told) through write_atomic,
-// creating the folder where missing. A float that is not finite would be
-// written as null and make the file unreadable; such a record is refused
+// creating the folder where missing, both with the modes of `reach`. A float that is not finite
+// would be written as null and make the file unreadable; such a record is refused
 // ("checking the record") and the file keeps its earlier content.
 template <class T>
 std::expected<void, FileError> save_json(const std::filesystem::path& file, const T& value,
-                                         record::TextStyle style = {}) {
-  return erased::save(file, record::kind_of<T>(), &value, style);
+                                         record::TextStyle style = {}, Reach reach = Reach::owner) {
+  return erased::save(file, record::kind_of<T>(), &value, style, reach);
 }
 
 }  // namespace vx_core::files
