@@ -80,6 +80,11 @@ struct RunOptions {
   std::string_view stage;
   // The file the work concerns; named in errors, never passed to the tool.
   std::filesystem::path path;
+  // Every file that a filter graph of the arguments opens by its name (movie
+  // and subtitle sources, lookup tables, command files, font folders). The
+  // tools are handed no file the runner has not checked, so a graph names
+  // only files listed here; each is checked as an input before the start.
+  std::vector<std::filesystem::path> filter_files;
   const CancelToken* cancel = nullptr;
   std::chrono::nanoseconds timeout{std::chrono::seconds(60)};
 };
