@@ -1,8 +1,9 @@
 #pragma once
 // The one way the system runs ffmpeg and ffprobe. The runner adds fixed
-// arguments, refuses overwriting and hand-made progress options, checks and
-// rewrites every input so the tools open only local files, and around the
-// child supplies output in chunks, progress, cancellation and a time limit.
+// arguments, refuses overwriting and hand-made progress options, checks every
+// file the tools are to read or write and rewrites every input so the tools
+// open only local files, and around the child supplies output in chunks,
+// progress, cancellation and a time limit.
 
 #include <atomic>
 #include <chrono>

@@ -127,6 +127,11 @@ bool is_standard_stream(const std::string& arg) {
   return arg == "-" || error::lossy_utf8(arg).starts_with("pipe:");
 }
 
+// The path of a file argument, without ffmpeg's name for the file protocol.
+std::filesystem::path without_file_prefix(const std::string& arg) {
+  return arg.starts_with("file:") ? arg.substr(5) : arg;
+}
+
 bool is_option_text(const std::string& arg) {
   return arg.size() > 1 && arg[0] == '-';
 }
@@ -172,12 +177,11 @@ class ArgRewriter {
   // Standard input or output passes; anything else is a local file.
   std::expected<std::string, MediaError> checked(const std::string& arg, const PathRules& rules) {
     if (is_standard_stream(arg)) return arg;
-    const bool prefixed = arg.starts_with("file:");
-    std::filesystem::path p(prefixed ? arg.substr(5) : arg);
+    auto p = without_file_prefix(arg);
     auto file = local_file(p, rules);
     if (!file) return std::unexpected(refuse_(arg, file.error()));
     if (*file == p) return arg;
-    return (prefixed ? "file:" : "") + file->native();
+    return (arg.starts_with("file:") ? "file:" : "") + file->native();
   }
 
   // Passed through: standard input, pipes and checked filter sources; any
@@ -192,7 +196,7 @@ class ArgRewriter {
       out_.push_back(arg);
       return {};
     }
-    auto file = local_file(arg.starts_with("file:") ? arg.substr(5) : arg, kReadRules);
+    auto file = local_file(without_file_prefix(arg), kReadRules);
     if (!file) return std::unexpected(refuse_(arg, file.error()));
     if (!forced) {
       out_.emplace_back("-format_whitelist");

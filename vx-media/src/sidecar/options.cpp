@@ -119,6 +119,10 @@ constexpr OptionRow kFfmpegOptions[] = {
     {"stats_enc_post", R::WritesFile},
     {"stats_mux_pre", R::WritesFile},
     {"print_graphs_file", R::WritesFile},
+    // Muxer options that name files of their own beside the output.
+    {"segment_list", R::WritesFile},
+    {"hls_segment_filename", R::WritesFile},
+    {"hls_key_info_file", R::ReadsFile},
 };
 
 constexpr OptionRow kFfprobeOptions[] = {
