@@ -21,7 +21,9 @@ TempDir::TempDir() {
   std::filesystem::create_directories(base);
   std::string pattern = (base / "vantrel-media-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) std::abort();
-  path_ = pattern;
+  // The runner refuses files in folders reached through a symbolic link, so
+  // tests see the folder by its resolved name wherever the build lives.
+  path_ = std::filesystem::canonical(pattern);
 }
 
 TempDir::~TempDir() {

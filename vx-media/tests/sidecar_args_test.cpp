@@ -56,7 +56,13 @@ TEST_F(ArgsTest, FixedPrefixPerToolAndProgress) {
 TEST_F(ArgsTest, RefusedOptionsAndInputs) {
   std::string link = (dir / "link.mov").string();
   std::filesystem::create_symlink(file, link);
+  auto linked_dir = dir / "linked";
+  std::filesystem::create_directory(dir / "sub");
+  std::filesystem::create_directory_symlink(dir.path(), linked_dir);
+  std::string through_link = (linked_dir / "in.mov").string();
+  std::string link_dotdot = (linked_dir / "sub" / ".." / "in.mov").string();
   constexpr auto kAbs = "an input must be an absolute path (never a URL, a protocol or an option)";
+  constexpr auto kLinkedFolder = "an input may not lie in a folder reached through a symbolic link";
   struct Case {
     Tool tool;
     Args args;
@@ -75,6 +81,9 @@ TEST_F(ArgsTest, RefusedOptionsAndInputs) {
       {Tool::Ffmpeg, {"-i", "pipe"}, std::string("pipe | ") + kAbs},
       {Tool::Ffmpeg, {"-i", "file:rel.mov"}, std::string("file:rel.mov | ") + kAbs},
       {Tool::Ffmpeg, {"-i", link}, link + " | an input may not be a symbolic link"},
+      // Links in the folders above are refused too, with or without a `..`.
+      {Tool::Ffmpeg, {"-i", through_link}, through_link + " | " + kLinkedFolder},
+      {Tool::Ffmpeg, {"-i", link_dotdot}, link_dotdot + " | " + kLinkedFolder},
       {Tool::Ffmpeg,
        {"-i", "/nowhere/../x.mov"},
        "/nowhere/../x.mov | an input path with `..` must lead to a file that exists"},
@@ -117,9 +126,6 @@ TEST_F(ArgsTest, LavfiGraphsAreCheckedFilterByFilter) {
 TEST_F(ArgsTest, InputRewrites) {
   auto parent = dir / "sub";
   std::filesystem::create_directory(parent);
-  auto linked_dir = dir / "linked";
-  std::filesystem::create_directory_symlink(dir.path(), linked_dir);
-  std::string through_link = (linked_dir / "in.mov").string();
   std::string canonical = std::filesystem::canonical(file).string();
   Args lavfi = {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=mono"};
   Args lavfi_then_file = lavfi;
@@ -150,10 +156,18 @@ TEST_F(ArgsTest, InputRewrites) {
        }()},
       {Tool::Ffmpeg, {"-i", "file:" + file}, allow_lists(file)},
       {Tool::Ffmpeg, {"-i", (parent / ".." / "in.mov").string()}, allow_lists(canonical)},
+      // Values of options with and without a "no" form are not outputs; a
+      // `..` that stays in its folder reaches the tool resolved.
       {Tool::Ffmpeg,
-       {"-i", (linked_dir / "sub" / ".." / "in.mov").string()},
-       allow_lists(canonical)},
-      {Tool::Ffmpeg, {"-i", through_link}, allow_lists(through_link)},
+       {"-noautorotate", "-autorotate", "0", "-map_metadata", "-1", "-i", file, "-c:v", "libx264",
+        (parent / ".." / "o.mp4").string()},
+       [&] {
+         Args a{"-noautorotate", "-autorotate", "0", "-map_metadata", "-1"};
+         for (auto& x : allow_lists(file)) a.push_back(x);
+         a.insert(a.end(),
+                  {"-c:v", "libx264", (std::filesystem::canonical(dir.path()) / "o.mp4").string()});
+         return a;
+       }()},
       {Tool::Ffmpeg, {"-i", "pipe:0"}, {"-i", "pipe:0"}},
       {Tool::Ffmpeg, {"-i", "-"}, {"-i", "-"}},
       {Tool::Ffmpeg, {"-i", "/missing/a.mov"}, allow_lists("/missing/a.mov")},
@@ -175,10 +189,11 @@ TEST_F(ArgsTest, FfprobePositionalInput) {
   two_out.insert(two_out.end(), {"-of", "json"});
   EXPECT_EQ(rewrite(Tool::Ffprobe, two), two_out);
 
-  // With "-i" only its value is an input.
+  // Every positional argument is an input, also beside one given with "-i".
   EXPECT_EQ(rewrite(Tool::Ffprobe, {"-i", file, "/x"}), [&] {
     auto a = allow_lists(file);
-    a.push_back("/x");
+    a.insert(a.end(), lists.begin(), lists.end() - 1);
+    a.push_back("file:/x");
     return a;
   }());
   EXPECT_EQ(rewrite(Tool::Ffprobe, {"-show_format"}), (Args{"-show_format"}));

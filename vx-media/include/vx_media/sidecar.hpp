@@ -1,8 +1,9 @@
 #pragma once
 // The one way the system runs ffmpeg and ffprobe. The runner adds fixed
-// arguments, refuses overwriting and hand-made progress options, checks and
-// rewrites every input so the tools open only local files, and around the
-// child supplies output in chunks, progress, cancellation and a time limit.
+// arguments, refuses overwriting and hand-made progress options, checks every
+// file the tools are to read or write and rewrites every input so the tools
+// open only local files, and around the child supplies output in chunks,
+// progress, cancellation and a time limit.
 
 #include <atomic>
 #include <chrono>
@@ -80,6 +81,11 @@ struct RunOptions {
   std::string_view stage;
   // The file the work concerns; named in errors, never passed to the tool.
   std::filesystem::path path;
+  // Every file that a filter graph of the arguments opens by its name (movie
+  // and subtitle sources, lookup tables, command files, font folders). The
+  // tools are handed no file the runner has not checked, so a graph names
+  // only files listed here; each is checked as an input before the start.
+  std::vector<std::filesystem::path> filter_files;
   const CancelToken* cancel = nullptr;
   std::chrono::nanoseconds timeout{std::chrono::seconds(60)};
 };

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <blake3.h>
@@ -14,12 +15,23 @@ std::expected<FileHash, MediaError> hash_file(const std::filesystem::path& path)
     return std::unexpected(
         MediaError::Io{"probing", path, what, std::error_code(errno, std::system_category())});
   };
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK the open of a named pipe waits for a writer, before
+  // any time limit or cancellation of the probe applies; O_NOCTTY keeps a
+  // terminal device from becoming ours.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return io_error("opening input read-only");
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return io_error("opening input read-only");
+  // A pipe, device or socket reads as an endless, empty or blocking stream,
+  // never as a video; a folder fails on its first read below.
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    return std::unexpected(MediaError::Refused{"probing", path, path.native(),
+                                               "a file to hash must be a regular file, not a pipe, "
+                                               "device or socket"});
 
   blake3_hasher hasher;
   blake3_hasher_init(&hasher);

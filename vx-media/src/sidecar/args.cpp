@@ -4,28 +4,17 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "vx_core/background.hpp"
 
 namespace vx_media::sidecar::detail {
 namespace {
 
-constexpr std::string_view kReasonProgress =
-    "progress is managed by Sidecar; pass RunOptions::on_progress";
-constexpr std::string_view kReasonOverwrite =
-    "never overwrite; write <name>.part and rename after verification";
-constexpr std::string_view kReasonNotAbsolute =
-    "an input must be an absolute path (never a URL, a protocol or an option)";
-constexpr std::string_view kReasonSymlink = "an input may not be a symbolic link";
-constexpr std::string_view kReasonDotDot =
-    "an input path with `..` must lead to a file that exists";
-constexpr std::string_view kReasonGraphFile =
-    "a filter source is given with -i; it may not be read from a file";
 constexpr std::string_view kReasonLavfi =
     "a lavfi input may only use filters that open no files, devices or addresses";
-
-constexpr std::array<std::string_view, 10> kUrlPrefixes = {
-    "concat:", "subfile,", "crypto:", "data:", "hls+", "tcp:", "udp:", "rtmp", "async:", "cache:"};
+constexpr std::string_view kReasonTee =
+    "an output may not be written through the tee muxer, which opens every place its name lists";
 
 // Generators and processing filters that read nothing from outside. Filters
 // with file, plugin or network options (movie, amovie, subtitles, drawtext,
@@ -41,6 +30,32 @@ constexpr std::array<std::string_view, 52> kLavfiFilters = {
     "split",      "asplit",      "fade",       "afade",       "hflip",      "vflip",
     "transpose",  "settb",       "asettb",     "loop"};
 
+// The refusals of one kind of file: what the tool reads, or what it writes.
+struct PathRules {
+  std::string_view not_absolute;
+  std::string_view link;
+  std::string_view linked_folder;
+  std::string_view climbs;
+  std::string_view dotdot_missing;
+  bool written;  // the file is yet to be made, so its folder is resolved
+};
+
+constexpr PathRules kReadRules{
+    "an input must be an absolute path (never a URL, a protocol or an option)",
+    "an input may not be a symbolic link",
+    "an input may not lie in a folder reached through a symbolic link",
+    "an input path may not climb with `..` above the folder its first `..` leads to",
+    "an input path with `..` must lead to a file that exists",
+    false};
+
+constexpr PathRules kWriteRules{
+    "an output must be an absolute path (never a URL, a protocol or an option)",
+    "an output may not be a symbolic link",
+    "an output may not lie in a folder reached through a symbolic link",
+    "an output path may not climb with `..` above the folder its first `..` leads to",
+    "an output path with `..` must lead into a folder that exists",
+    true};
+
 struct Refuser {
   std::string_view stage;
   const std::filesystem::path& path;
@@ -49,64 +64,166 @@ struct Refuser {
   }
 };
 
-bool looks_like_url(std::string_view s) {
-  if (s.find("://") != std::string_view::npos) return true;
-  return std::any_of(kUrlPrefixes.begin(), kUrlPrefixes.end(),
-                     [&](std::string_view p) { return s.starts_with(p); });
-}
-
-// The positional input of an ffprobe run without "-i": the last argument
-// that is an absolute path; failing that, the last argument whatever its form
-// (ffprobe would open it), unless it is an option.
-std::optional<std::size_t> ffprobe_positional(const std::vector<std::string>& args) {
-  if (std::find(args.begin(), args.end(), "-i") != args.end()) return std::nullopt;
-  for (std::size_t i = args.size(); i-- > 0;)
-    if (args[i].starts_with('/')) return i;
-  if (args.empty()) return std::nullopt;
-  const auto& last = args.back();
-  if (last.starts_with('-') && last != "-" && !looks_like_url(last)) return std::nullopt;
-  return args.size() - 1;
+bool is_link(const std::filesystem::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool has_dotdot(const std::filesystem::path& p) {
   return std::any_of(p.begin(), p.end(), [](const auto& c) { return c == ".."; });
 }
 
-// One input: passed through (standard input, pipes, checked filter sources)
-// or checked as a local file and given the allow-lists.
-std::expected<void, MediaError> handle_input(const std::string& arg, bool with_dash_i,
-                                             const std::optional<std::string>& forced,
-                                             const Refuser& refuse, std::vector<std::string>& out) {
-  std::string text = error::lossy_utf8(arg);
-  bool lavfi = forced && *forced == "lavfi";
-  if (arg == "-" || text.starts_with("pipe:") || lavfi) {
-    if (lavfi && !lavfi_graph_is_safe(text)) return std::unexpected(refuse(arg, kReasonLavfi));
-    if (with_dash_i) out.emplace_back("-i");
-    out.push_back(arg);
+// A `..` may step back out of the folder it follows, into the folder that
+// holds it, and no further: "/job/sub/../x" stays in "/job", while
+// "/job/a/../../x" and "/../x" leave the folder they were aimed at.
+bool dotdot_stays(const std::filesystem::path& p) {
+  int depth = 0;
+  std::optional<int> floor;
+  for (const auto& c : p.relative_path()) {
+    if (c.empty() || c == ".") continue;
+    if (c != "..") {
+      ++depth;
+    } else if (depth == 0 || (floor && depth <= *floor)) {
+      return false;
+    } else {
+      --depth;
+      if (!floor) floor = depth;
+    }
+  }
+  return true;
+}
+
+// Whether a folder on the way to the last component is a symbolic link; the
+// walk ends at the first one that does not exist.
+bool through_linked_folder(const std::filesystem::path& p) {
+  auto folders = p.relative_path().parent_path();
+  auto at = p.root_path();
+  for (const auto& c : folders) {
+    at /= c;
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode)) return true;
+  }
+  return false;
+}
+
+// A local file as the tool will get it: unchanged, or resolved when it has a
+// `..`. A file that does not exist passes; the tool reports it.
+std::expected<std::filesystem::path, std::string_view> local_file(std::filesystem::path p,
+                                                                  const PathRules& rules) {
+  if (!p.is_absolute()) return std::unexpected(rules.not_absolute);
+  if (is_link(p)) return std::unexpected(rules.link);
+  if (through_linked_folder(p)) return std::unexpected(rules.linked_folder);
+  if (!has_dotdot(p)) return p;
+  if (!dotdot_stays(p)) return std::unexpected(rules.climbs);
+  std::error_code ec;
+  auto resolved = rules.written ? std::filesystem::canonical(p.parent_path(), ec) / p.filename()
+                                : std::filesystem::canonical(p, ec);
+  if (ec) return std::unexpected(rules.dotdot_missing);
+  return resolved;
+}
+
+bool is_standard_stream(const std::string& arg) {
+  return arg == "-" || error::lossy_utf8(arg).starts_with("pipe:");
+}
+
+// The path of a file argument, without ffmpeg's name for the file protocol.
+std::filesystem::path without_file_prefix(const std::string& arg) {
+  return arg.starts_with("file:") ? arg.substr(5) : arg;
+}
+
+bool is_option_text(const std::string& arg) {
+  return arg.size() > 1 && arg[0] == '-';
+}
+
+// The caller's arguments turned, one by one, into the list the tool gets.
+class ArgRewriter {
+ public:
+  ArgRewriter(Tool tool, const Refuser& refuse) : tool_(tool), refuse_(refuse) {}
+
+  std::vector<std::string> take() { return std::move(out_); }
+  void copy(const std::string& arg) { out_.push_back(arg); }
+
+  // ffmpeg's outputs and ffprobe's input.
+  std::expected<void, MediaError> positional(const std::string& arg) {
+    return tool_ == Tool::Ffprobe ? input(arg, false) : output(arg);
+  }
+
+  std::expected<void, MediaError> option(const std::string& name, OptionRole role,
+                                         const std::string& value) {
+    switch (role) {
+      case OptionRole::Input:
+        return input(value, true);
+      case OptionRole::Format:
+        forced_ = value;
+        break;
+      case OptionRole::ReadsFile:
+      case OptionRole::WritesFile: {
+        auto file = checked(value, role == OptionRole::ReadsFile ? kReadRules : kWriteRules);
+        if (!file) return std::unexpected(std::move(file.error()));
+        out_.push_back(name);
+        out_.push_back(std::move(*file));
+        return {};
+      }
+      default:
+        break;
+    }
+    out_.push_back(name);
+    out_.push_back(value);
     return {};
   }
-  std::string path_text = arg.starts_with("file:") ? arg.substr(5) : arg;
-  std::filesystem::path p(path_text);
-  if (!p.is_absolute()) return std::unexpected(refuse(arg, kReasonNotAbsolute));
-  struct stat st {};
-  if (::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-    return std::unexpected(refuse(arg, kReasonSymlink));
-  if (has_dotdot(p)) {
-    std::error_code ec;
-    auto canon = std::filesystem::canonical(p, ec);
-    if (ec) return std::unexpected(refuse(arg, kReasonDotDot));
-    p = std::move(canon);
+
+ private:
+  // Standard input or output passes; anything else is a local file.
+  std::expected<std::string, MediaError> checked(const std::string& arg, const PathRules& rules) {
+    if (is_standard_stream(arg)) return arg;
+    auto p = without_file_prefix(arg);
+    auto file = local_file(p, rules);
+    if (!file) return std::unexpected(refuse_(arg, file.error()));
+    if (*file == p) return arg;
+    return (arg.starts_with("file:") ? "file:" : "") + file->native();
   }
-  if (!forced) {
-    out.emplace_back("-format_whitelist");
-    out.emplace_back(kFormatWhitelist);
+
+  // Passed through: standard input, pipes and checked filter sources; any
+  // other input is a local file and gets the allow-lists.
+  std::expected<void, MediaError> input(const std::string& arg, bool with_dash_i) {
+    std::optional<std::string> forced = std::exchange(forced_, std::nullopt);
+    bool lavfi = forced && *forced == "lavfi";
+    if (is_standard_stream(arg) || lavfi) {
+      if (lavfi && !lavfi_graph_is_safe(error::lossy_utf8(arg)))
+        return std::unexpected(refuse_(arg, kReasonLavfi));
+      if (with_dash_i) out_.emplace_back("-i");
+      out_.push_back(arg);
+      return {};
+    }
+    auto file = local_file(without_file_prefix(arg), kReadRules);
+    if (!file) return std::unexpected(refuse_(arg, file.error()));
+    if (!forced) {
+      out_.emplace_back("-format_whitelist");
+      out_.emplace_back(kFormatWhitelist);
+    }
+    out_.emplace_back("-protocol_whitelist");
+    out_.emplace_back("file,pipe");
+    if (with_dash_i) out_.emplace_back("-i");
+    out_.push_back("file:" + file->native());
+    return {};
   }
-  out.emplace_back("-protocol_whitelist");
-  out.emplace_back("file,pipe");
-  if (with_dash_i) out.emplace_back("-i");
-  out.push_back("file:" + p.native());
-  return {};
-}
+
+  std::expected<void, MediaError> output(const std::string& arg) {
+    std::optional<std::string> forced = std::exchange(forced_, std::nullopt);
+    if (forced && *forced == "tee") return std::unexpected(refuse_(arg, kReasonTee));
+    auto file = checked(arg, kWriteRules);
+    if (!file) return std::unexpected(std::move(file.error()));
+    out_.push_back(std::move(*file));
+    return {};
+  }
+
+  Tool tool_;
+  const Refuser& refuse_;
+  std::vector<std::string> out_;
+  // A forced format applies to the next input or output only.
+  std::optional<std::string> forced_;
+};
 
 // ffmpeg's own token reading for filter graphs: white space skipped in
 // front, backslash escapes, single-quoted runs, trailing white space cut.
@@ -167,33 +284,45 @@ std::expected<std::vector<std::string>, MediaError> rewrite_args(
     Tool tool, const std::vector<std::string>& args, std::string_view stage,
     const std::filesystem::path& path) {
   Refuser refuse{stage, path};
+  // Refused options are refused wherever they stand, also as another's value.
   for (const auto& a : args) {
-    if (a == "-progress") return std::unexpected(refuse(a, kReasonProgress));
-    if (a == "-y") return std::unexpected(refuse(a, kReasonOverwrite));
-    if (a == "-graph_file") return std::unexpected(refuse(a, kReasonGraphFile));
+    if (!is_option_text(a) || a == "--") continue;
+    if (auto c = classify_option(tool, a); c.role == OptionRole::Refused)
+      return std::unexpected(refuse(a, c.reason));
   }
-  std::optional<std::size_t> positional;
-  if (tool == Tool::Ffprobe) positional = ffprobe_positional(args);
 
-  std::vector<std::string> out;
-  out.reserve(args.size() + 8);
-  std::optional<std::string> forced;
+  ArgRewriter rewriter(tool, refuse);
+  // After "--" ffprobe reads every argument as its input and ffmpeg the next
+  // one as an output. The "--" itself is dropped: every positional argument
+  // the checks let through reads the same without it.
+  bool all_positional = false;
+  bool next_positional = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const auto& a = args[i];
-    bool dash_i = a == "-i" && i + 1 < args.size();
-    if (dash_i || positional == i) {
-      if (dash_i) ++i;
-      if (auto r = handle_input(args[i], dash_i, forced, refuse, out); !r)
-        return std::unexpected(std::move(r.error()));
-      forced.reset();
-    } else if (a == "-f" && i + 1 < args.size()) {
-      forced = args[i + 1];
-      out.push_back(a);
+    std::expected<void, MediaError> done;
+    if (all_positional || std::exchange(next_positional, false) || !is_option_text(a)) {
+      done = rewriter.positional(a);
+    } else if (a == "--") {
+      (tool == Tool::Ffprobe ? all_positional : next_positional) = true;
+    } else if (auto c = classify_option(tool, a);
+               c.role == OptionRole::Switch || i + 1 == args.size()) {
+      rewriter.copy(a);  // a missing value is the tool's to report
     } else {
-      out.push_back(a);
+      done = rewriter.option(a, c.role, args[++i]);
     }
+    if (!done) return std::unexpected(std::move(done.error()));
   }
-  return out;
+  return rewriter.take();
+}
+
+std::expected<void, MediaError> check_filter_files(const std::vector<std::filesystem::path>& files,
+                                                   std::string_view stage,
+                                                   const std::filesystem::path& path) {
+  Refuser refuse{stage, path};
+  for (const auto& f : files)
+    if (auto file = local_file(f, kReadRules); !file)
+      return std::unexpected(refuse(f.native(), file.error()));
+  return {};
 }
 
 std::vector<std::string> final_args(Tool tool, std::vector<std::string> rewritten,

@@ -307,6 +307,8 @@ std::expected<std::string, MediaError> Sidecar::run_streaming(Tool tool,
 
   auto rewritten = detail::rewrite_args(tool, args, stage, path);
   if (!rewritten) return std::unexpected(std::move(rewritten.error()));
+  if (auto files = detail::check_filter_files(options.filter_files, stage, path); !files)
+    return std::unexpected(std::move(files.error()));
   auto argv_list = detail::final_args(tool, std::move(*rewritten),
                                       tool == Tool::Ffmpeg && bool(options.on_progress));
 
