@@ -7,10 +7,14 @@ namespace vx_animate {
 namespace {
 std::optional<Slot>& slot_ref(Animation& a, Kind kind) {
   switch (kind) {
-    case Kind::In: return a.in;
-    case Kind::Out: return a.out;
-    case Kind::Loop: return a.loop;
-    case Kind::Combo: break;
+    case Kind::In:
+      return a.in;
+    case Kind::Out:
+      return a.out;
+    case Kind::Loop:
+      return a.loop;
+    case Kind::Combo:
+      break;
   }
   return a.combo;
 }
@@ -48,6 +52,8 @@ std::uint32_t bands_or_default(const Slot& s) {
   return s.bands ? std::clamp<std::uint32_t>(*s.bands, 2, 40) : 8;
 }
 
-std::uint32_t seed_or_default(const Slot& s) { return s.seed.value_or(1); }
+std::uint32_t seed_or_default(const Slot& s) {
+  return s.seed.value_or(1);
+}
 
 }  // namespace vx_animate

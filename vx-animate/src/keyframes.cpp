@@ -29,11 +29,16 @@ double bezier_timing(double x1, double y1, double x2, double y2, double f) {
 double eased(KeyEase ease, double f) {
   f = std::clamp(f, 0.0, 1.0);
   switch (ease) {
-    case KeyEase::Linear: return f;
-    case KeyEase::EaseIn: return bezier_timing(0.42, 0, 1, 1, f);
-    case KeyEase::EaseOut: return bezier_timing(0, 0, 0.58, 1, f);
-    case KeyEase::EaseInOut: return bezier_timing(0.42, 0, 0.58, 1, f);
-    case KeyEase::Hold: break;
+    case KeyEase::Linear:
+      return f;
+    case KeyEase::EaseIn:
+      return bezier_timing(0.42, 0, 1, 1, f);
+    case KeyEase::EaseOut:
+      return bezier_timing(0, 0, 0.58, 1, f);
+    case KeyEase::EaseInOut:
+      return bezier_timing(0.42, 0, 0.58, 1, f);
+    case KeyEase::Hold:
+      break;
   }
   return f < 1 ? 0 : 1;
 }
@@ -59,18 +64,16 @@ Lookup find_key(const Track& t, std::int64_t at) {
 
 std::optional<double> value_at(const Track& t, std::int64_t at) {
   if (t.keys.empty()) return std::nullopt;
-  if (at <= t.keys.front().at) return t.keys.front().value;
+  if (at < t.keys.front().at) return t.keys.front().value;
   if (at >= t.keys.back().at) return t.keys.back().value;
-  // The last key not after `at`, so that of keys sharing a time the later
-  // one leads on.
+  // The last key not after `at` and the first after it: their times always
+  // differ, so keys that share one time never make a zero span, and of such
+  // keys the later one's value holds and leads on.
   auto next = std::upper_bound(t.keys.begin(), t.keys.end(), at,
                                [](std::int64_t v, const Key& k) { return v < k.at; });
   const Key& a = *(next - 1);
   const Key& b = *next;
-  // Keys read as given may repeat a time or stand out of order: the later
-  // key's value then holds rather than a division by a zero or negative span.
   const double span = static_cast<double>(b.at) - static_cast<double>(a.at);
-  if (!(span > 0)) return b.value;
   const double f = (static_cast<double>(at) - static_cast<double>(a.at)) / span;
   return a.value + (b.value - a.value) * eased(a.ease, f);
 }

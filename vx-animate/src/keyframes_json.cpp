@@ -15,16 +15,16 @@ const rec::Kind& describe(rec::Of<KeyEase>) {
 
 const rec::Kind& describe(rec::Of<Key>) {
   using namespace rec;
-  static const rec::Kind k = record<Key>(
-      "Key", unknown::skip,
-      {required("at", &Key::at), required("value", &Key::value),
-       defaulted("ease", &Key::ease, KeyEase::EaseInOut)});
+  static const rec::Kind k = record<Key>("Key", unknown::skip,
+                                         {required("at", &Key::at), required("value", &Key::value),
+                                          defaulted("ease", &Key::ease, KeyEase::EaseInOut)});
   return k;
 }
 
 const rec::Kind& describe(rec::Of<Track>) {
   using namespace rec;
-  static const rec::Kind k = record<Track>("Track", unknown::skip, {required("keys", &Track::keys)});
+  static const rec::Kind k =
+      record<Track>("Track", unknown::skip, {required("keys", &Track::keys)});
   return k;
 }
 
