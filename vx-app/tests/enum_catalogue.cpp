@@ -6,6 +6,7 @@
 #include "enum_table.hpp"
 #include "vx_animate/animate_json.hpp"
 #include "vx_animate/keyframes_json.hpp"
+#include "vx_animate/state_json.hpp"
 #include "vx_app/settings_choices_json.hpp"
 #include "vx_core/aspect_json.hpp"
 #include "vx_jobs/audio_mix_json.hpp"
@@ -48,6 +49,9 @@ std::map<std::string, Table, std::less<>> catalogue() {
       table<vx_animate::EaseChoice>(
           "vx_animate::EaseChoice",
           {"default", "smooth", "snappy", "gentle", "overshoot", "bouncy", "linear"}),
+      table<vx_animate::ClipShape>("vx_animate::ClipShape",
+                                   {"inset", "iris", "split", "blinds", "strips", "checker",
+                                    "random_bars", "dissolve", "rest"}),
       table<vx_animate::keyframes::KeyEase>(
           "vx_animate::keyframes::KeyEase",
           {"linear", "ease_in", "ease_out", "ease_in_out", "hold"}),

@@ -44,6 +44,8 @@ TEST(JobRecordEnums, EveryNameReadFromTextAndWritten) {
     tables::check_text(of(name));
     tables::check_written(of(name));
   }
+  // Only written: the evaluated animation state enters render cache keys.
+  tables::check_written(of("vx_animate::ClipShape"));
 }
 
 TEST(JobRecordEnums, FormsAndFailuresInText) {

@@ -1,9 +1,13 @@
 #include "edit_family.hpp"
 
-#include "vx_animate/animate_json.hpp"
-
 namespace family {
 using namespace vx_core::record;
+
+const Kind& describe(Of<Lane>) {
+  static const Kind k = enumeration<Lane>(
+      "Lane", {{"in", Lane::In}, {"out", Lane::Out}, {"loop", Lane::Loop}, {"combo", Lane::Combo}});
+  return k;
+}
 
 const Kind& describe(Of<Set>) {
   static const Kind k = record<Set>(

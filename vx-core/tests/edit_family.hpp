@@ -12,10 +12,12 @@
 #include <variant>
 #include <vector>
 
-#include "vx_animate/animate.hpp"
 #include "vx_core/record.hpp"
 
 namespace family {
+
+// A choice written as its name, the way operations name a slot or a side.
+enum class Lane : std::uint8_t { In, Out, Loop, Combo };
 
 struct Set {  // refuses unknown members
   std::uint32_t word = 0;
@@ -23,7 +25,7 @@ struct Set {  // refuses unknown members
   double gain = 0;
   std::optional<std::uint32_t> lane;                           // optional
   bool on = false;                                             // defaulted
-  std::optional<vx_animate::Kind> slot;                        // defaulted: none
+  std::optional<Lane> slot;                                    // defaulted: none
   std::map<std::uint32_t, std::string> fixes;                  // defaulted
   std::array<std::int64_t, 2> span{};                          // defaulted
   std::tuple<std::uint64_t, std::optional<std::string>> each;  // defaulted
@@ -41,6 +43,7 @@ struct Redo {
 };
 using Op = std::variant<Set, Note, Undo, Redo>;
 
+const vx_core::record::Kind& describe(vx_core::record::Of<Lane>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Set>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Note>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Op>);

@@ -55,9 +55,9 @@ TEST(Ops, FormsThatDecode) {
 
   // Inside an operation a choice's one-key object may hold {} as well as null.
   EXPECT_EQ(set(R"({"op":"set","word":1,"at":2,"gain":0,"slot":{"in":{}}})").slot,
-            vx_animate::Kind::In);
+            family::Lane::In);
   EXPECT_EQ(set(R"({"op":"set","word":1,"at":2,"gain":0,"slot":{"combo":null}})").slot,
-            vx_animate::Kind::Combo);
+            family::Lane::Combo);
   auto fixes = set(R"({"op":"set","word":1,"at":2,"gain":0,"fixes":{"10":"b","3":"a"}})").fixes;
   EXPECT_EQ(fixes, (std::map<std::uint32_t, std::string>{{3, "a"}, {10, "b"}}));
 }

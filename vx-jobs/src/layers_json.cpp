@@ -33,4 +33,11 @@ const rec::Kind& describe(rec::Of<Transform>) {
   return k;
 }
 
+const rec::Kind& describe(rec::Of<KeyRef>) {
+  using namespace rec;
+  static const rec::Kind k = record<KeyRef>(
+      "KeyRef", unknown::reject, {required("prop", &KeyRef::prop), required("at", &KeyRef::at)});
+  return k;
+}
+
 }  // namespace vx_jobs::layers

@@ -1,8 +1,10 @@
-// The layer transform record, from text and from parsed values.
+// The layer transform record and the key references of keyframe edits, from
+// text and from parsed values.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "vx_core/json.hpp"
 #include "vx_jobs/layers_json.hpp"
@@ -10,6 +12,7 @@
 namespace layers_test {
 
 using namespace vx_core;
+using vx_jobs::layers::KeyRef;
 using vx_jobs::layers::Transform;
 
 TEST(TransformJson, ReadsAndWrites) {
@@ -64,6 +67,38 @@ TEST(TransformJson, ReadsAndWrites) {
     ASSERT_FALSE(value) << c.text;
     EXPECT_EQ(value.error().text(), c.from_value) << c.text;
   }
+}
+
+TEST(KeyRefJson, ReadAsAnOperationCarriesThem) {
+  // As a keyframe edit's content reads its list of keys.
+  const record::ValueReadRules content{record::ValueReadRules{}.content};
+  auto keys = [&](std::string_view text) -> std::string {
+    auto r = json::from_value<std::vector<KeyRef>>(json::parse(text).value(), content);
+    return r ? "ok" : r.error().message;
+  };
+  struct Case {
+    std::string text;
+    std::string want;
+  } cases[] = {
+      {R"([{"prop":"x","at":1200},["opacity",-5]])", "ok"},
+      {"[]", "ok"},
+      {R"([{"prop":"x","at":10,"item":3}])", "unknown field `item`, expected `prop` or `at`"},
+      {R"([{"prop":"x","at":10,"value":1}])", "unknown field `value`, expected `prop` or `at`"},
+      {R"([{"prop":"x"}])", "missing field `at`"},
+      {R"([{"at":1}])", "missing field `prop`"},
+      {R"([{"prop":"x","at":1.5}])", "invalid type: floating point `1.5`, expected i64"},
+      {R"([{"prop":null,"at":1}])", "invalid type: null, expected a string"},
+      {R"([["x"]])", "invalid length 1, expected struct KeyRef with 2 elements"},
+      {R"([["x",1,2]])", "invalid length 3, expected 2 elements in sequence"},
+      {R"([["x",1],{"prop":"y"},5])", "missing field `at`"},
+      {R"({"prop":"x","at":1})", "invalid type: map, expected a sequence"},
+      {"[5]", "invalid type: integer `5`, expected struct KeyRef"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(keys(c.text), c.want) << c.text;
+  EXPECT_EQ(json::from_value<std::vector<KeyRef>>(
+                json::parse(R"([["x",1200],{"at":-5,"prop":"mask_feather"}])").value(), content),
+            (std::vector<KeyRef>{{"x", 1200}, {"mask_feather", -5}}));
+  EXPECT_EQ(*json::to_json(KeyRef{"x", 1200}, json::Layout::Compact), R"({"prop":"x","at":1200})");
 }
 
 }  // namespace layers_test

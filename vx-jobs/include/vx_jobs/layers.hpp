@@ -1,10 +1,11 @@
 #pragma once
-// The layers document: the kind of a layer and of an item on it, and where
-// an item sits on the canvas.
+// The layers document: the kind of a layer and of an item on it, where an
+// item sits on the canvas, and how an edit names one of its keyframes.
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace vx_jobs::layers {
 
@@ -24,6 +25,14 @@ struct Transform {
   double opacity = 1;
   std::optional<std::array<double, 2>> cover;
   friend bool operator==(const Transform&, const Transform&) = default;
+};
+
+// One key of an owner's keyframes: the property under which the owner holds
+// the track, and the key's time on that track.
+struct KeyRef {
+  std::string prop;
+  std::int64_t at = 0;
+  friend bool operator==(const KeyRef&, const KeyRef&) = default;
 };
 
 }  // namespace vx_jobs::layers

@@ -13,4 +13,19 @@ const rec::Kind& describe(rec::Of<KeyEase>) {
   return k;
 }
 
+const rec::Kind& describe(rec::Of<Key>) {
+  using namespace rec;
+  static const rec::Kind k = record<Key>("Key", unknown::skip,
+                                         {required("at", &Key::at), required("value", &Key::value),
+                                          defaulted("ease", &Key::ease, KeyEase::EaseInOut)});
+  return k;
+}
+
+const rec::Kind& describe(rec::Of<Track>) {
+  using namespace rec;
+  static const rec::Kind k =
+      record<Track>("Track", unknown::skip, {required("keys", &Track::keys)});
+  return k;
+}
+
 }  // namespace vx_animate::keyframes

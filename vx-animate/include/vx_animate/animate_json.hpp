@@ -1,5 +1,7 @@
 #pragma once
-// The names of the animation choices, as every animation record writes them.
+// The names of the animation choices and the shape of `Slot` and
+// `Animation`: open records whose every key may be absent or null ("preset"
+// excepted), written with only the settings that are set.
 
 #include "vx_animate/animate.hpp"
 #include "vx_core/record.hpp"
@@ -14,4 +16,6 @@ const vx_core::record::Kind& describe(vx_core::record::Of<Kind>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Shape>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Distance>);
 const vx_core::record::Kind& describe(vx_core::record::Of<EaseChoice>);
+const vx_core::record::Kind& describe(vx_core::record::Of<Slot>);
+const vx_core::record::Kind& describe(vx_core::record::Of<Animation>);
 }  // namespace vx_animate

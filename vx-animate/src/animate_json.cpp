@@ -75,4 +75,29 @@ const rec::Kind& describe(rec::Of<EaseChoice>) {
   return k;
 }
 
+const rec::Kind& describe(rec::Of<Slot>) {
+  using namespace rec;
+  static const rec::Kind k = record<Slot>(
+      "Slot", unknown::skip,
+      {defaulted("preset", &Slot::preset), defaulted("dur", &Slot::dur).omit_none(),
+       defaulted("dir", &Slot::dir).omit_none(), defaulted("strength", &Slot::strength).omit_none(),
+       defaulted("easing", &Slot::easing).omit_none(), defaulted("axis", &Slot::axis).omit_none(),
+       defaulted("spin", &Slot::spin).omit_none(), defaulted("pivot", &Slot::pivot).omit_none(),
+       defaulted("shape", &Slot::shape).omit_none(),
+       defaulted("distance", &Slot::distance).omit_none(),
+       defaulted("soft", &Slot::soft).omit_none(), defaulted("bands", &Slot::bands).omit_none(),
+       defaulted("seed", &Slot::seed).omit_none()});
+  return k;
+}
+
+const rec::Kind& describe(rec::Of<Animation>) {
+  using namespace rec;
+  static const rec::Kind k = record<Animation>(
+      "Animation", unknown::skip,
+      {defaulted("in", &Animation::in).omit_none(), defaulted("out", &Animation::out).omit_none(),
+       defaulted("loop", &Animation::loop).omit_none(),
+       defaulted("combo", &Animation::combo).omit_none()});
+  return k;
+}
+
 }  // namespace vx_animate
