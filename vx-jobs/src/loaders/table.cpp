@@ -7,6 +7,7 @@
 #include "vx_core/schema/speech_json.hpp"
 #include "vx_jobs/analyze_json.hpp"
 #include "vx_jobs/caption_frames_json.hpp"
+#include "vx_jobs/color_json.hpp"
 #include "vx_jobs/combine_json.hpp"
 #include "vx_jobs/corrections_json.hpp"
 #include "vx_jobs/edits_json.hpp"
@@ -113,6 +114,11 @@ const Row edits_history{"History",
                         Policy::empty,
                         false,
                         kind<edits::History>};
+// A damaged colour file is set aside: the next colour edit saves the file
+// again and must not take the grades it still holds from the user.
+const Row color_edits{"ColorEdits",  "review/color.json in the user-stage folder",
+                      "color::load", Policy::empty,
+                      false,         kind<color::ColorEdits>};
 // Beside the job database.
 const Row corrections{"list of Correction",
                       "corrections.jsonl beside the file the caller names",
@@ -145,6 +151,7 @@ std::span<const Row* const> table() {
       &rows::photo_still,
       &rows::plan_edits,
       &rows::edits_history,
+      &rows::color_edits,
       &rows::corrections,
   };
   return all;
