@@ -89,6 +89,7 @@ extern const Row photo_still;
 // The user's edits, in the job's user-stage folder "review".
 extern const Row plan_edits;
 extern const Row edits_history;
+extern const Row transitions;
 // Logs beside the job database.
 extern const Row corrections;
 }  // namespace rows

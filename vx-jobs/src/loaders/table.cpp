@@ -16,6 +16,7 @@
 #include "vx_jobs/retake_json.hpp"
 #include "vx_jobs/title_json.hpp"
 #include "vx_jobs/transcribe_json.hpp"
+#include "vx_jobs/transitions_json.hpp"
 #include "vx_jobs/visual_json.hpp"
 #include "vx_transcribe/whisperx_json.hpp"
 
@@ -113,6 +114,12 @@ const Row edits_history{"History",
                         Policy::empty,
                         false,
                         kind<edits::History>};
+const Row transitions{"Saved",
+                      "review/transitions.json in the user-stage folder",
+                      "transitions::load",
+                      Policy::empty,
+                      false,
+                      kind<transitions::Saved>};
 // Beside the job database.
 const Row corrections{"list of Correction",
                       "corrections.jsonl beside the file the caller names",
@@ -145,6 +152,7 @@ std::span<const Row* const> table() {
       &rows::photo_still,
       &rows::plan_edits,
       &rows::edits_history,
+      &rows::transitions,
       &rows::corrections,
   };
   return all;
