@@ -48,12 +48,7 @@ TEST(PlaceJson, ReadsObjectAndArrayForms) {
       {"[1]", "invalid length 1, expected struct Place with 6 elements at line 1 column 3",
        "invalid length 1, expected struct Place with 6 elements"},
   };
-  for (const auto& c : bad) {
-    auto text = json::parse_json_bytes<Place>(c.text);
-    ASSERT_FALSE(text) << c.text;
-    EXPECT_EQ(text.error().text(), c.from_text) << c.text;
-    EXPECT_EQ(recs::err<Place>(c.text), c.from_value) << c.text;
-  }
+  for (const auto& c : bad) recs::expect_refused<Place>(c.text, c.from_text, c.from_value);
 }
 
 TEST(PlaceJson, WritesTheBoxOnlyWhenSet) {

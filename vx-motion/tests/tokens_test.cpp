@@ -43,12 +43,7 @@ TEST(RgbaJson, ReadsOnlyFourBytes) {
        "invalid type: string \"#ffffff\", expected tuple struct Rgba at line 1 column 9",
        "invalid type: string \"#ffffff\", expected tuple struct Rgba"},
   };
-  for (const auto& c : cases) {
-    auto text = json::parse_json_bytes<Rgba>(c.text);
-    ASSERT_FALSE(text) << c.text;
-    EXPECT_EQ(text.error().text(), c.from_text) << c.text;
-    EXPECT_EQ(recs::err<Rgba>(c.text), c.from_value) << c.text;
-  }
+  for (const auto& c : cases) recs::expect_refused<Rgba>(c.text, c.from_text, c.from_value);
 }
 
 }  // namespace tokens_test

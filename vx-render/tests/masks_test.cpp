@@ -75,12 +75,7 @@ TEST(MaskJson, RefusesWithTheReadersTexts) {
       {"3", "invalid type: integer `3`, expected struct Mask at line 1 column 1",
        "invalid type: integer `3`, expected struct Mask"},
   };
-  for (const auto& c : cases) {
-    auto text = json::parse_json_bytes<Mask>(c.text);
-    ASSERT_FALSE(text) << c.text;
-    EXPECT_EQ(text.error().text(), c.from_text) << c.text;
-    EXPECT_EQ(recs::err<Mask>(c.text), c.from_value) << c.text;
-  }
+  for (const auto& c : cases) recs::expect_refused<Mask>(c.text, c.from_text, c.from_value);
 }
 
 TEST(MaskJson, WritesEveryKeyAndReadsItBack) {

@@ -77,12 +77,7 @@ TEST(TransitionJson, RefusesWithTheReadersTexts) {
        "invalid length 3, expected struct Transition with 5 elements at line 1 column 11",
        "invalid length 3, expected struct Transition with 5 elements"},
   };
-  for (const auto& c : cases) {
-    auto text = json::parse_json_bytes<Transition>(c.text);
-    ASSERT_FALSE(text) << c.text;
-    EXPECT_EQ(text.error().text(), c.from_text) << c.text;
-    EXPECT_EQ(recs::err<Transition>(c.text), c.from_value) << c.text;
-  }
+  for (const auto& c : cases) recs::expect_refused<Transition>(c.text, c.from_text, c.from_value);
 }
 
 TEST(TransitionJson, PreviewListIsWrittenCompactly) {
