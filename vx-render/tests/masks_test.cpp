@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "../../vx-jobs/tests/record_support.hpp"
@@ -37,6 +38,9 @@ TEST(MaskJson, ReadsObjectAndArrayForms) {
     EXPECT_EQ(json::parse_json_bytes<Mask>(c.text), c.want) << c.text;
     EXPECT_EQ(recs::ok<Mask>(c.text), c.want) << c.text;
   }
+  // Where an item or an edit holds a mask, null means none.
+  EXPECT_EQ(recs::ok<std::optional<Mask>>("null"), std::nullopt);
+  EXPECT_EQ(recs::ok<std::optional<Mask>>(R"(["star"])")->shape, Shape::Star);
 }
 
 TEST(MaskJson, RefusesWithTheReadersTexts) {
