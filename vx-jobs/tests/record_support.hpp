@@ -32,6 +32,17 @@ std::string err(std::string_view text) {
   return r ? "ok" : r.error().message;
 }
 
+// A text that fails to read with `from_text` (the message and its position)
+// and, read from its value tree, with `from_value` ("ok" when the tree reads).
+template <class T>
+void expect_refused(std::string_view text, std::string_view from_text,
+                    std::string_view from_value) {
+  auto read = vx_core::json::parse_json_bytes<T>(text);
+  ASSERT_FALSE(read) << text;
+  EXPECT_EQ(read.error().text(), from_text) << text;
+  EXPECT_EQ(err<T>(text), from_value) << text;
+}
+
 template <class T>
 T ok(std::string_view text) {
   auto r = vx_core::json::from_value<T>(tree(text));

@@ -90,6 +90,7 @@ extern const Row photo_still;
 extern const Row plan_edits;
 extern const Row edits_history;
 extern const Row color_edits;
+extern const Row transitions;
 // Logs beside the job database.
 extern const Row corrections;
 }  // namespace rows

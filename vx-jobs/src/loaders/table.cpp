@@ -17,6 +17,7 @@
 #include "vx_jobs/retake_json.hpp"
 #include "vx_jobs/title_json.hpp"
 #include "vx_jobs/transcribe_json.hpp"
+#include "vx_jobs/transitions_json.hpp"
 #include "vx_jobs/visual_json.hpp"
 #include "vx_transcribe/whisperx_json.hpp"
 
@@ -119,6 +120,12 @@ const Row edits_history{"History",
 const Row color_edits{"ColorEdits",  "review/color.json in the user-stage folder",
                       "color::load", Policy::empty,
                       false,         kind<color::ColorEdits>};
+const Row transitions{"Saved",
+                      "review/transitions.json in the user-stage folder",
+                      "transitions::load",
+                      Policy::empty,
+                      false,
+                      kind<transitions::Saved>};
 // Beside the job database.
 const Row corrections{"list of Correction",
                       "corrections.jsonl beside the file the caller names",
@@ -152,6 +159,7 @@ std::span<const Row* const> table() {
       &rows::plan_edits,
       &rows::edits_history,
       &rows::color_edits,
+      &rows::transitions,
       &rows::corrections,
   };
   return all;

@@ -17,4 +17,14 @@ const rec::Kind& describe(rec::Of<Kind>) {
   return k;
 }
 
+const rec::Kind& describe(rec::Of<Transition>) {
+  using namespace rec;
+  static const rec::Kind k = record<Transition>(
+      "Transition", unknown::skip,
+      {required("join", &Transition::join), required("kind", &Transition::kind),
+       required("frames_a", &Transition::frames_a), required("frames_b", &Transition::frames_b),
+       defaulted("color", &Transition::color, Transition::kDefaultColor)});
+  return k;
+}
+
 }  // namespace vx_render::transitions
