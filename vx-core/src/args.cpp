@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "vx_core/error.hpp"
+
 namespace vx_core::args {
 namespace {
 
@@ -19,7 +21,7 @@ std::expected<Channel, std::string> channel_from(std::string text) {
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), c.id);
     if (!digits.empty() && ec == std::errc() && end == digits.data() + digits.size()) return c;
   }
-  return std::unexpected("invalid channel value `" + text +
+  return std::unexpected("invalid channel value `" + error::clipped(text) +
                          "`, expected a string in the `__CHANNEL__:ID` format");
 }
 

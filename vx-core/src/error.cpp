@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "vx_core/utf8.hpp"
+
 namespace vx_core {
 
 std::string to_string(i128 v) {
@@ -61,7 +63,8 @@ std::string TimeError::message() const {
     case Kind::Overflow:
       return fmt::format("arithmetic overflow in {}; value does not fit in i64", label_);
     case Kind::Parse:
-      return fmt::format("invalid rational {}: expected \"num/den\" or an integer", error::quoted(text_));
+      return fmt::format("invalid rational {}: expected \"num/den\" or an integer",
+                         error::quoted(clipped(text_)));
     case Kind::NonPositive:
       return fmt::format("{} must be positive, got {}", label_, text_);
     case Kind::BadKeeps:
@@ -71,27 +74,12 @@ std::string TimeError::message() const {
   return {};
 }
 
-namespace {
-
-// Decodes one UTF-8 sequence at s[i]; returns the code point and advances i.
-// Invalid bytes come back as themselves (they cannot occur in valid text).
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-  auto b0 = static_cast<unsigned char>(s[i]);
-  int len = b0 < 0x80 ? 1 : (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 1;
-  if (i + len > s.size()) len = 1;
-  char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  i += len;
-  return cp;
-}
-
-}  // namespace
-
 std::string quoted(std::string_view text) {
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size();) {
+    auto [cp, len] = utf8::decode(text.substr(i));
     std::size_t start = i;
-    char32_t cp = next_code_point(text, i);
+    i += len;
     switch (cp) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -108,6 +96,16 @@ std::string quoted(std::string_view text) {
     }
   }
   out += '"';
+  return out;
+}
+
+std::string clipped(std::string_view text) {
+  // Only a text longer than the limit in bytes can be longer in characters.
+  if (text.size() <= kShownChars) return std::string(text);
+  std::size_t keep = utf8::prefix(text, kShownChars);
+  if (keep == text.size()) return std::string(text);
+  std::string out(text.substr(0, keep));
+  out += "\xE2\x80\xA6";  // …
   return out;
 }
 

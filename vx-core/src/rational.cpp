@@ -4,6 +4,8 @@
 
 #include <numeric>
 
+#include "vx_core/utf8.hpp"
+
 namespace vx_core::rational {
 namespace {
 
@@ -49,44 +51,6 @@ i128 round_quotient(i128 n, i128 d, Rounding mode) {
 std::expected<std::int64_t, TimeError> fit64(i128 v, std::string_view label) {
   if (v < kI64Min || v > kI64Max) return std::unexpected(TimeError::overflow(label));
   return static_cast<std::int64_t>(v);
-}
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
-// Length of the UTF-8 sequence starting with byte b (1 for stray bytes).
-std::size_t seq_len(unsigned char b) {
-  return b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
-}
-
-char32_t decode(std::string_view s, std::size_t at, std::size_t len) {
-  auto b0 = static_cast<unsigned char>(s[at]);
-  char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[at + k]) & 0x3F);
-  return cp;
-}
-
-std::string_view trim_unicode(std::string_view s) {
-  while (!s.empty()) {
-    std::size_t len = std::min(seq_len(static_cast<unsigned char>(s[0])), s.size());
-    if (!is_white_space(decode(s, 0, len))) break;
-    s.remove_prefix(len);
-  }
-  while (!s.empty()) {
-    // Walk back to the start of the last code point.
-    std::size_t start = s.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 &&
-           s.size() - start < 4)
-      --start;
-    std::size_t len = s.size() - start;
-    if (seq_len(static_cast<unsigned char>(s[start])) != len) len = 1, start = s.size() - 1;
-    if (!is_white_space(decode(s, start, len))) break;
-    s.remove_suffix(len);
-  }
-  return s;
 }
 
 // A signed decimal integer: optional single sign, then ASCII digits only.
@@ -205,13 +169,12 @@ std::expected<std::int64_t, TimeError> Rational::div_round_by(Rational b, Roundi
 std::string Rational::to_string() const { return fmt::format("{}/{}", num_, den_); }
 
 std::expected<Rational, TimeError> Rational::parse(std::string_view text) {
-  std::string_view t = trim_unicode(text);
+  std::string_view t = utf8::trim(text);
   std::size_t sep = t.find_first_of(":/");
-  std::string_view num_text = sep == std::string_view::npos ? t : trim_unicode(t.substr(0, sep));
+  std::string_view num_text = sep == std::string_view::npos ? t : utf8::trim(t.substr(0, sep));
   std::int64_t num = 0, den = 1;
   if (!parse_i64(num_text, num)) return std::unexpected(TimeError::parse(std::string(text)));
-  if (sep != std::string_view::npos &&
-      !parse_i64(trim_unicode(t.substr(sep + 1)), den))
+  if (sep != std::string_view::npos && !parse_i64(utf8::trim(t.substr(sep + 1)), den))
     return std::unexpected(TimeError::parse(std::string(text)));
   if (den == 0) return std::unexpected(TimeError::zero_denominator(num));
   return normalize(num, den, "Rational::new");

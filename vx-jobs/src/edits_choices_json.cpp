@@ -3,6 +3,7 @@
 #include <expected>
 #include <string>
 
+#include "vx_core/error.hpp"
 #include "vx_core/json.hpp"
 
 namespace vx_jobs::edits {
@@ -33,8 +34,9 @@ std::expected<NewLayer, std::string> new_layer_from(Value v) {
   if ((v.is_bool() && v.as_bool()) || (v.is_string() && v.as_string() == "top"))
     return NewLayer::Top;
   if (v.is_string() && v.as_string() == "bottom") return NewLayer::Bottom;
-  return std::unexpected("new_layer: true, \"top\" or \"bottom\", not " +
-                         vx_core::json::write(v, vx_core::json::Layout::Compact));
+  return std::unexpected(
+      "new_layer: true, \"top\" or \"bottom\", not " +
+      vx_core::error::clipped(vx_core::json::write(v, vx_core::json::Layout::Compact)));
 }
 
 }  // namespace

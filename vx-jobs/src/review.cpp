@@ -152,7 +152,8 @@ std::expected<std::string, JobError> pcm_bytes(const cache::JobDir& job, std::ui
 
 std::expected<std::string, JobError> array_bytes(const cache::JobDir& job, std::string_view name) {
   if (std::find(kArrays.begin(), kArrays.end(), name) == kArrays.end()) {
-    return std::unexpected(failed(job.path(), "unknown array " + vx_core::error::quoted(name)));
+    return std::unexpected(failed(
+        job.path(), "unknown array " + vx_core::error::quoted(vx_core::error::clipped(name))));
   }
   const fs::path file = job.acoustic(std::string(name) + ".vxf");
   auto bytes = vx_core::files::read_all(file);

@@ -38,20 +38,7 @@ void append_decimal(std::string& out, std::uint64_t whole, std::uint64_t frac,
 }  // namespace
 
 std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  while (!bytes.empty()) {
-    std::size_t bad = 0;
-    std::size_t n = text::utf8_sequence(bytes, bad);
-    if (n) {
-      out.append(bytes.substr(0, n));
-      bytes.remove_prefix(n);
-    } else {
-      out += "\xEF\xBF\xBD";
-      bytes.remove_prefix(bad);
-    }
-  }
-  return out;
+  return vx_core::utf8::repaired(bytes, vx_core::utf8::Repair::EachPiece);
 }
 
 std::string display(const std::filesystem::path& path) {
@@ -90,7 +77,7 @@ std::string MediaError::message() const {
           },
           [](const Refused& e) {
             return fmt::format("[{}] {}: refusing argument {}: {}", e.stage, display(e.path),
-                               vx_core::error::quoted(e.arg), e.reason);
+                               vx_core::error::quoted(vx_core::error::clipped(e.arg)), e.reason);
           },
           [](const Spawn& e) {
             return fmt::format("[{}] {}: could not start {}: {}", e.stage, display(e.path), e.tool,

@@ -69,8 +69,9 @@ std::expected<void, AppError> AppCore::retry_job(std::int64_t id,
         names += names.empty() ? "" : ", ";
         names += vx_core::error::quoted(s.stage);
       }
-      return std::unexpected(AppError::message(fmt::format(
-          "unknown stage {}; expected one of [{}]", vx_core::error::quoted(*from_stage), names)));
+      return std::unexpected(AppError::message(
+          fmt::format("unknown stage {}; expected one of [{}]",
+                      vx_core::error::quoted(vx_core::error::clipped(*from_stage)), names)));
     }
     first = static_cast<std::size_t>(it - kStages.begin());
   }

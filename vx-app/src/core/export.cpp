@@ -69,7 +69,7 @@ std::expected<std::vector<std::int64_t>, AppError> AppCore::export_jobs(
         return std::unexpected(AppError::invalid(fmt::format(
             "an export can't be made without {} (only [\"explainer\", \"reel\", \"motion\", "
             "\"music\"])",
-            vx_core::error::quoted(part))));
+            vx_core::error::quoted(vx_core::error::clipped(part)))));
       }
     }
   }

@@ -1,6 +1,7 @@
 #pragma once
-// The error type of all time arithmetic.
+// The error type of all time arithmetic, and how messages quote texts.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,5 +48,11 @@ class TimeError {
 // A text written as a quoted string: backslash escapes for quote, backslash,
 // tab, CR, LF and NUL, and \u{hex} for other control characters.
 std::string quoted(std::string_view text);
+
+// A text from outside as a message shows it: whole when it has at most
+// kShownChars characters, else its first kShownChars characters and "…", so
+// that a huge key or string never makes a huge message.
+inline constexpr std::size_t kShownChars = 200;
+std::string clipped(std::string_view text);
 
 }  // namespace vx_core::error

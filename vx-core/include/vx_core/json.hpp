@@ -12,7 +12,10 @@
 // nesting and fail arrays longer than their reader takes with "trailing
 // characters"; value-tree readers see keys in ascending byte order and fail
 // such arrays with "invalid length n, expected fewer elements in array" (or
-// by the rules given, for an operation's content). Floats are written in the
+// by the rules given, for an operation's content). Value-tree readers and
+// every writer of described types allow the same 127 levels and fail deeper
+// trees with "recursion limit exceeded", so that nothing is written that
+// could not be read back. Floats are written in the
 // shortest form that reads back, whole values with ".0", NaN and the
 // infinities as null (which does not read back into a float: see
 // files::save_json).
@@ -35,6 +38,8 @@ using record::TextStyle;
 // One whole text as a value tree (objects keep the last of a repeated key).
 std::expected<Value, Error> parse(std::string_view text);
 // A value tree as text; objects in their key order. Non-finite floats: null.
+// Written however deep the tree nests (past 127 levels the text does not
+// read back; to_json refuses such trees instead).
 std::string write(const Value& v, Layout layout = Layout::Pretty);
 
 // -- Described types
@@ -64,7 +69,8 @@ std::expected<T, Error> from_value(
   return out;
 }
 
-// Fails only for a path that is not valid UTF-8.
+// Fails only for a path that is not valid UTF-8 and for nesting past 127
+// levels.
 template <class T>
 std::expected<std::string, Error> to_json(const T& v, TextStyle style) {
   std::string out;
@@ -78,6 +84,7 @@ std::expected<std::string, Error> to_json(const T& v, Layout layout = Layout::Pr
   return to_json(v, TextStyle{layout});
 }
 
+// Fails as to_json does.
 template <class T>
 std::expected<Value, Error> to_value(const T& v) {
   Value out;

@@ -4,6 +4,9 @@
 // value-tree writer and reader of the system relies on. Numbers keep the three
 // kinds a JSON number can have here: non-negative integer, negative integer
 // and float.
+//
+// Trees built in code may nest far deeper than any text the readers take:
+// copying, comparing and dropping a value never recurse without bound.
 
 #include <cstdint>
 #include <map>
@@ -24,6 +27,12 @@ class Value {
   enum class Kind { Null, Bool, PosInt, NegInt, Float, String, Array, Object };
 
   Value() = default;
+  Value(const Value& other);
+  Value(Value&&) noexcept = default;
+  Value& operator=(const Value& other);
+  Value& operator=(Value&&) noexcept = default;
+  ~Value();
+
   Value(std::nullptr_t) {}
   Value(bool b) : v_(b) {}
   Value(int i) : Value(static_cast<std::int64_t>(i)) {}
@@ -70,9 +79,18 @@ class Value {
     return it == o.end() ? nullptr : &it->second;
   }
 
-  friend bool operator==(const Value&, const Value&) = default;
+  friend bool operator==(const Value& a, const Value& b);
 
  private:
+  // Containers with at least one member.
+  bool has_members() const {
+    if (auto* a = std::get_if<Array>(&v_)) return !a->empty();
+    if (auto* o = std::get_if<Object>(&v_)) return !o->empty();
+    return false;
+  }
+  void copy_deep(const Value& from);
+  void drop_deep();
+
   std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object>
       v_;
 };

@@ -1,6 +1,34 @@
 #include "record/access.hpp"
 
+#include <utility>
+
 namespace vx_core::record::access {
+
+bool nests_within(const json::Value& v, int left) {
+  auto container = [](const json::Value& x) { return x.is_array() || x.is_object(); };
+  if (!container(v)) return true;
+  if (left <= 1) return false;
+  std::vector<std::pair<const json::Value*, int>> open{{&v, 1}};
+  while (!open.empty()) {
+    const json::Value* x = open.back().first;
+    const int level = open.back().second;
+    open.pop_back();
+    auto member = [&](const json::Value& m) {
+      if (!container(m)) return true;
+      if (level + 1 >= left) return false;
+      open.emplace_back(&m, level + 1);
+      return true;
+    };
+    if (x->is_array()) {
+      for (const auto& m : x->as_array())
+        if (!member(m)) return false;
+    } else {
+      for (const auto& [key, m] : x->as_object())
+        if (!member(m)) return false;
+    }
+  }
+  return true;
+}
 
 bool is_signed(IntType t) {
   return t >= IntType::I8;

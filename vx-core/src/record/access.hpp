@@ -50,6 +50,29 @@ class Seen {
   std::vector<std::uint8_t> big_;
 };
 
+// How deep every reader and writer lets arrays and objects nest: 127 levels
+// inside one another; the 128th fails with kTooDeep. Values past it could
+// not be read back from text, and going deeper would only grow the stack.
+inline constexpr int kNestingLimit = 128;
+inline constexpr const char* kTooDeep = "recursion limit exceeded";
+
+// One level taken from an allowance (`left` levels, counting down) while a
+// container is read or written; ok() is false once the allowance is spent.
+class Level {
+ public:
+  explicit Level(int& left) : left_(left) { --left_; }
+  ~Level() { ++left_; }
+  Level(const Level&) = delete;
+  Level& operator=(const Level&) = delete;
+  bool ok() const { return left_ > 0; }
+
+ private:
+  int& left_;
+};
+
+// True when `v` fits an allowance of `left` levels (walked without recursion).
+bool nests_within(const json::Value& v, int left);
+
 // An integer met in a source: non-negative (u) or negative (i).
 struct Int {
   bool negative = false;

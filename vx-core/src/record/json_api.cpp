@@ -1,5 +1,7 @@
 // The untyped entry points of json.hpp.
 
+#include <limits>
+
 #include "record/json_cursor.hpp"
 #include "record/text_forms.hpp"
 #include "record/writers.hpp"
@@ -16,7 +18,8 @@ std::expected<Value, Error> parse(std::string_view text) {
 
 std::string write(const Value& v, Layout layout) {
   std::string out;
-  record::writers::append_value(out, v, TextStyle{layout});
+  // No allowance: a tree built in code is written however deep it is.
+  record::writers::append_value(out, v, TextStyle{layout}, 0, std::numeric_limits<int>::max());
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "record/text_forms.hpp"
+#include "vx_core/utf8.hpp"
 
 namespace vx_core::record::jsontext {
 namespace {
@@ -22,24 +23,6 @@ constexpr auto kStringClass = [] {
 
 bool is_digit(int c) {
   return c >= '0' && c <= '9';
-}
-
-void append_utf8(std::string& s, unsigned cp) {
-  if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    s += static_cast<char>(0xE0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (cp >> 18));
-    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 }  // namespace
@@ -76,36 +59,14 @@ Error Cursor::error() const {
 }
 
 bool Cursor::utf8_sequence() {
-  const auto* p = reinterpret_cast<const unsigned char*>(pos);
-  unsigned c = *p;
-  int n;
-  unsigned lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF)
-    n = 1;
-  else if (c == 0xE0)
-    n = 2, lo = 0xA0;
-  else if (c >= 0xE1 && c <= 0xEC)
-    n = 2;
-  else if (c == 0xED)
-    n = 2, hi = 0x9F;
-  else if (c >= 0xEE && c <= 0xEF)
-    n = 2;
-  else if (c == 0xF0)
-    n = 3, lo = 0x90;
-  else if (c >= 0xF1 && c <= 0xF3)
-    n = 3;
-  else if (c == 0xF4)
-    n = 3, hi = 0x8F;
-  else
-    return fail_at(pos, "invalid unicode code point");
-  for (int i = 1; i <= n; ++i) {
-    if (pos + i >= end) return fail_eof("EOF while parsing a string");
-    unsigned b = p[i];
-    bool ok = i == 1 ? (b >= lo && b <= hi) : (b & 0xC0) == 0x80;
-    if (!ok) return fail_at(pos + i, "invalid unicode code point");
+  std::size_t stop = 0;
+  std::size_t n = utf8::sequence(std::string_view(pos, static_cast<std::size_t>(end - pos)), &stop);
+  if (n) {
+    pos += n;
+    return true;
   }
-  pos += n + 1;
-  return true;
+  if (pos + stop == end) return fail_eof("EOF while parsing a string");
+  return fail_at(pos + stop, "invalid unicode code point");
 }
 
 bool Cursor::string(std::string_view& out) {
@@ -231,7 +192,7 @@ bool Cursor::string_slow(std::string_view& out, const char* start) {
                 return fail_at(pos - 1, "lone leading surrogate in hex escape");
               n = (((n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000;
             }
-            append_utf8(scratch_, n);
+            utf8::append(scratch_, n);
             break;
           }
           default:

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "record/access.hpp"
 #include "vx_core/json_value.hpp"
 #include "vx_core/record.hpp"
 
@@ -27,7 +28,7 @@ class Cursor {
   const char* begin_;
   const char* pos;
   const char* end;
-  int depth = 128;  // the nesting allowance
+  int depth = access::kNestingLimit;  // the nesting allowance
 
   // -- errors: the first one is kept; every fail_* returns false.
   bool fail_at(const char* at, std::string message);
@@ -48,9 +49,9 @@ class Cursor {
     return -1;
   }
 
-  // Opens one nesting level at the bracket `at` ("recursion limit exceeded").
+  // Opens one nesting level at the bracket `at`.
   bool enter(const char* at) {
-    if (--depth == 0) return fail_at(at, "recursion limit exceeded");
+    if (--depth == 0) return fail_at(at, access::kTooDeep);
     return true;
   }
   void leave() { ++depth; }

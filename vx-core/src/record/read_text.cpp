@@ -364,7 +364,7 @@ bool TextReader::record_object(const RecordDesc& d, void* out, std::string_view 
   }
   for (Leftover& l : leftovers) {
     if (l.taken) continue;
-    if (d.unknown == Unknown::Reject) return fail_at(l.key_end, "unknown field `" + l.key + "`");
+    if (d.unknown == Unknown::Reject) return fail_at(l.key_end, text::unknown_field(l.key));
     if (held) {
       pos = l.value;
       json::Value v;

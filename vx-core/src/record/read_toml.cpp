@@ -15,7 +15,7 @@
 namespace vx_core::record {
 namespace {
 
-using Entry = std::pair<std::string_view, const ::toml::node*>;
+using TomlEntry = std::pair<std::string_view, const ::toml::node*>;
 
 class TomlReader {
  public:
@@ -37,7 +37,7 @@ class TomlReader {
   }
   static std::string found(const ::toml::node& n);
   static const char* type_word(const ::toml::node& n);
-  static std::vector<Entry> entries(const ::toml::table& t);
+  static std::vector<TomlEntry> entries(const ::toml::table& t);
   bool read_record(const RecordDesc& d, void* out, const ::toml::node& n);
   bool read_enum(const Kind& k, void* out, const ::toml::node& n);
   bool read_map(const Kind& k, void* out, const ::toml::node& n);
@@ -87,7 +87,7 @@ std::string TomlReader::found(const ::toml::node& n) {
 }
 
 // A table's entries in document order (toml++ keeps them sorted by key).
-std::vector<Entry> TomlReader::entries(const ::toml::table& t) {
+std::vector<TomlEntry> TomlReader::entries(const ::toml::table& t) {
   std::vector<std::pair<const ::toml::key*, const ::toml::node*>> kv;
   for (const auto& [k, v] : t) kv.emplace_back(&k, &v);
   std::stable_sort(kv.begin(), kv.end(), [](const auto& a, const auto& b) {
@@ -95,7 +95,7 @@ std::vector<Entry> TomlReader::entries(const ::toml::table& t) {
     const auto& y = b.first->source().begin;
     return x.line != y.line ? x.line < y.line : x.column < y.column;
   });
-  std::vector<Entry> out;
+  std::vector<TomlEntry> out;
   out.reserve(kv.size());
   for (const auto& [k, v] : kv) out.emplace_back(k->str(), v);
   return out;
@@ -255,7 +255,7 @@ bool TomlReader::record_table(const RecordDesc& d, void* out, const ::toml::tabl
                            ? static_cast<json::Object*>(access::member(out, d.hold_offset))
                            : nullptr;
   if (held) held->clear();
-  std::vector<Entry> leftovers;
+  std::vector<TomlEntry> leftovers;
   int hint = 0;
   for (const auto& [key, v] : entries(t)) {
     int i = d.find(key, hint);
@@ -296,7 +296,7 @@ bool TomlReader::record_table(const RecordDesc& d, void* out, const ::toml::tabl
   for (std::size_t j = 0; j < leftovers.size(); ++j) {
     if (taken[j]) continue;
     if (d.unknown == Unknown::Reject)
-      return fail("unknown field `" + std::string(leftovers[j].first) + "`", *leftovers[j].second);
+      return fail(text::unknown_field(leftovers[j].first), *leftovers[j].second);
     if (held)
       held->insert_or_assign(std::string(leftovers[j].first), to_value(*leftovers[j].second));
   }

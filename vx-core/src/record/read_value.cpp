@@ -17,16 +17,18 @@ namespace vx_core::record {
 namespace {
 
 using json::Value;
-using Entry = std::pair<std::string_view, const Value*>;
+using ValueEntry = std::pair<std::string_view, const Value*>;
 
 class ValueReader {
  public:
-  ValueReader(const ValueRules& rules, const ValueRules& content, std::string& message)
-      : r_(rules), content_(content), msg_(message) {}
+  // `left`: the nesting allowance still open where this reader starts.
+  ValueReader(const ValueRules& rules, const ValueRules& content, std::string& message,
+              int left = access::kNestingLimit)
+      : r_(rules), content_(content), msg_(message), left_(left) {}
 
   bool read(const Kind& k, void* out, const Value& v);
   // A record from object entries (an operation's content without its tag).
-  bool record_entries(const RecordDesc& d, void* out, const std::vector<Entry>& entries);
+  bool record_entries(const RecordDesc& d, void* out, const std::vector<ValueEntry>& entries);
   bool record_elements(const RecordDesc& d, void* out, const Value* first, std::size_t count,
                        std::string_view expecting);
 
@@ -39,6 +41,12 @@ class ValueReader {
     return fail(text::invalid_type(found(v), expecting));
   }
   std::string found(const Value& v) const;
+  // Keeps an unknown member, held to the same nesting allowance as a field.
+  bool hold(json::Object& held, std::string_view key, const Value& v) {
+    if (!access::nests_within(v, left_)) return fail(access::kTooDeep);
+    held.insert_or_assign(std::string(key), v);
+    return true;
+  }
   bool too_long(std::size_t len, std::size_t count);
   bool read_int(const Kind& k, void* out, const Value& v);
   bool read_seq(const Kind& k, void* out, const Value& v);
@@ -53,6 +61,7 @@ class ValueReader {
   const ValueRules& r_;
   const ValueRules& content_;
   std::string& msg_;
+  int left_;
 };
 
 std::string ValueReader::found(const Value& v) const {
@@ -127,6 +136,7 @@ bool ValueReader::read(const Kind& k, void* out, const Value& v) {
       *static_cast<std::filesystem::path*>(out) = std::filesystem::path(v.as_string());
       return true;
     case Cat::Any:
+      if (!access::nests_within(v, left_)) return fail(access::kTooDeep);
       *static_cast<Value*>(out) = v;
       return true;
     case Cat::Optional:
@@ -169,6 +179,8 @@ bool ValueReader::read_int(const Kind& k, void* out, const Value& v) {
 
 bool ValueReader::read_seq(const Kind& k, void* out, const Value& v) {
   if (!v.is_array()) return type_error(v, k.expecting);
+  access::Level level(left_);
+  if (!level.ok()) return fail(access::kTooDeep);
   const SeqOps& s = *k.seq;
   const Kind& ek = s.elem();
   const auto& a = v.as_array();
@@ -193,6 +205,8 @@ bool ValueReader::read_seq(const Kind& k, void* out, const Value& v) {
 
 bool ValueReader::read_map(const Kind& k, void* out, const Value& v) {
   if (!v.is_object()) return type_error(v, k.expecting);
+  access::Level level(left_);
+  if (!level.ok()) return fail(access::kTooDeep);
   const MapOps& m = *k.map;
   m.clear(out);
   const Kind& kk = m.key();
@@ -208,6 +222,8 @@ bool ValueReader::read_map(const Kind& k, void* out, const Value& v) {
 
 bool ValueReader::read_fixed(const Kind& k, void* out, const Value& v) {
   if (!v.is_array()) return type_error(v, k.expecting);
+  access::Level level(left_);
+  if (!level.ok()) return fail(access::kTooDeep);
   const FixedOps& f = *k.fixed;
   const auto& a = v.as_array();
   std::size_t n = std::min(a.size(), f.count);
@@ -219,13 +235,13 @@ bool ValueReader::read_fixed(const Kind& k, void* out, const Value& v) {
 }
 
 bool ValueReader::record_entries(const RecordDesc& d, void* out,
-                                 const std::vector<Entry>& entries) {
+                                 const std::vector<ValueEntry>& entries) {
   access::Seen seen(d.fields.size());
   json::Object* held = d.unknown == Unknown::Hold
                            ? static_cast<json::Object*>(access::member(out, d.hold_offset))
                            : nullptr;
   if (held) held->clear();
-  std::vector<Entry> leftovers;
+  std::vector<ValueEntry> leftovers;
   int hint = 0;
   for (const auto& [key, value] : entries) {
     int i = d.find(key, hint);
@@ -240,7 +256,7 @@ bool ValueReader::record_entries(const RecordDesc& d, void* out,
     } else if (d.unknown == Unknown::Reject) {
       return fail(text::unknown_field(key, d.keys_list));
     } else if (held) {
-      held->insert_or_assign(std::string(key), *value);
+      if (!hold(*held, key, *value)) return false;
     }
   }
   int missing = access::settle_absent(d, out, seen);
@@ -269,9 +285,8 @@ bool ValueReader::record_entries(const RecordDesc& d, void* out,
   }
   for (std::size_t j = 0; j < leftovers.size(); ++j) {
     if (taken[j]) continue;
-    if (d.unknown == Unknown::Reject)
-      return fail("unknown field `" + std::string(leftovers[j].first) + "`");
-    if (held) held->insert_or_assign(std::string(leftovers[j].first), *leftovers[j].second);
+    if (d.unknown == Unknown::Reject) return fail(text::unknown_field(leftovers[j].first));
+    if (held && !hold(*held, leftovers[j].first, *leftovers[j].second)) return false;
   }
   return true;
 }
@@ -296,8 +311,10 @@ bool ValueReader::record_elements(const RecordDesc& d, void* out, const Value* f
 
 bool ValueReader::read_record(const RecordDesc& d, void* out, const Value& v,
                               std::string_view expecting) {
+  access::Level level(left_);
+  if ((v.is_object() || v.is_array()) && !level.ok()) return fail(access::kTooDeep);
   if (v.is_object() && !d.positional) {
-    std::vector<Entry> entries;
+    std::vector<ValueEntry> entries;
     entries.reserve(v.as_object().size());
     for (const auto& [key, value] : v.as_object()) entries.emplace_back(key, &value);
     return record_entries(d, out, entries);
@@ -322,6 +339,7 @@ bool ValueReader::read_enum(const Kind& k, void* out, const Value& v) {
   if (v.is_string()) {
     name = &v.as_string();
   } else if (v.is_object()) {
+    if (left_ <= 1) return fail(access::kTooDeep);
     if (v.as_object().size() != 1) return fail(text::invalid_value("map", "map with a single key"));
     name = &v.as_object().begin()->first;
     inner = &v.as_object().begin()->second;
@@ -347,11 +365,13 @@ bool ValueReader::read_union(const Kind& k, void* out, const Value& v) {
       }
       if (var.object_only && !v.is_object()) continue;
       std::string ignored;
-      ValueReader attempt(content_, content_, ignored);
+      ValueReader attempt(content_, content_, ignored, left_);
       if (attempt.read(var.kind(), alt, v)) return true;
     }
     return fail("data did not match any variant of untagged enum " + u.name);
   }
+  access::Level level(left_);
+  if ((v.is_object() || v.is_array()) && !level.ok()) return fail(access::kTooDeep);
   if (u.tagging == Tagging::External) {
     const std::string* tag = nullptr;
     const Value* inner = nullptr;
@@ -401,10 +421,10 @@ bool ValueReader::read_union(const Kind& k, void* out, const Value& v) {
   if (i < 0) return fail(text::unknown_variant(tag->as_string(), u.tags_list));
   const VariantDesc& var = u.variants[static_cast<std::size_t>(i)];
   void* alt = u.emplace(out, static_cast<std::size_t>(i));
-  ValueReader inner(content_, content_, msg_);
+  ValueReader inner(content_, content_, msg_, left_);
   if (v.is_object()) {
     if (var.payload == Payload::Unit) return true;
-    std::vector<Entry> entries;
+    std::vector<ValueEntry> entries;
     for (const auto& [key, value] : v.as_object())
       if (key != u.tag_key) entries.emplace_back(key, &value);
     return inner.record_entries(var.fields_record(), alt, entries);

@@ -148,7 +148,7 @@ void append_quoted(std::string& out, std::string_view s) {
 }
 
 std::string found_string(std::string_view s) {
-  return "string " + error::quoted(s);
+  return "string " + error::quoted(error::clipped(s));
 }
 
 std::string found_int(std::uint64_t v) {
@@ -200,55 +200,20 @@ std::string missing_field(std::string_view key) {
   return "missing field `" + std::string(key) + "`";
 }
 std::string duplicate_field(std::string_view key) {
-  return "duplicate field `" + std::string(key) + "`";
+  return "duplicate field `" + error::clipped(key) + "`";
+}
+std::string unknown_field(std::string_view key) {
+  return "unknown field `" + error::clipped(key) + "`";
 }
 std::string unknown_field(std::string_view key, std::string_view keys_list) {
-  std::string s = "unknown field `" + std::string(key) + "`";
+  std::string s = unknown_field(key);
   s += keys_list.empty() ? ", there are no fields" : ", expected " + std::string(keys_list);
   return s;
 }
 std::string unknown_variant(std::string_view name, std::string_view names_list) {
-  std::string s = "unknown variant `" + std::string(name) + "`";
+  std::string s = "unknown variant `" + error::clipped(name) + "`";
   s += names_list.empty() ? ", there are no variants" : ", expected " + std::string(names_list);
   return s;
-}
-
-bool valid_utf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const auto* end = p + s.size();
-  while (p < end) {
-    unsigned c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    int n;
-    unsigned lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF)
-      n = 1;
-    else if (c == 0xE0)
-      n = 2, lo = 0xA0;
-    else if (c >= 0xE1 && c <= 0xEC)
-      n = 2;
-    else if (c == 0xED)
-      n = 2, hi = 0x9F;
-    else if (c >= 0xEE && c <= 0xEF)
-      n = 2;
-    else if (c == 0xF0)
-      n = 3, lo = 0x90;
-    else if (c >= 0xF1 && c <= 0xF3)
-      n = 3;
-    else if (c == 0xF4)
-      n = 3, hi = 0x8F;
-    else
-      return false;
-    if (end - p <= n) return false;
-    if (p[1] < lo || p[1] > hi) return false;
-    for (int i = 2; i <= n; ++i)
-      if ((p[i] & 0xC0) != 0x80) return false;
-    p += n + 1;
-  }
-  return true;
 }
 
 }  // namespace vx_core::record::text

@@ -25,7 +25,9 @@ float narrow(double v);
 // \n \f \r, other bytes below 0x20 as \u00xx; everything else unchanged.
 void append_quoted(std::string& out, std::string_view s);
 
-// Found words of "invalid type" and "invalid value" messages.
+// Found words of "invalid type" and "invalid value" messages. Texts from
+// the input are shown clipped (error::clipped), here and in the messages
+// below that name a key or a variant.
 std::string found_string(std::string_view s);  // string "a\"b"
 std::string found_int(std::uint64_t v);        // integer `5`
 std::string found_int(std::int64_t v);
@@ -42,9 +44,8 @@ std::string with_elements(std::string_view expecting, std::size_t n);  // "struc
 std::string in_sequence(std::size_t n);                                // "2 elements in sequence"
 std::string missing_field(std::string_view key);
 std::string duplicate_field(std::string_view key);
+std::string unknown_field(std::string_view key);  // without the keys a record takes
 std::string unknown_field(std::string_view key, std::string_view keys_list);
 std::string unknown_variant(std::string_view name, std::string_view names_list);
-
-bool valid_utf8(std::string_view s);
 
 }  // namespace vx_core::record::text

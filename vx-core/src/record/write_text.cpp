@@ -9,6 +9,7 @@
 #include "record/text_forms.hpp"
 #include "record/writers.hpp"
 #include "vx_core/record.hpp"
+#include "vx_core/utf8.hpp"
 
 namespace vx_core::record {
 namespace writers {
@@ -62,7 +63,7 @@ bool omitted(const FieldDesc& f, const void* p) {
 
 bool path_text(const std::filesystem::path& p, const std::string*& t) {
   t = &p.native();
-  return text::valid_utf8(*t);
+  return utf8::valid(*t);
 }
 
 namespace {
@@ -82,57 +83,73 @@ void append_int(std::string& out, std::int64_t v) {
 }
 }  // namespace
 
-void append_value(std::string& out, const json::Value& v, const TextStyle& style, int depth) {
+bool append_value(std::string& out, const json::Value& v, const TextStyle& style, int depth,
+                  int left) {
+  // Written without recursion: one open container per step on `open`.
+  struct Open {
+    const json::Value* v;
+    std::size_t next;                 // arrays: the next element
+    json::Object::const_iterator it;  // objects: the next member
+  };
   const bool pretty = style.layout == Layout::Pretty;
-  switch (v.kind()) {
-    case json::Value::Kind::Null:
-      out += "null";
-      return;
-    case json::Value::Kind::Bool:
-      out += v.as_bool() ? "true" : "false";
-      return;
-    case json::Value::Kind::PosInt:
-      append_uint(out, v.as_pos_int());
-      return;
-    case json::Value::Kind::NegInt:
-      append_int(out, v.as_neg_int());
-      return;
-    case json::Value::Kind::Float:
-      if (std::isfinite(v.as_float()))
-        text::append_f64(out, v.as_float(), style.exponent_plus);
-      else
-        out += "null";
-      return;
-    case json::Value::Kind::String:
-      text::append_quoted(out, v.as_string());
-      return;
-    case json::Value::Kind::Array: {
-      out += '[';
-      bool first = true;
-      for (const auto& e : v.as_array()) {
-        if (!first) out += ',';
-        first = false;
-        if (pretty) indent(out, depth + 1);
-        append_value(out, e, style, depth + 1);
+  std::vector<Open> open;
+  const json::Value* at = &v;
+  for (;;) {
+    if (at) {
+      switch (at->kind()) {
+        case json::Value::Kind::Null:
+          out += "null";
+          break;
+        case json::Value::Kind::Bool:
+          out += at->as_bool() ? "true" : "false";
+          break;
+        case json::Value::Kind::PosInt:
+          append_uint(out, at->as_pos_int());
+          break;
+        case json::Value::Kind::NegInt:
+          append_int(out, at->as_neg_int());
+          break;
+        case json::Value::Kind::Float:
+          if (std::isfinite(at->as_float()))
+            text::append_f64(out, at->as_float(), style.exponent_plus);
+          else
+            out += "null";
+          break;
+        case json::Value::Kind::String:
+          text::append_quoted(out, at->as_string());
+          break;
+        case json::Value::Kind::Array:
+        case json::Value::Kind::Object:
+          if (static_cast<int>(open.size()) + 1 >= left) return false;
+          out += at->is_array() ? '[' : '{';
+          open.push_back(
+              {at, 0, at->is_object() ? at->as_object().begin() : json::Object::const_iterator()});
+          break;
       }
-      if (pretty && !first) indent(out, depth);
-      out += ']';
-      return;
+      at = nullptr;
     }
-    case json::Value::Kind::Object: {
-      out += '{';
-      bool first = true;
-      for (const auto& [key, e] : v.as_object()) {
-        if (!first) out += ',';
-        first = false;
-        if (pretty) indent(out, depth + 1);
-        text::append_quoted(out, key);
-        out += pretty ? ": " : ":";
-        append_value(out, e, style, depth + 1);
-      }
-      if (pretty && !first) indent(out, depth);
-      out += '}';
-      return;
+    if (open.empty()) return true;
+    Open& o = open.back();
+    const int inner = depth + static_cast<int>(open.size());
+    const bool first = o.v->is_array() ? o.next == 0 : o.it == o.v->as_object().begin();
+    const bool done =
+        o.v->is_array() ? o.next == o.v->as_array().size() : o.it == o.v->as_object().end();
+    if (done) {
+      const char close = o.v->is_array() ? ']' : '}';
+      open.pop_back();
+      if (pretty && !first) indent(out, inner - 1);
+      out += close;
+      continue;
+    }
+    if (!first) out += ',';
+    if (pretty) indent(out, inner);
+    if (o.v->is_array()) {
+      at = &o.v->as_array()[o.next++];
+    } else {
+      text::append_quoted(out, o.it->first);
+      out += pretty ? ": " : ":";
+      at = &o.it->second;
+      ++o.it;
     }
   }
 }
@@ -153,9 +170,13 @@ class TextWriter {
     err_.message = std::move(m);
     return false;
   }
-  void open(char c) {
+  bool open(char c) {
     out_ += c;
-    ++depth_;
+    return ++depth_ < access::kNestingLimit || fail(access::kTooDeep);
+  }
+  bool any(const json::Value& v) {
+    return writers::append_value(out_, v, style_, depth_, access::kNestingLimit - depth_) ||
+           fail(access::kTooDeep);
   }
   void item(bool& first) {
     if (!first) out_ += ',';
@@ -227,8 +248,7 @@ bool TextWriter::write(const Kind& k, const void* in) {
       return true;
     }
     case Cat::Any:
-      writers::append_value(out_, *static_cast<const json::Value*>(in), style_, depth_);
-      return true;
+      return any(*static_cast<const json::Value*>(in));
     case Cat::Optional:
       if (!k.optional->has(in)) {
         out_ += "null";
@@ -242,7 +262,7 @@ bool TextWriter::write(const Kind& k, const void* in) {
         const Kind* ek;
         bool first = true;
       } ctx{this, &k.seq->elem()};
-      open('[');
+      if (!open('[')) return false;
       bool ok = k.seq->each(in, &ctx, [](void* c, const void* e) {
         auto& x = *static_cast<Ctx*>(c);
         x.w->item(x.first);
@@ -259,7 +279,7 @@ bool TextWriter::write(const Kind& k, const void* in) {
         const Kind* vk;
         bool first = true;
       } ctx{this, &k.map->key(), &k.map->value()};
-      open('{');
+      if (!open('{')) return false;
       bool ok = k.map->each(in, &ctx, [](void* c, const void* key, const void* value) {
         auto& x = *static_cast<Ctx*>(c);
         x.w->item(x.first);
@@ -272,7 +292,7 @@ bool TextWriter::write(const Kind& k, const void* in) {
     }
     case Cat::Fixed: {
       const FixedOps& f = *k.fixed;
-      open('[');
+      if (!open('[')) return false;
       bool first = true;
       for (std::size_t i = 0; i < f.count; ++i) {
         item(first);
@@ -342,7 +362,7 @@ bool TextWriter::record(const RecordDesc& d, const void* in, const std::string* 
                         const std::string* tag) {
   bool first = true;
   if (d.positional) {
-    open('[');
+    if (!open('[')) return false;
     for (const FieldDesc& f : d.fields) {
       item(first);
       if (!write(f.kind(), access::field(in, f))) return false;
@@ -350,7 +370,7 @@ bool TextWriter::record(const RecordDesc& d, const void* in, const std::string* 
     close(']', !first);
     return true;
   }
-  open('{');
+  if (!open('{')) return false;
   if (tag_key) {
     item(first);
     key(*tag_key);
@@ -362,7 +382,7 @@ bool TextWriter::record(const RecordDesc& d, const void* in, const std::string* 
          *static_cast<const json::Object*>(access::member(in, d.hold_offset))) {
       item(first);
       key(k);
-      writers::append_value(out_, v, style_, depth_);
+      if (!any(v)) return false;
     }
   }
   close('}', !first);
@@ -383,7 +403,7 @@ bool TextWriter::write_union(const UnionDesc& u, const void* in) {
     case Tagging::Internal:
       if (v.payload == Payload::Unit) {
         bool first = true;
-        open('{');
+        if (!open('{')) return false;
         item(first);
         key(u.tag_key);
         text::append_quoted(out_, v.tag);
@@ -397,7 +417,7 @@ bool TextWriter::write_union(const UnionDesc& u, const void* in) {
         return true;
       }
       bool first = true;
-      open('{');
+      if (!open('{')) return false;
       item(first);
       key(v.tag);
       if (!write(v.kind(), alt)) return false;

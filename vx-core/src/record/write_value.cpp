@@ -26,6 +26,7 @@ class ValueWriter {
   bool fields(const RecordDesc& d, const void* in, json::Object& o);
   bool key_text(const Kind& kk, const void* key, std::string& out);
   Error& err_;
+  int left_ = access::kNestingLimit;
 };
 
 bool ValueWriter::key_text(const Kind& kk, const void* key, std::string& out) {
@@ -86,6 +87,8 @@ bool ValueWriter::write(const Kind& k, const void* in, Value& out) {
       return true;
     }
     case Cat::Any:
+      if (!access::nests_within(*static_cast<const Value*>(in), left_))
+        return fail(access::kTooDeep);
       out = *static_cast<const Value*>(in);
       return true;
     case Cat::Optional:
@@ -96,6 +99,8 @@ bool ValueWriter::write(const Kind& k, const void* in, Value& out) {
       return write(k.optional->inner(), k.optional->get(in), out);
     case Cat::List:
     case Cat::Set: {
+      access::Level level(left_);
+      if (!level.ok()) return fail(access::kTooDeep);
       struct Ctx {
         ValueWriter* w;
         const Kind* ek;
@@ -112,6 +117,8 @@ bool ValueWriter::write(const Kind& k, const void* in, Value& out) {
       return true;
     }
     case Cat::Map: {
+      access::Level level(left_);
+      if (!level.ok()) return fail(access::kTooDeep);
       struct Ctx {
         ValueWriter* w;
         const Kind* kk;
@@ -131,6 +138,8 @@ bool ValueWriter::write(const Kind& k, const void* in, Value& out) {
       return true;
     }
     case Cat::Fixed: {
+      access::Level level(left_);
+      if (!level.ok()) return fail(access::kTooDeep);
       const FixedOps& f = *k.fixed;
       json::Array a(f.count);
       for (std::size_t i = 0; i < f.count; ++i)
@@ -139,6 +148,8 @@ bool ValueWriter::write(const Kind& k, const void* in, Value& out) {
       return true;
     }
     case Cat::Record: {
+      access::Level level(left_);
+      if (!level.ok()) return fail(access::kTooDeep);
       const RecordDesc& d = *k.record;
       if (d.positional) {
         json::Array a(d.fields.size());
@@ -149,10 +160,13 @@ bool ValueWriter::write(const Kind& k, const void* in, Value& out) {
       }
       json::Object o;
       if (!fields(d, in, o)) return false;
-      if (d.unknown == Unknown::Hold)
+      if (d.unknown == Unknown::Hold) {
         for (const auto& [key, v] :
-             *static_cast<const json::Object*>(access::member(in, d.hold_offset)))
+             *static_cast<const json::Object*>(access::member(in, d.hold_offset))) {
+          if (!access::nests_within(v, left_)) return fail(access::kTooDeep);
           o.insert_or_assign(key, v);
+        }
+      }
       out = Value(std::move(o));
       return true;
     }
@@ -175,15 +189,17 @@ bool ValueWriter::write(const Kind& k, const void* in, Value& out) {
         }
         return write(v.kind(), alt, out);
       }
+      if (u.tagging == Tagging::External && v.payload == Payload::Unit) {
+        out = Value(v.tag);
+        return true;
+      }
+      access::Level level(left_);
+      if (!level.ok()) return fail(access::kTooDeep);
       if (u.tagging == Tagging::Internal) {
         json::Object o;
         if (v.payload != Payload::Unit && !fields(v.fields_record(), alt, o)) return false;
         o.insert_or_assign(u.tag_key, Value(v.tag));
         out = Value(std::move(o));
-        return true;
-      }
-      if (v.payload == Payload::Unit) {
-        out = Value(v.tag);
         return true;
       }
       Value payload;
@@ -204,8 +220,10 @@ bool ValueWriter::write(const Kind& k, const void* in, Value& out) {
 }
 
 // The first float that would be written as null where null does not read
-// back: anywhere but directly inside an optional.
-bool find_unreadable(const Kind& k, const void* in, std::string& path, bool in_optional) {
+// back: anywhere but directly inside an optional. `left` is the nesting
+// allowance at `in`; past it the search gives up, as the writers fail there.
+bool find_unreadable(const Kind& k, const void* in, std::string& path, bool in_optional, int left) {
+  const int inner = left - 1;  // the allowance inside a container written for `in`
   switch (k.cat) {
     case Cat::Float: {
       double d = k.float_type == FloatType::F32
@@ -215,18 +233,20 @@ bool find_unreadable(const Kind& k, const void* in, std::string& path, bool in_o
     }
     case Cat::Optional:
       return k.optional->has(in) &&
-             find_unreadable(k.optional->inner(), k.optional->get(in), path, true);
+             find_unreadable(k.optional->inner(), k.optional->get(in), path, true, left);
     case Cat::List:
     case Cat::Set: {
+      if (inner <= 0) return false;
       struct Ctx {
         const Kind* ek;
         std::string* path;
+        int left;
         std::size_t i = 0;
-      } ctx{&k.seq->elem(), &path};
+      } ctx{&k.seq->elem(), &path, inner};
       bool clean = k.seq->each(in, &ctx, [](void* c, const void* e) {
         auto& x = *static_cast<Ctx*>(c);
         std::string sub;
-        if (find_unreadable(*x.ek, e, sub, false)) {
+        if (find_unreadable(*x.ek, e, sub, false, x.left)) {
           *x.path = "[" + std::to_string(x.i) + "]" + sub;
           return false;
         }
@@ -236,14 +256,16 @@ bool find_unreadable(const Kind& k, const void* in, std::string& path, bool in_o
       return !clean;
     }
     case Cat::Map: {
+      if (inner <= 0) return false;
       struct Ctx {
         const Kind* vk;
         std::string* path;
-      } ctx{&k.map->value(), &path};
+        int left;
+      } ctx{&k.map->value(), &path, inner};
       bool clean = k.map->each(in, &ctx, [](void* c, const void*, const void* value) {
         auto& x = *static_cast<Ctx*>(c);
         std::string sub;
-        if (find_unreadable(*x.vk, value, sub, false)) {
+        if (find_unreadable(*x.vk, value, sub, false, x.left)) {
           *x.path = "[...]" + sub;
           return false;
         }
@@ -252,21 +274,24 @@ bool find_unreadable(const Kind& k, const void* in, std::string& path, bool in_o
       return !clean;
     }
     case Cat::Fixed:
+      if (inner <= 0) return false;
       for (std::size_t i = 0; i < k.fixed->count; ++i) {
         std::string sub;
         if (find_unreadable(k.fixed->kinds[k.fixed->is_array ? 0 : i](), k.fixed->at(in, i), sub,
-                            false)) {
+                            false, inner)) {
           path = "[" + std::to_string(i) + "]" + sub;
           return true;
         }
       }
       return false;
     case Cat::Record:
+      if (inner <= 0) return false;
       for (const FieldDesc& f : k.record->fields) {
         const void* p = access::field(in, f);
         if (!f.flatten && writers::omitted(f, p)) continue;
         std::string sub;
-        if (find_unreadable(f.kind(), p, sub, false)) {
+        // An embedded record's keys stand in this record's object.
+        if (find_unreadable(f.kind(), p, sub, false, f.flatten ? left : inner)) {
           path = (f.flatten || f.key.empty() ? std::string() : "." + f.key) + sub;
           return true;
         }
@@ -276,7 +301,10 @@ bool find_unreadable(const Kind& k, const void* in, std::string& path, bool in_o
       const UnionDesc& u = *k.union_;
       std::size_t i = u.index(in);
       const VariantDesc& v = u.variants[i];
-      return v.payload != Payload::Unit && find_unreadable(v.kind(), u.get(in, i), path, false);
+      // Only the external form wraps the payload in an object of its own.
+      return v.payload != Payload::Unit &&
+             find_unreadable(v.kind(), u.get(in, i), path, false,
+                             u.tagging == Tagging::External ? inner : left);
     }
     default:
       return false;
@@ -293,7 +321,7 @@ bool write_value(const Kind& k, const void* in, json::Value& out, Error& err) {
 
 std::string unreadable_float(const Kind& k, const void* in) {
   std::string path;
-  if (!find_unreadable(k, in, path, false)) return {};
+  if (!find_unreadable(k, in, path, false, access::kNestingLimit)) return {};
   if (path.empty()) return "(the value)";
   return path[0] == '.' ? path.substr(1) : path;
 }

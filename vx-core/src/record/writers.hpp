@@ -10,8 +10,11 @@ namespace vx_core::record::writers {
 
 // True when the field's skip rule leaves it out for this value.
 bool omitted(const FieldDesc& f, const void* value);
-// Appends a value tree as JSON text (objects in their ascending key order).
-void append_value(std::string& out, const json::Value& v, const TextStyle& style, int depth = 0);
+// Appends a value tree as JSON text (objects in their ascending key order),
+// indented as if `depth` levels were open around it; false, with the text
+// cut short, when it nests beyond an allowance of `left` levels.
+bool append_value(std::string& out, const json::Value& v, const TextStyle& style, int depth,
+                  int left);
 // A path's text, or false when it is not valid UTF-8.
 bool path_text(const std::filesystem::path& p, const std::string*& text);
 

@@ -10,6 +10,7 @@
 
 #include "redact/patterns.hpp"
 #include "vx_core/redact.hpp"
+#include "vx_core/utf8.hpp"
 
 namespace vx_core::redact {
 namespace {
@@ -62,51 +63,6 @@ std::string_view last_component(std::string_view path) {
   while (!path.empty() && path.back() == '/') path.remove_suffix(1);
   auto slash = path.rfind('/');
   return slash == path.npos ? path : path.substr(slash + 1);
-}
-
-// The code point of the UTF-8 sequence [at, at + len), or -1 when it is not
-// one well-formed character.
-long decode(std::string_view s, std::size_t at, std::size_t len) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[at + k]); };
-  std::size_t need = b(0) < 0x80 ? 1 : b(0) >= 0xF0 ? 4 : b(0) >= 0xE0 ? 3 : b(0) >= 0xC0 ? 2 : 0;
-  if (need != len) return -1;
-  if (len == 1) return b(0);
-  long cp = b(0) & (0x7F >> len);
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((b(k) & 0xC0) != 0x80) return -1;
-    cp = (cp << 6) | (b(k) & 0x3F);
-  }
-  static constexpr long kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  return cp < kLeast[len] ? -1 : cp;
-}
-
-bool is_white_space(long cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-         cp == 0x205F || cp == 0x3000;
-}
-
-std::size_t sequence_length(unsigned char lead) {
-  return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-}
-
-// Removes Unicode white space from both ends; bytes that are not valid UTF-8
-// are not white space.
-std::string_view trim(std::string_view s) {
-  while (!s.empty()) {
-    auto len = std::min(sequence_length(static_cast<unsigned char>(s[0])), s.size());
-    if (!is_white_space(decode(s, 0, len))) break;
-    s.remove_prefix(len);
-  }
-  while (!s.empty()) {
-    std::size_t start = s.size() - 1;
-    while (start > 0 && s.size() - start < 4 &&
-           (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
-      --start;
-    if (!is_white_space(decode(s, start, s.size() - start))) break;
-    s.remove_suffix(s.size() - start);
-  }
-  return s;
 }
 
 }  // namespace
@@ -166,7 +122,7 @@ std::string without_app_paths(std::string_view text) {
     if (text.substr(copied).starts_with(": ")) copied += 2;
   }
   if (copied < text.size()) kept.append(text, copied);
-  return std::move(without_paths(trim(kept))).str();
+  return std::move(without_paths(utf8::trim(kept))).str();
 }
 
 }  // namespace vx_core::redact

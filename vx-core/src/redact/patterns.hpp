@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "vx_core/utf8.hpp"
+
 namespace vx_core::redact::detail {
 
 // One match: byte offsets of the whole match (group 0) and of its numbered
@@ -108,7 +110,8 @@ std::optional<std::string> replace_all(const Pattern& pattern, std::string_view 
     if (end == start) {
       if (next == subject.size()) break;
       do ++next;
-      while (next < subject.size() && (static_cast<unsigned char>(subject[next]) & 0xC0) == 0x80);
+      while (next < subject.size() &&
+             utf8::is_continuation(static_cast<unsigned char>(subject[next])));
     }
     if (!pattern.find(subject, next, m)) break;
   } while (true);

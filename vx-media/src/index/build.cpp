@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "text.hpp"
+#include "vx_core/error.hpp"
 #include "vx_media/index.hpp"
 
 namespace vx_media::index {
@@ -24,11 +25,11 @@ std::expected<FrameIndex, std::string> parse_packet_csv(std::string_view text) {
     std::size_t c3 = c2 == std::string_view::npos ? c2 : line.find(',', c2 + 1);
     if (c3 == std::string_view::npos)
       return std::unexpected(fmt::format("line {}: expected pts,dts,duration,flags: {}", line_no,
-                                         vx_core::error::quoted(line)));
+                                         vx_core::error::quoted(vx_core::error::clipped(line))));
     auto pts = text::parse_i64(line.substr(0, c1));
     if (!pts)
       return std::unexpected(fmt::format("line {}: packet without usable pts: {}", line_no,
-                                         vx_core::error::quoted(line)));
+                                         vx_core::error::quoted(vx_core::error::clipped(line))));
     auto flags = line.substr(c3 + 1);
     flags = flags.substr(0, flags.find(','));
     if (flags.find('D') != std::string_view::npos) continue;

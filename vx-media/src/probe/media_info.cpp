@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "text.hpp"
+#include "vx_core/error.hpp"
 #include "vx_media/probe.hpp"
 
 namespace vx_media::probe {
@@ -123,7 +124,9 @@ std::expected<AudioInfo, MediaError> audio_info(const RawStream& s,
       if (auto made = SampleRate::make(*hz)) rate = *made;
   if (!rate) {
     std::string shown =
-        s.sample_rate ? fmt::format("Some({})", vx_core::error::quoted(*s.sample_rate)) : "None";
+        s.sample_rate ? fmt::format("Some({})",
+                                    vx_core::error::quoted(vx_core::error::clipped(*s.sample_rate)))
+                      : "None";
     return std::unexpected(
         parse_error(path, "sample_rate", fmt::format("audio stream {}: {}", s.index, shown)));
   }
@@ -159,7 +162,8 @@ std::expected<MediaInfo, MediaError> media_info_from(const RawProbe& raw,
   if (const auto& d = raw.format->duration; d && *d != "N/A") {
     m.duration_pts = decimal_to_ticks(*d, m.duration_time_base);
     if (!m.duration_pts)
-      return std::unexpected(parse_error(path, "format.duration", vx_core::error::quoted(*d)));
+      return std::unexpected(parse_error(path, "format.duration",
+                                         vx_core::error::quoted(vx_core::error::clipped(*d))));
   }
   for (const auto& s : raw.streams) {
     if (s.codec_type == "video" && !attached_picture(s)) {

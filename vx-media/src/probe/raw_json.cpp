@@ -21,7 +21,7 @@ std::string kind_word(const json::Value& v) {
     case json::Value::Kind::Bool:
       return v.as_bool() ? "boolean `true`" : "boolean `false`";
     case json::Value::Kind::String:
-      return "string " + vx_core::error::quoted(v.as_string());
+      return "string " + vx_core::error::quoted(vx_core::error::clipped(v.as_string()));
     case json::Value::Kind::Array:
       return "sequence";
     default:

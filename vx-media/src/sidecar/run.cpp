@@ -22,6 +22,7 @@
 #include "channel.hpp"
 #include "vx_core/background.hpp"
 #include "vx_core/log.hpp"
+#include "vx_core/utf8.hpp"
 #include "vx_media/sidecar.hpp"
 
 extern char** environ;
@@ -150,7 +151,8 @@ std::string status_text(int status) {
 void bound_tail(std::string& tail) {
   if (tail.size() - 1 < kTailLimit) return;
   std::size_t cut = tail.size() - kTailKeep;
-  while (cut < tail.size() && (static_cast<unsigned char>(tail[cut]) & 0xC0) == 0x80) ++cut;
+  while (cut < tail.size() && vx_core::utf8::is_continuation(static_cast<unsigned char>(tail[cut])))
+    ++cut;
   tail.erase(0, cut);
 }
 
