@@ -4,6 +4,8 @@
 # target built by a neutral target and reused by all the others, and test code
 # compiled without optimisation (it only calls into the libraries).
 option(VX_UNITY "Build components in unity batches" ON)
+# Bigger batches compile less in all but rebuild more after an edit: the ci
+# preset takes 64, day-to-day builds 16.
 set(VX_UNITY_BATCH 16 CACHE STRING "Files per unity batch")
 set(VX_TEST_OPTIMIZE "-O0" CACHE STRING "Optimisation flags for test code")
 
