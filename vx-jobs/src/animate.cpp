@@ -3,9 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
+#include <limits>
+
 #include <fmt/format.h>
 
+#include "vx_animate/animate_json.hpp"
+#include "vx_core/int128.hpp"
+#include "vx_core/json.hpp"
+
 namespace vx_jobs::animate {
+
+std::vector<std::string> pipe_args(const std::vector<std::string>& fixed,
+                                   const std::optional<std::string>& last) {
+  std::vector<std::string> out = fixed;
+  if (last) out.push_back(*last);
+  return out;
+}
 
 std::vector<TimedState> uncovered_states(const std::vector<TimedState>& states) {
   std::vector<TimedState> out;
@@ -95,6 +108,40 @@ std::vector<BakedKey> baked_keys(std::int64_t first, std::int64_t last, double s
                    oy + s->dy * z / height, s->rotation, std::clamp(s->opacity, 0.0, 1.0)});
   }
   return out;
+}
+
+std::vector<vx_animate::AnimState> frame_states(std::int64_t first, std::int64_t last,
+                                                std::uint32_t fps_num, std::uint32_t fps_den,
+                                                std::uint32_t sample_rate,
+                                                const StateAt& state_at) {
+  std::vector<vx_animate::AnimState> out;
+  for (std::int64_t f = first; f < last; ++f) {
+    // |f| × den × rate stays below 2^127, so the product cannot wrap.
+    const vx_core::i128 at =
+        static_cast<vx_core::i128>(f) * fps_den * sample_rate / std::max<std::uint32_t>(fps_num, 1);
+    const bool fits = at >= vx_core::kI64Min && at <= vx_core::kI64Max;
+    out.push_back(
+        state_at(fits ? static_cast<std::int64_t>(at) : std::numeric_limits<std::int64_t>::max()));
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, vx_core::json::Value>> unsupported_parts(
+    const std::vector<std::pair<vx_animate::Kind, std::string>>& parts,
+    const vx_animate::Animation& animation) {
+  std::vector<std::pair<std::string, vx_core::json::Value>> out;
+  for (const auto& [kind, name] : parts) {
+    const auto& slot = vx_animate::slot_of(animation, kind);
+    if (!slot) continue;
+    auto value = vx_core::json::to_value(*slot);
+    out.emplace_back(name, value ? std::move(*value) : vx_core::json::Value{});
+  }
+  return out;
+}
+
+vx_animate::Animation clone_animation(const vx_animate::Animation& animation) {
+  // Every member is a value, so a copy shares nothing.
+  return animation;
 }
 
 }  // namespace vx_jobs::animate

@@ -1,11 +1,15 @@
-// The animation module's render steps: covers, zoom windows, flash warnings
-// and baked editor keys.
+// The animation module's render steps: pipe arguments, covers, zoom windows,
+// flash warnings, frame states and what is baked for editor timelines.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "vx_core/json.hpp"
 #include "vx_jobs/animate.hpp"
 
 namespace animate_helpers_test {
@@ -93,6 +97,113 @@ TEST(AnimateHelpers, BakedKeys) {
   // Without zoom keys the picture keeps its own size and place.
   EXPECT_EQ(baked_keys(7, 8, 0, 25, {}, {}, 1080, 1920),
             (std::vector<BakedKey>{{7, 1, 0, 0, 0, 1}}));
+}
+
+TEST(AnimateHelpers, PipeArgs) {
+  using Args = std::vector<std::string>;
+  struct Case {
+    Args fixed;
+    std::optional<std::string> last;
+    Args want;
+  } cases[] = {
+      {{"-f", "rawvideo", "-i", "-"}, std::nullopt, {"-f", "rawvideo", "-i", "-"}},
+      {{"-f", "rawvideo"}, "out.mov", {"-f", "rawvideo", "out.mov"}},
+      {{}, "", {""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pipe_args(c.fixed, c.last), c.want);
+}
+
+TEST(AnimateHelpers, ItemsInSpan) {
+  const std::vector<std::pair<double, int>> entries{{1.0 - 1e-6, 1}, {0.5, 2},        {1.5, 3},
+                                                    {2.0 - 2e-6, 4}, {2.0 - 1e-6, 5}, {2.0, 6}};
+  std::vector<int> kept;
+  for (const auto& [t, id] : items_in_span(entries, 1.0, 2.0)) kept.push_back(id);
+  EXPECT_EQ(kept, (std::vector<int>{1, 3, 4}));
+  EXPECT_TRUE(items_in_span(entries, 3.0, 3.0).empty());
+}
+
+TEST(AnimateHelpers, FrameStates) {
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    std::int64_t first, last;
+    std::uint32_t num, den, rate;
+    std::vector<std::int64_t> want;
+  } cases[] = {
+      {0, 3, 25, 1, 48000, {0, 1920, 3840}},
+      {3, 4, 30000, 1001, 48000, {4804}},  // 4804.8, truncated
+      {2, 3, 0, 1, 48000, {96000}},        // a zero numerator counts as 1
+      {kMax / 2, kMax / 2 + 1, 1, 1001, 48000, {kMax}},
+      {5, 5, 25, 1, 48000, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::int64_t> asked;
+    auto states = frame_states(c.first, c.last, c.num, c.den, c.rate, [&](std::int64_t at) {
+      asked.push_back(at);
+      AnimState s;
+      s.rotation = static_cast<double>(asked.size());
+      return s;
+    });
+    EXPECT_EQ(asked, c.want) << c.first;
+    ASSERT_EQ(states.size(), c.want.size());
+    for (std::size_t i = 0; i < states.size(); ++i)
+      EXPECT_EQ(states[i].rotation, static_cast<double>(i + 1));
+  }
+}
+
+vx_animate::Slot slot(std::string preset) {
+  vx_animate::Slot s;
+  s.preset = std::move(preset);
+  return s;
+}
+
+TEST(AnimateHelpers, UnsupportedParts) {
+  using vx_animate::Kind;
+  vx_animate::Animation a;
+  a.in = slot("pop");
+  a.in->strength = vx_animate::Strength::Punchy;
+  a.loop = slot("pulse");
+  auto found = unsupported_parts(
+      {{Kind::Loop, "looping"}, {Kind::Out, "exit"}, {Kind::In, "entrance"}, {Kind::Combo, "x"}},
+      a);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].first, "looping");
+  EXPECT_EQ(found[0].second, *vx_core::json::parse(R"({"preset": "pulse"})"));
+  EXPECT_EQ(found[1].first, "entrance");
+  EXPECT_EQ(found[1].second, *vx_core::json::parse(R"({"preset": "pop", "strength": "punchy"})"));
+}
+
+TEST(AnimateHelpers, FillSlots) {
+  using Slots = std::vector<std::optional<int>>;
+  struct Case {
+    Slots slots;
+    std::size_t n;
+    Slots want;
+  } cases[] = {
+      {{1, std::nullopt, 3}, 2, {1, std::nullopt}},
+      {{std::nullopt}, 3, {std::nullopt, 9, 9}},
+      {{1, 2}, 2, {1, 2}},
+      {{1}, 0, {}},
+  };
+  for (auto& c : cases) {
+    fill_slots(c.slots, c.n, 9);
+    EXPECT_EQ(c.slots, c.want);
+  }
+}
+
+TEST(AnimateHelpers, CloneAnimationIsIndependent) {
+  vx_animate::Animation a;
+  a.in = slot("pop");
+  a.in->dur = {1, 2};
+  a.combo = slot("swirl");
+  a.combo->soft = 0.05;
+  auto copy = clone_animation(a);
+  EXPECT_EQ(copy, a);
+  copy.in->preset = "drop";
+  (*copy.in->dur)[0] = 3;
+  copy.combo.reset();
+  EXPECT_EQ(a.in->preset, "pop");
+  EXPECT_EQ((*a.in->dur)[0], 1);
+  EXPECT_TRUE(a.combo);
 }
 
 }  // namespace animate_helpers_test
