@@ -1,0 +1,9 @@
+#pragma once
+// The JSON form of a graphic's fill information: unknown keys skipped.
+
+#include "vx_core/record.hpp"
+#include "vx_jobs/graphic_fill.hpp"
+
+namespace vx_jobs::graphic_fill {
+const vx_core::record::Kind& describe(vx_core::record::Of<FillInfo>);
+}
