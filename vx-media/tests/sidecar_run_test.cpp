@@ -291,11 +291,16 @@ TEST(SidecarLocate, FindsTheToolsBesideTheExecutable) {
 
 TEST(SidecarRun, TimePausedForPlaybackDoesNotCount) {
   TempDir dir;
-  auto slow = write_script(dir / "slow", "sleep 1");
+  const auto started = dir / "started";
+  auto slow = write_script(dir / "slow", ": > '" + started.string() + "'\nsleep 1");
   std::expected<RunOutput, MediaError> r = std::unexpected(MediaError::Cancelled{"", ""});
   auto start = Clock::now();
-  std::thread player([] {
-    std::this_thread::sleep_for(100ms);
+  // Playback starts once the child runs: on a loaded machine a fixed delay
+  // could come before the child exists, and then nothing would be frozen.
+  std::thread player([&] {
+    for (int i = 0; i < 1000 && !std::filesystem::exists(started); ++i)
+      std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(20ms);
     vx_core::background::playing();  // freezes background children for 1.5 s
   });
   vx_core::background::scope([&] { r = fake_tools(slow).run(Tool::Ffmpeg, {}, options(800ms)); });
