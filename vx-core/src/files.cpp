@@ -172,13 +172,18 @@ bool is_own_temporary(std::string_view name) {
   return part_counter_digits(tail.substr(0, dash)) && part_counter_digits(tail.substr(dash + 1));
 }
 
-std::size_t sweep_temporaries(const fs::path& folder, std::chrono::seconds older_than) {
+std::size_t sweep_temporaries(const fs::path& folder, std::chrono::seconds older_than,
+                              const fs::path& skip) {
   const auto now = std::chrono::system_clock::now();
   std::size_t removed = 0;
   std::error_code ec;
   // Without follow_directory_symlink a linked folder is listed, not entered.
   fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
   for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (!skip.empty() && it->path() == skip) {
+      it.disable_recursion_pending();
+      continue;
+    }
     if (!is_own_temporary(it->path().filename().string())) continue;
     struct stat st;
     if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;

@@ -246,6 +246,13 @@ TEST_F(FilesTest, TheSweepTakesOnlyStaleTemporariesOfOurOwn) {
   EXPECT_TRUE(fs::exists(outside / "inner" / "deep.json.5-6.part"));
   EXPECT_TRUE(fs::is_directory(top / "folder.1-2.part"));
   EXPECT_EQ(files::sweep_temporaries(dir_ / "missing", grace), 0u);
+
+  // A folder its owner cleans by its own rule is not walked again.
+  put_aged(top / "jobs" / "j1" / "arrays.vxf.7-1.part", "the jobs' own", old);
+  put_aged(top / "late.json.7-2.part", "cut off", old);
+  EXPECT_EQ(files::sweep_temporaries(top, grace, top / "jobs"), 1u);
+  EXPECT_TRUE(fs::exists(top / "jobs" / "j1" / "arrays.vxf.7-1.part"));
+  EXPECT_FALSE(fs::exists(top / "late.json.7-2.part"));
 }
 
 }  // namespace files_test

@@ -42,8 +42,9 @@ constexpr std::chrono::minutes kTemporaryGrace{10};
 // half-written files, and elsewhere our own stale temporary names only, so
 // that a file of the user's that merely ends in ".part" stays.
 void delete_leftovers(const CoreConfig& config) {
-  delete_part_files(config.cache_root / "jobs");
-  vx_core::files::sweep_temporaries(config.cache_root, kTemporaryGrace);
+  const fs::path jobs = config.cache_root / "jobs";
+  delete_part_files(jobs);
+  vx_core::files::sweep_temporaries(config.cache_root, kTemporaryGrace, jobs);
   if (fs::path data = config.db_path.parent_path(); !data.empty()) {
     vx_core::files::sweep_temporaries(data, kTemporaryGrace);
   }

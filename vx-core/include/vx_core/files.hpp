@@ -80,8 +80,10 @@ bool is_own_temporary(std::string_view name);
 // Removes, at any depth below `folder`, the regular files with our temporary
 // names that were last changed more than `older_than` ago. Links are neither
 // followed nor removed, folders never removed, errors skipped. Returns how
-// many files went.
-std::size_t sweep_temporaries(const std::filesystem::path& folder, std::chrono::seconds older_than);
+// many files went. A folder named in `skip` (one its owner cleans by its own
+// rule) is not walked.
+std::size_t sweep_temporaries(const std::filesystem::path& folder, std::chrono::seconds older_than,
+                              const std::filesystem::path& skip = {});
 
 // Moves a file that did not load out of the way; returns its new path.
 std::expected<std::filesystem::path, FileError> set_aside(const std::filesystem::path& file,
