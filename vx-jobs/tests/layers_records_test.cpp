@@ -18,50 +18,21 @@ namespace layers_records_test {
 namespace json = vx_core::json;
 namespace ly = vx_jobs::layers;
 
-// "= {compact text written back}" or the reading error with its position.
-// The value-tree reader must agree: the same record, or the same message.
-template <class T>
-std::string outcome(std::string_view text) {
-  auto from_text = json::parse_json_bytes<T>(text);
-  auto from_value = json::from_value<T>(recs::tree(text));
-  if (from_text) {
-    EXPECT_TRUE(from_value && *from_value == *from_text) << text;
-    return "= " + recs::compact(*from_text);
-  }
-  if (!from_text.error().message.starts_with("trailing")) {
-    if (from_value)
-      ADD_FAILURE() << "the value tree reads what the text refuses: " << text;
-    else
-      EXPECT_EQ(from_value.error().message, from_text.error().message) << text;
-  }
-  return from_text.error().text();
-}
-
-struct Case {
-  std::string (*read)(std::string_view);
-  std::string text;
-  std::string want;
-};
-
-void run(std::initializer_list<Case> cases) {
-  for (const auto& c : cases) EXPECT_EQ(c.read(c.text), c.want) << c.text;
-}
-
 const std::string kTransform = R"({"x":0,"y":0,"w":1,"h":1,"opacity":1})";
 const std::string kTransformOut =
     R"({"x":0.0,"y":0.0,"w":1.0,"h":1.0,"rotation_deg":0.0,"opacity":1.0})";
 
 TEST(LayerRecords, RowsAndItems) {
-  const auto layer = &outcome<ly::Layer>;
-  const auto item = &outcome<ly::Item>;
-  const auto audio = &outcome<ly::Audio>;
+  const auto layer = &recs::outcome<ly::Layer>;
+  const auto item = &recs::outcome<ly::Item>;
+  const auto audio = &recs::outcome<ly::Audio>;
   const std::string image =
       R"({"id":1,"kind":"image","at":0,"len":48000,"transform":)" + kTransform;
   const std::string image_out =
       R"(= {"id":1,"kind":"image","at":0,"anchor_src":null,"linked":true,"len":48000,)"
       R"("src_in_s":0.0,"transform":)" +
       kTransformOut + R"(,"audio":{"volume_db":0.0,"muted":false}})";
-  run({
+  recs::expect_outcomes({
       {layer, R"({"id":3,"kind":"captions"})",
        R"(= {"id":3,"kind":"captions","name":"","hidden":false,"locked":false})"},
       {layer, R"({"id":3,"kind":"user","muted":true,"items":[]})",
@@ -119,14 +90,14 @@ TEST(LayerRecords, RowsAndItems) {
 }
 
 TEST(LayerRecords, SourcesTextsGraphicsAndPoints) {
-  const auto source = &outcome<ly::Source>;
-  const auto text = &outcome<ly::Text>;
-  const auto graphic = &outcome<ly::Graphic>;
-  const auto at = &outcome<ly::At>;
-  const auto fill = &outcome<vx_jobs::graphic_fill::FillInfo>;
+  const auto source = &recs::outcome<ly::Source>;
+  const auto text = &recs::outcome<ly::Text>;
+  const auto graphic = &recs::outcome<ly::Graphic>;
+  const auto at = &recs::outcome<ly::At>;
+  const auto fill = &recs::outcome<vx_jobs::graphic_fill::FillInfo>;
   const std::string kSourceKeys =
       "expected one of `path`, `size`, `duration_s`, `width`, `height`, `has_audio`, `matrix`";
-  run({
+  recs::expect_outcomes({
       {source, R"({"path":"/m/a.mov","size":10})",
        R"(= {"path":"/m/a.mov","size":10,"duration_s":0.0,"width":0,"height":0,"has_audio":false})"},
       {source, R"({"path":"/m/a.mov","size":10,"matrix":null})",
@@ -189,13 +160,13 @@ TEST(LayerRecords, SourcesTextsGraphicsAndPoints) {
 }
 
 TEST(LayerRecords, MergedClipsTransitionsFlagsAndSolo) {
-  const auto compound = &outcome<ly::Compound>;
-  const auto transition = &outcome<ly::ItemTransition>;
-  const auto flags = &outcome<ly::TrackFlags>;
-  const auto solo = &outcome<ly::Solo>;
+  const auto compound = &recs::outcome<ly::Compound>;
+  const auto transition = &recs::outcome<ly::ItemTransition>;
+  const auto flags = &recs::outcome<ly::TrackFlags>;
+  const auto solo = &recs::outcome<ly::Solo>;
   const std::string kTransitionKeys =
       "expected one of `id`, `a`, `b`, `kind`, `frames_a`, `frames_b`, `color`";
-  run({
+  recs::expect_outcomes({
       {compound, R"({"id":7})", R"(= {"id":7,"name":""})"},
       {compound,
        R"({"id":7,"name":"Merged 1","items":[2],"clips":[[0,4000]],"sounds":["s1"],)"
@@ -242,14 +213,14 @@ TEST(LayerRecords, MergedClipsTransitionsFlagsAndSolo) {
 }
 
 TEST(LayerRecords, ClipOverrides) {
-  const auto style = &outcome<ly::ClipStyle>;
-  const auto spec = &outcome<ly::ClipStyleSpec>;
-  const auto caption = &outcome<ly::ClipCaption>;
-  const auto place = &outcome<ly::ClipPlace>;
-  const auto keys = &outcome<ly::ClipKeyframes>;
-  const auto mask = &outcome<ly::ClipMask>;
-  const auto volume = &outcome<ly::ClipVolume>;
-  run({
+  const auto style = &recs::outcome<ly::ClipStyle>;
+  const auto spec = &recs::outcome<ly::ClipStyleSpec>;
+  const auto caption = &recs::outcome<ly::ClipCaption>;
+  const auto place = &recs::outcome<ly::ClipPlace>;
+  const auto keys = &recs::outcome<ly::ClipKeyframes>;
+  const auto mask = &recs::outcome<ly::ClipMask>;
+  const auto volume = &recs::outcome<ly::ClipVolume>;
+  recs::expect_outcomes({
       {style, R"({"a_in":5,"a_out":-5,"style":{}})", R"(= {"a_in":5,"a_out":-5,"style":{}})"},
       {style, R"({"a_in":0,"a_out":1})", "missing field `style` at line 1 column 20"},
       {style, R"({"a_in":0,"a_out":1,"style":{},"clip":2})",
@@ -309,9 +280,9 @@ TEST(LayerRecords, ClipOverrides) {
 }
 
 TEST(LayerRecords, NewItemsFromTheInterface) {
-  const auto item = &outcome<ly::NewItem>;
-  const auto graphic = &outcome<ly::NewGraphic>;
-  run({
+  const auto item = &recs::outcome<ly::NewItem>;
+  const auto graphic = &recs::outcome<ly::NewGraphic>;
+  recs::expect_outcomes({
       {item, R"({"kind":"text","text":{"content":"Hello"}})",
        R"(= {"kind":"text","text":{"content":"Hello","style":"","color":""}})"},
       {item, R"({"kind":{"video":null},"path":"/m/a.mov","len":null})",
