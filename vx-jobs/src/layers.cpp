@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "folder.hpp"
+#include "vx_core/utf8.hpp"
 #include "vx_jobs/layers_json.hpp"
 #include "vx_jobs/loaders.hpp"
 
@@ -39,38 +40,54 @@ void layers_take_content(To& to, From&& from) {
   to.video_keyframes = std::forward<From>(from).video_keyframes;
 }
 
-struct KeyRange {
+struct LayersKeyRange {
   std::string_view name;
   double lo;
   double hi;  // lo > hi: any finite value
 };
-constexpr double kAny = -1;  // with hi below lo, marks a range without bounds
+constexpr double kLayersAnyValue = -1;  // with hi below lo, marks a range without bounds
 
-constexpr KeyRange kPictureKeys[] = {
-    {"scale", 0.01, 20},        {"rotation", 0, kAny},   {"opacity", 0, 1},
-    {"volume", -60, 12},        {"mask_x", -1, 2},       {"mask_y", -1, 2},
-    {"mask_w", 0.01, 4},        {"mask_h", 0.01, 4},     {"mask_rotation", 0, kAny},
-    {"mask_feather", 0, 1},     {"mask_corner", 0, 1},   {"crop_l", 0, 0.45},
-    {"crop_t", 0, 0.45},        {"crop_r", 0, 0.45},     {"crop_b", 0, 0.45},
-    {"exposure", -5, 5},        {"contrast", -100, 100}, {"saturation", -100, 100},
+constexpr LayersKeyRange kLayersPictureKeys[] = {
+    {"scale", 0.01, 20},
+    {"rotation", 0, kLayersAnyValue},
+    {"opacity", 0, 1},
+    {"volume", -60, 12},
+    {"mask_x", -1, 2},
+    {"mask_y", -1, 2},
+    {"mask_w", 0.01, 4},
+    {"mask_h", 0.01, 4},
+    {"mask_rotation", 0, kLayersAnyValue},
+    {"mask_feather", 0, 1},
+    {"mask_corner", 0, 1},
+    {"crop_l", 0, 0.45},
+    {"crop_t", 0, 0.45},
+    {"crop_r", 0, 0.45},
+    {"crop_b", 0, 0.45},
+    {"exposure", -5, 5},
+    {"contrast", -100, 100},
+    {"saturation", -100, 100},
     {"temperature", -100, 100},
 };
-constexpr KeyRange kVideoKeys[] = {
-    {"portrait", 0, 1},          {"captions_x", -1, 2},          {"captions_y", -1, 2},
-    {"captions_scale", 0.1, 10}, {"captions_rotation", 0, kAny},
+constexpr LayersKeyRange kLayersVideoKeys[] = {
+    {"portrait", 0, 1},
+    {"captions_x", -1, 2},
+    {"captions_y", -1, 2},
+    {"captions_scale", 0.1, 10},
+    {"captions_rotation", 0, kLayersAnyValue},
 };
 
-std::optional<KeyRange> layers_key_range(KeyOwner owner, std::string_view name) {
+std::optional<LayersKeyRange> layers_key_range(KeyOwner owner, std::string_view name) {
   if (owner == KeyOwner::Video) {
-    for (const auto& r : kVideoKeys)
+    for (const auto& r : kLayersVideoKeys)
       if (r.name == name) return r;
     return std::nullopt;
   }
   // A clip's place is in fractions of the frame, an item's transform in
   // canvas units.
   if (name == "x" || name == "y")
-    return owner == KeyOwner::Clip ? KeyRange{name, -1, 2} : KeyRange{name, -1920, 3840};
-  for (const auto& r : kPictureKeys)
+    return owner == KeyOwner::Clip ? LayersKeyRange{name, -1, 2}
+                                   : LayersKeyRange{name, -1920, 3840};
+  for (const auto& r : kLayersPictureKeys)
     if (r.name == name) return r;
   return std::nullopt;
 }
@@ -234,6 +251,53 @@ std::expected<double, std::string> checked_key(KeyOwner owner, std::string_view 
   if (!std::isfinite(value)) return std::unexpected(fmt::format("{}: not a number", name));
   if (range->lo > range->hi) return value;
   return std::clamp(value, range->lo, range->hi);
+}
+
+// ---------------------------------------------------------------------------
+// Items the interface adds
+
+std::optional<std::string> missing_part(const NewItem& item) {
+  switch (item.kind) {
+    case ItemKind::Video:
+    case ItemKind::Image:
+    case ItemKind::Sticker:
+      if (!item.path) return "that item needs its file";
+      break;
+    case ItemKind::Text:
+      if (!item.text || vx_core::utf8::trim(item.text->content).empty())
+        return "text needs something to say";
+      break;
+    case ItemKind::Graphic:
+      if (!item.graphic) return "a graphic needs its template";
+      break;
+    case ItemKind::Compound:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::int64_t new_item_len(const NewItem& item, std::uint32_t rate, double graphic_s) {
+  const std::int64_t shortest = rate / 10;
+  if (item.len) return std::max(*item.len, shortest);
+  double seconds = item.kind == ItemKind::Graphic ? graphic_s : 3.0;
+  if (item.source && std::isfinite(item.source->duration_s) && item.source->duration_s > 0)
+    seconds = item.source->duration_s;
+  return std::max(static_cast<std::int64_t>(std::llround(seconds * rate)), shortest);
+}
+
+std::expected<Transform, std::string> new_item_transform(const NewItem& item) {
+  if (item.transform) return checked(*item.transform);
+  Transform t{540, 960, 864, 192, 0, 1, std::nullopt};
+  if (item.kind == ItemKind::Graphic) {
+    t.w = 1080;
+    t.h = 1920;
+  } else if (item.source && item.source->width > 0 && item.source->height > 0) {
+    const double w = item.source->width, h = item.source->height;
+    const double s = std::min(1080 / w, 1920 / h);
+    t.w = w * s;
+    t.h = h * s;
+  }
+  return t;
 }
 
 // ---------------------------------------------------------------------------

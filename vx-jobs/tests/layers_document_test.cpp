@@ -308,4 +308,46 @@ TEST(LayersDocument, TrackFlagsIdentifiersAndMergedNames) {
   EXPECT_EQ(doc.merged_names, 1u);
 }
 
+TEST(LayersDocument, AddedItemsNeedTheirPartAndTakeALengthAndAPlace) {
+  const ly::Source wide{"/m/a.mov", 1, 2, 1920, 1080, true, std::nullopt};
+  struct Case {
+    ly::NewItem item;
+    std::optional<std::string> missing;
+    std::int64_t len;
+    std::expected<ly::Transform, std::string> place;
+  } cases[] = {
+      {{.kind = ly::ItemKind::Video, .path = "/m/a.mov", .source = wide},
+       std::nullopt,
+       96000,
+       ly::Transform{540, 960, 1080, 607.5, 0, 1}},
+      {{.kind = ly::ItemKind::Sticker},
+       "that item needs its file",
+       144000,
+       ly::Transform{540, 960, 864, 192, 0, 1}},
+      {{.kind = ly::ItemKind::Text, .text = ly::Text{" \t\u00a0"}, .len = 1},
+       "text needs something to say",
+       4800,
+       ly::Transform{540, 960, 864, 192, 0, 1}},
+      {{.kind = ly::ItemKind::Graphic},
+       "a graphic needs its template",
+       168000,
+       ly::Transform{540, 960, 1080, 1920, 0, 1}},
+      {{.kind = ly::ItemKind::Graphic,
+        .graphic = ly::NewGraphic{.template_id = "list"},
+        .transform = ly::Transform{5000, 960, 100, 100, 0, 2}},
+       std::nullopt,
+       168000,
+       ly::Transform{3840, 960, 100, 100, 0, 1}},
+      {{.kind = ly::ItemKind::Compound, .transform = ly::Transform{540, 960, 0, 100, 0, 1}},
+       std::nullopt,
+       144000,
+       std::unexpected(std::string("not a place on the canvas"))},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ly::missing_part(c.item), c.missing);
+    EXPECT_EQ(ly::new_item_len(c.item, 48000, 3.5), c.len);
+    EXPECT_EQ(ly::new_item_transform(c.item), c.place);
+  }
+}
+
 }  // namespace layers_document_test

@@ -311,4 +311,19 @@ TEST(LayerRecords, NewItemsFromTheInterface) {
   });
 }
 
+// The value trees the application writes for the interface and for edit
+// operations: keys in byte order, unset values left out.
+TEST(LayerRecords, ValueTreesTheApplicationWrites) {
+  EXPECT_EQ(recs::tree_text(ly::ClipStyleSpec{}), "{}");
+  EXPECT_EQ(recs::tree_text(ly::ClipStyleSpec{.caption = ly::ClipCaption{"bold"}}),
+            R"({"caption":{"style":"bold"}})");
+  EXPECT_EQ(recs::tree_text(ly::ClipCaption{.style = "bold", .size_pct = 110}),
+            R"({"size_pct":110.0,"style":"bold"})");
+  EXPECT_EQ(
+      recs::tree_text(ly::Transform{1, 2, 3, 4, 0, 1, std::array{0.5, 0.5}}),
+      R"({"cover":[0.5,0.5],"h":4.0,"opacity":1.0,"rotation_deg":0.0,"w":3.0,"x":1.0,"y":2.0})");
+  EXPECT_EQ(recs::tree_text(ly::At{0.25, 0.75}), R"({"x":0.25,"y":0.75})");
+  EXPECT_EQ(recs::tree_text(ly::ItemKind::Sticker), R"("sticker")");
+}
+
 }  // namespace layers_records_test

@@ -406,6 +406,23 @@ enum class KeyOwner : std::uint8_t { Item, Clip, Video };
 std::expected<double, std::string> checked_key(KeyOwner owner, std::string_view name, double value);
 
 // ---------------------------------------------------------------------------
+// Items the interface adds
+
+// The part an added item must carry for its kind: "that item needs its
+// file" (video, image, sticker), "text needs something to say" (no words
+// once white space is trimmed), "a graphic needs its template"; none when
+// it is there.
+std::optional<std::string> missing_part(const NewItem& item);
+// Its length in samples at `rate`: its own, else the probed media's length,
+// else `graphic_s` seconds for a graphic and 3 s for anything else; never
+// under a tenth of a second.
+std::int64_t new_item_len(const NewItem& item, std::uint32_t rate, double graphic_s);
+// Its place: its own transform once `checked`, else centred on the canvas,
+// a graphic covering it, a picture of known size fitted inside it keeping
+// its shape, anything else in a box of 864 by 192.
+std::expected<Transform, std::string> new_item_transform(const NewItem& item);
+
+// ---------------------------------------------------------------------------
 // Layer animations
 
 // The folder of one uploaded animation: "layer_anim/{name}" in "review".
