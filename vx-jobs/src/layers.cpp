@@ -40,6 +40,20 @@ void layers_take_content(To& to, From&& from) {
   to.video_keyframes = std::forward<From>(from).video_keyframes;
 }
 
+// One step through the history: the last state of `from` comes back and the
+// current content goes onto `to`.
+std::expected<void, std::string> layers_step(Layers& doc, std::vector<Snapshot>& from,
+                                             std::vector<Snapshot>& to, const char* none) {
+  if (from.empty()) return std::unexpected(none);
+  Snapshot back = std::move(from.back());
+  from.pop_back();
+  Snapshot now;
+  layers_take_content(now, doc);
+  to.push_back(std::move(now));
+  layers_take_content(doc, std::move(back));
+  return {};
+}
+
 struct LayersKeyRange {
   std::string_view name;
   double lo;
@@ -137,21 +151,11 @@ std::expected<void, std::string> commit(Layers& doc, Layers edited) {
 }
 
 std::expected<void, std::string> undo(Layers& doc) {
-  if (doc.undo.empty()) return std::unexpected("nothing to undo");
-  Snapshot back = std::move(doc.undo.back());
-  doc.undo.pop_back();
-  doc.redo.push_back(snapshot(doc));
-  restore(doc, std::move(back));
-  return {};
+  return layers_step(doc, doc.undo, doc.redo, "nothing to undo");
 }
 
 std::expected<void, std::string> redo(Layers& doc) {
-  if (doc.redo.empty()) return std::unexpected("nothing to redo");
-  Snapshot again = std::move(doc.redo.back());
-  doc.redo.pop_back();
-  doc.undo.push_back(snapshot(doc));
-  restore(doc, std::move(again));
-  return {};
+  return layers_step(doc, doc.redo, doc.undo, "nothing to redo");
 }
 
 std::uint64_t take_id(Layers& doc) {
