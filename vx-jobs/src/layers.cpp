@@ -139,6 +139,12 @@ std::expected<void, std::string> commit(Layers& doc, Layers edited) {
   if (!bad.empty())
     return std::unexpected(
         fmt::format("That edit holds a value that isn't a number (`{}`), so it wasn't made.", bad));
+  // The document's only paths are its sources'; one that is not UTF-8 would
+  // make every later save of the document fail.
+  for (const auto& row : edited.layers)
+    for (const auto& item : row.items)
+      if (item.source && !vx_core::utf8::valid(item.source->path.native()))
+        return std::unexpected("path contains invalid UTF-8 characters");
   edited.version = 1;
   edited.undo.push_back(snapshot(doc));
   if (edited.undo.size() > kUndoLimit)

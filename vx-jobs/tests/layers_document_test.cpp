@@ -90,6 +90,7 @@ TEST(LayersDocument, ReadsTheRootAndItsSnapshots) {
        R"("b":{"x":0.3,"y":0.3,"scale":1.0,"rotation_deg":0.0}}})"},
       {snap, R"({"main":)" + kMain + R"(,"layers":[]})", kSnapshotOut},
       {snap, "[" + kMain + ",[]]", kSnapshotOut},
+      {snap, "[" + kMain + R"(,[],{},{},null,[],[],[],[],[],[],{"any":[1,null]}])", kSnapshotOut},
       {snap, "[" + kMain + "]",
        "invalid length 1, expected struct Snapshot with 14 elements at line 1 column 31"},
       {snap, R"({"main":)" + kMain + "}", "missing field `layers` at line 1 column 38"},
@@ -208,6 +209,12 @@ TEST(LayersDocument, APathThatIsNotUtf8FailsTheSaveAndNothingElse) {
   auto tree = json::to_value(odd);
   ASSERT_FALSE(tree);
   EXPECT_EQ(tree.error().message, "path contains invalid UTF-8 characters");
+  // The edit that would store such a path fails, so the document stays
+  // saveable.
+  EXPECT_EQ(ly::commit(doc, odd),
+            std::unexpected(std::string("path contains invalid UTF-8 characters")));
+  EXPECT_EQ(doc, full_document());
+  EXPECT_TRUE(ly::save(review, doc));
 }
 
 TEST(LayersDocument, MergeSelectionsAlreadyMerged) {

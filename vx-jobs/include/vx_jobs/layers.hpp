@@ -359,8 +359,10 @@ Snapshot snapshot(const Layers& doc);
 void restore(Layers& doc, Snapshot content);
 // Stores an edited document over `doc`: the content before goes onto undo
 // (the oldest dropped past the limit) and redo empties. An edited document
-// holding a number that is not finite is refused and `doc` stays as it was:
-// written, such a number would make the whole file unreadable.
+// that could not be saved readably is refused and `doc` stays as it was: a
+// number that is not finite (written as null, the whole file would be set
+// aside on the next load), a source path that is not UTF-8 ("path contains
+// invalid UTF-8 characters": no save would succeed again).
 std::expected<void, std::string> commit(Layers& doc, Layers edited);
 std::expected<void, std::string> undo(Layers& doc);  // "nothing to undo"
 std::expected<void, std::string> redo(Layers& doc);  // "nothing to redo"
