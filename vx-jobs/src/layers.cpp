@@ -206,13 +206,14 @@ std::optional<std::string> already_merged(const Layers& doc,
   std::sort(picked.begin(), picked.end());
   picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
   for (const auto& line : picked) {
-    // A pair given last line first names no lines at all: it is a faulty
-    // selection, not one that something merged already holds.
+    // A pair given last line first names no lines at all: selected, it is a
+    // faulty selection, not one that something merged already holds; stored,
+    // it holds nothing.
     if (line[0] > line[1])
       return "Those caption lines are out of order: pick the first line, then the last.";
     for (const auto& c : doc.compounds)
       for (const auto& pair : c.lines)
-        if (pair[0] <= line[1] && line[0] <= pair[1])
+        if (pair[0] <= pair[1] && pair[0] <= line[1] && line[0] <= pair[1])
           return "That caption line is already in a merged clip.";
   }
   return std::nullopt;

@@ -243,8 +243,11 @@ TEST(LayersDocument, MergeSelectionsAlreadyMerged) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(ly::already_merged(doc, c.clips, c.sounds, c.lines), c.want);
-  // A pair given last line first is not "already merged", merged clips or not.
+  // A pair given last line first is not "already merged", merged clips or
+  // not; stored in a merged clip, it holds no lines.
   EXPECT_EQ(ly::already_merged(ly::Layers{}, {}, {}, Lines{{3, 1}}), backwards);
+  doc.compounds[0].lines = {{8, 5}};
+  EXPECT_EQ(ly::already_merged(doc, {}, {}, Lines{{5, 8}}), std::nullopt);
 }
 
 TEST(LayersDocument, TransformsPointsAndKeysAreCheckedBeforeTheyAreStored) {
