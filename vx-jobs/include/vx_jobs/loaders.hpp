@@ -91,6 +91,8 @@ extern const Row plan_edits;
 extern const Row edits_history;
 extern const Row color_edits;
 extern const Row transitions;
+extern const Row layers;
+extern const Row layer_manifest;
 // Logs beside the job database.
 extern const Row corrections;
 }  // namespace rows

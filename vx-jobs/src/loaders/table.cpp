@@ -11,6 +11,7 @@
 #include "vx_jobs/combine_json.hpp"
 #include "vx_jobs/corrections_json.hpp"
 #include "vx_jobs/edits_json.hpp"
+#include "vx_jobs/layers_json.hpp"
 #include "vx_jobs/loaders.hpp"
 #include "vx_jobs/photos_json.hpp"
 #include "vx_jobs/plan_json.hpp"
@@ -126,6 +127,15 @@ const Row transitions{"Saved",
                       Policy::empty,
                       false,
                       kind<transitions::Saved>};
+const Row layers{"Layers",       "review/layers.json in the user-stage folder",
+                 "layers::load", Policy::empty,
+                 false,          kind<layers::Layers>};
+const Row layer_manifest{"Manifest",
+                         "review/layer_anim/{name}/manifest.json in the user-stage folder",
+                         "layers::load_manifest",
+                         Policy::absent,
+                         false,
+                         kind<layers::Manifest>};
 // Beside the job database.
 const Row corrections{"list of Correction",
                       "corrections.jsonl beside the file the caller names",
@@ -160,6 +170,8 @@ std::span<const Row* const> table() {
       &rows::edits_history,
       &rows::color_edits,
       &rows::transitions,
+      &rows::layers,
+      &rows::layer_manifest,
       &rows::corrections,
   };
   return all;
