@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "vx_core/json.hpp"
 #include "vx_retake/prompt.hpp"
 
@@ -87,6 +89,36 @@ TEST(AnswerSchema, BothVariants) {
   // Keys reach the request in byte order.
   EXPECT_NE(rules_text.find(R"("properties":{"action":)"), std::string::npos);
   EXPECT_TRUE(rules_text.starts_with(R"({"additionalProperties":false,"properties")"));
+}
+
+// Every object of a schema admits only its listed keys and requires them all,
+// so an answer with an extra key or without a "note" does not conform.
+void expect_closed_objects(const vx_core::json::Value& node, std::string_view where, int& objects) {
+  if (node.is_array()) {
+    for (const auto& item : node.as_array()) expect_closed_objects(item, where, objects);
+    return;
+  }
+  if (!node.is_object()) return;
+  if (const auto* type = node.find("type"); type && *type == vx_core::json::Value("object")) {
+    ++objects;
+    EXPECT_EQ(*node.find("additionalProperties"), vx_core::json::Value(false)) << where;
+    vx_core::json::Array keys;
+    for (const auto& [key, value] : node.find("properties")->as_object()) keys.emplace_back(key);
+    auto required = node.find("required")->as_array();
+    std::sort(required.begin(), required.end(), [](const auto& a, const auto& b) {
+      return a.as_string() < b.as_string();
+    });
+    EXPECT_EQ(required, keys) << where;
+  }
+  for (const auto& [key, value] : node.as_object()) expect_closed_objects(value, key, objects);
+}
+
+TEST(AnswerSchema, EveryObjectIsClosed) {
+  int stack_objects = 0, rules_objects = 0;
+  expect_closed_objects(prompt::schema_for(false), "stack", stack_objects);
+  expect_closed_objects(prompt::schema_for(true), "editing rules", rules_objects);
+  EXPECT_EQ(stack_objects, 4);  // the answer, a line, an attempt, a range
+  EXPECT_EQ(rules_objects, 2);  // the answer, a range
 }
 
 TEST(SystemPrompt, VersionsAndDigests) {
