@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "rule_work.hpp"
+
 #include "vx_retake/fallback_takes.hpp"
 #include "vx_retake/voice.hpp"
 #include "vx_transcribe/words.hpp"
 
 namespace vx_retake::rules {
 
-namespace {
+namespace passes {
 
 constexpr std::uint32_t kSentencePauseMs = 500;
 constexpr std::uint32_t kPhrasePauseMs = 250;
@@ -19,59 +21,28 @@ constexpr double kStutterShare = 0.6;
 constexpr std::array<std::string_view, 10> kRuleEmphasis = {
     "so", "no", "go", "yes", "very", "more", "again", "never", "really", "always"};
 
-// The per-word working state the passes share, and the one labelling rule:
-// a pass writes only into words still labelled content.
-struct RuleWork {
-  std::span<const WordView> words;
-  std::vector<std::string> token;
-  std::vector<bool> filler;
-  std::vector<bool> sentence_start;
-  std::vector<bool> phrase_start;
-  std::vector<Label> label;
-
-  explicit RuleWork(std::span<const WordView> w) : words(w) {
-    const std::size_t n = w.size();
-    token.reserve(n);
-    for (const auto& word : w) token.push_back(vx_transcribe::words::normalize(word.text));
-    filler.resize(n);
-    sentence_start.resize(n);
-    phrase_start.resize(n);
-    label.assign(n, Label::Content);
-    for (std::size_t k = 0; k < n; ++k) {
-      filler[k] = w[k].is_filler || in(HESITATIONS, token[k]);
-      if (k == 0) {
-        sentence_start[k] = phrase_start[k] = true;
-        continue;
-      }
-      const auto& before = w[k - 1];
-      const bool ends =
-          !before.text.empty() &&
-          (before.text.back() == '.' || before.text.back() == '!' || before.text.back() == '?');
-      sentence_start[k] = ends || before.pause_after_ms >= kSentencePauseMs;
-      phrase_start[k] =
-          sentence_start[k] || before.pause_after_ms >= kPhrasePauseMs || filler[k - 1];
+RuleWork::RuleWork(std::span<const WordView> w) : words(w) {
+  const std::size_t n = w.size();
+  token.reserve(n);
+  for (const auto& word : w) token.push_back(vx_transcribe::words::normalize(word.text));
+  filler.resize(n);
+  sentence_start.resize(n);
+  phrase_start.resize(n);
+  label.assign(n, Label::Content);
+  for (std::size_t k = 0; k < n; ++k) {
+    filler[k] = w[k].is_filler || in(HESITATIONS, token[k]);
+    if (k == 0) {
+      sentence_start[k] = phrase_start[k] = true;
+      continue;
     }
+    const auto& before = w[k - 1];
+    const bool ends =
+        !before.text.empty() &&
+        (before.text.back() == '.' || before.text.back() == '!' || before.text.back() == '?');
+    sentence_start[k] = ends || before.pause_after_ms >= kSentencePauseMs;
+    phrase_start[k] = sentence_start[k] || before.pause_after_ms >= kPhrasePauseMs || filler[k - 1];
   }
-
-  std::size_t size() const { return words.size(); }
-  void set(std::size_t from, std::size_t to, Label l) {  // [from, to)
-    for (std::size_t k = from; k < to; ++k)
-      if (label[k] == Label::Content) label[k] = l;
-  }
-  Stretch tokens(std::size_t from, std::size_t to) const {
-    return Stretch(token).subspan(from, to - from);
-  }
-  // (first, last) positions of every sentence, both inclusive.
-  std::vector<std::pair<std::size_t, std::size_t>> sentences() const {
-    std::vector<std::pair<std::size_t, std::size_t>> out;
-    for (std::size_t k = 0; k < size(); ++k) {
-      if (sentence_start[k] && k > 0) out.back().second = k - 1;
-      if (sentence_start[k]) out.emplace_back(k, k);
-    }
-    if (!out.empty()) out.back().second = size() - 1;
-    return out;
-  }
-};
+}
 
 template <std::size_t N>
 bool all_in(const std::array<std::string_view, N>& list, Stretch words) {
@@ -204,9 +175,10 @@ std::vector<Range> rule_ranges(const RuleWork& w) {
   return out;
 }
 
-}  // namespace
+}  // namespace passes
 
 std::vector<Range> rules(std::span<const WordView> words) {
+  using namespace passes;
   RuleWork w(words);
   pre_roll(w);
   post_roll(w);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "enforce_frame.hpp"
+#include "rule_work.hpp"
 #include "vx_retake/rules.hpp"
 
 namespace rules_test {
@@ -129,6 +130,29 @@ TEST(BuiltInRules, RangesAndNotes) {
             (std::vector<Range>{{0, 0, Label::Content, "rules: content"},
                                 {1, 1, Label::Filler, "rules: filler"},
                                 {4, 4, Label::Content, "rules: content"}}));
+}
+
+// A run of retakes that ends in a cue to start over keeps the take as a
+// retake and makes the cue a reaction; the earliest cue start wins.
+TEST(BuiltInRules, CueTailsOfRetakes) {
+  struct Case {
+    std::string_view script;
+    std::string_view labels;
+  } cases[] = {
+      {"we film sorry let me start again we film",
+       "retake retake reaction reaction reaction reaction reaction content content"},
+      {"we film oh wait we film", "retake retake reaction reaction content content"},
+      {"we film okay let me try we film",  // no strong cue word
+       "retake retake retake retake retake retake content content"},
+      {"we film wow sorry we film", "retake retake retake reaction content content"},
+  };
+  for (const auto& c : cases) {
+    const auto words = script(c.script);
+    vx_retake::rules::passes::RuleWork w(words);
+    std::fill(w.label.begin(), w.label.end() - 2, Label::Retake);
+    vx_retake::rules::passes::cue_tails(w);
+    EXPECT_EQ(labels(vx_retake::rules::passes::rule_ranges(w)), c.labels) << c.script;
+  }
 }
 
 namespace ft = vx_retake::fallback_takes;
