@@ -25,7 +25,6 @@ namespace ai_service {
 namespace fs = std::filesystem;
 namespace json = vx_core::json;
 
-namespace {
 
 struct PkeyFree {
   void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
@@ -201,8 +200,6 @@ std::string answer_messages(const std::string& body, Answer how) {
       return message({text_block(text)}, "end_turn");
   }
 }
-
-}  // namespace
 
 std::string Seen::header(std::string_view name) const {
   for (const auto& [k, v] : headers)
