@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 
 #include "ai_service.hpp"
 #include "vx_core/json.hpp"
@@ -278,6 +280,31 @@ TEST(AiCall, TransportFailuresStopsAndCancelling) {
   Caller cancelled(service);
   cancelled.ai.cancelled = [] { return true; };
   EXPECT_EQ(cancelled.call().error(), "cancelled");
+  EXPECT_TRUE(service.seen().empty());
+}
+
+TEST(RefusingTransport, RecordsEachDistinctBodyOnce) {
+  client::Refuse refuse;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (auto body : {"{\"a\":1}", "{\"b\":2}", "{\"a\":1}", "{}"})
+        EXPECT_EQ(refuse.post("https://x", {}, body, kTimeout).error(),
+                  "re-analyse estimate: nothing is sent");
+    });
+  for (auto& t : threads) t.join();
+  auto sizes = refuse.sizes();
+  std::sort(sizes.begin(), sizes.end());
+  EXPECT_EQ(sizes, (std::vector<std::uint64_t>{2, 7, 7}));  // equal lengths, different bodies
+
+  // Through the AI call: the refusal is an ordinary transport failure, so
+  // the call tries twice and records the one body once.
+  AiService service;
+  client::Refuse once;
+  Caller caller(service);
+  caller.ai.transport = &once;
+  EXPECT_FALSE(caller.call());
+  EXPECT_EQ(once.sizes(), std::vector<std::uint64_t>{7});
   EXPECT_TRUE(service.seen().empty());
 }
 

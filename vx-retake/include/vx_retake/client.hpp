@@ -13,7 +13,9 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -69,6 +71,23 @@ class DirectJson : public JsonTransport {
 
  private:
   std::filesystem::path authorities_;
+};
+
+// Sends nothing: estimates what requests would cost. Each distinct body (by
+// its BLAKE3 digest) has its length recorded once, in the order first seen;
+// every request fails with "re-analyse estimate: nothing is sent". Threads
+// may share one.
+class Refuse : public JsonTransport {
+ public:
+  std::expected<JsonReply, std::string> post(std::string_view url, const Headers& headers,
+                                             std::string_view body, Duration timeout) override;
+  std::vector<std::uint64_t> sizes() const;
+
+ private:
+  mutable std::mutex seen_lock_;
+  std::set<std::string> seen_;
+  mutable std::mutex sizes_lock_;
+  std::vector<std::uint64_t> sizes_;
 };
 
 // A "retry-after" header value as a wait: a finite, non-negative decimal
