@@ -25,7 +25,6 @@ namespace ai_service {
 namespace fs = std::filesystem;
 namespace json = vx_core::json;
 
-
 struct PkeyFree {
   void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
   void operator()(X509* c) const { X509_free(c); }
@@ -222,6 +221,7 @@ struct AiService::Impl {
   std::deque<Reply> scripted;
   std::vector<Seen> seen;
   Answer how = Answer::ranges_and_lines;
+  std::atomic<bool> ended{false};
 
   void handle(const httplib::Request& req, httplib::Response& res) {
     Seen s{req.method, req.path, {}, req.body};
@@ -266,6 +266,7 @@ AiService::AiService() : impl_(std::make_unique<Impl>()) {
 
   impl_->server = std::make_unique<httplib::SSLServer>((dir_ / "server.pem").c_str(),
                                                        (dir_ / "server.key").c_str());
+  if (!impl_->server->is_valid()) throw std::runtime_error("the test certificate does not load");
   auto handler = [this](const httplib::Request& req, httplib::Response& res) {
     impl_->handle(req, res);
   };
@@ -273,8 +274,15 @@ AiService::AiService() : impl_(std::make_unique<Impl>()) {
   impl_->server->Get(".*", handler);
   port_ = impl_->server->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("no loopback port");
-  thread_ = std::thread([this] { impl_->server->listen_after_bind(); });
-  while (!impl_->server->is_running()) std::this_thread::yield();
+  thread_ = std::thread([this] {
+    impl_->server->listen_after_bind();
+    impl_->ended = true;
+  });
+  while (!impl_->server->is_running() && !impl_->ended) std::this_thread::yield();
+  if (impl_->ended) {
+    thread_.join();
+    throw std::runtime_error("the loopback server did not start");
+  }
 }
 
 AiService::~AiService() {
