@@ -1,0 +1,303 @@
+// The caption style catalogue and its preset looks, read from TOML and
+// written for the interface, the keyword toggles, the text animations and the
+// layout steps.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "record_support.hpp"
+#include "vx_core/record_toml.hpp"
+#include "vx_jobs/captions_json.hpp"
+#include "vx_jobs/text_anim_json.hpp"
+
+namespace caption_styles_test {
+
+using namespace vx_jobs::captions;
+namespace presets = vx_jobs::caption_presets;
+namespace fs = std::filesystem;
+
+template <class T>
+std::string toml_outcome(std::string_view text) {
+  auto r = vx_core::record::from_toml<T>(text);
+  return r ? "ok" : r.error().message;
+}
+
+TEST(CaptionCatalogue, BuiltInStyles) {
+  const auto all = styles();
+  ASSERT_EQ(all.size(), 41u);
+  EXPECT_EQ(default_style_id(), "tolvy");
+  EXPECT_EQ(all.front().id, "tolvy");
+  std::set<std::string> ids;
+  for (const auto& s : all) ids.insert(s.id);
+  EXPECT_EQ(ids.size(), 41u);
+
+  const CaptionStyle pop = style("tolvy");
+  EXPECT_EQ(pop.name, "Pop Up");
+  EXPECT_EQ(pop.shadow_angle_deg, 45.0);
+  EXPECT_EQ(pop.burn_font_file, "Montserrat-Bold.ttf");
+  EXPECT_EQ(pop.burn_word7_px_at_100, 312.0);
+  EXPECT_FALSE(pop.preset);
+  EXPECT_EQ(style("no such style").name, "Pop Up");
+  EXPECT_EQ(style("kestrav_classic").name, "Gold Word");
+
+  const CaptionStyle hl = style("highlight");
+  ASSERT_TRUE(hl.highlight);
+  EXPECT_EQ(hl.highlight->target_words, 4u);
+  EXPECT_EQ(hl.highlight->box_color, "#6B10DC");
+  EXPECT_EQ(hl.highlight->capcut_em_px_per_size, 4.37);
+
+  const CaptionStyle karaoke = style("karaoke_line");
+  EXPECT_EQ(karaoke.words_per_caption, 0u);
+  EXPECT_EQ(karaoke.y, 0.0);
+  EXPECT_EQ(karaoke.color, "");
+  EXPECT_FALSE(karaoke.uppercase);
+  EXPECT_EQ(karaoke.gap_hide_ms, 400u);
+  ASSERT_TRUE(karaoke.preset);
+  EXPECT_EQ(karaoke.preset->upcoming.alpha, 0.35);
+  EXPECT_EQ(karaoke.own_line_height, 1.2);  // groups of two lines
+
+  const CaptionStyle slam = style("grello");
+  ASSERT_TRUE(slam.preset && slam.preset->shadow && slam.preset->keyword);
+  EXPECT_EQ(slam.preset->shadow->x, 5.0);
+  EXPECT_EQ(slam.preset->entry.scale,
+            (std::vector<presets::Keyframe>{{0, 1.35}, {140, 0.94}, {220, 1.0}}));
+  ASSERT_TRUE(slam.preset->accent);
+  EXPECT_EQ(slam.preset->accent->swatches.size(), 4u);
+  EXPECT_EQ(style("chat_bubbles").preset->container->radius, 30.0);
+  EXPECT_EQ(style("two_tone").preset->hint, "Works best under 30 seconds.");
+  EXPECT_EQ(style("phrase_pill").own_line_height, std::nullopt);  // one line
+
+  // Every preset look: upper case exactly when its preset says so.
+  int presets_seen = 0;
+  for (const auto& s : all) {
+    if (!s.preset) continue;
+    ++presets_seen;
+    EXPECT_EQ(s.uppercase, s.preset->case_ == presets::Case::Upper) << s.id;
+    EXPECT_FALSE(s.preset->description.empty()) << s.id;
+  }
+  EXPECT_EQ(presets_seen, 39);
+}
+
+TEST(CaptionCatalogue, ReadingRules) {
+  const std::string style_keys =
+      "`id`, `name`, `words_per_caption`, `uppercase`, `color`, `y`, `word7_width`, "
+      "`gap_hide_ms`, `shadow_color`, `shadow_alpha`, `shadow_angle_deg`, `shadow_distance`, "
+      "`shadow_softness`, `pop_from`, `pop_peak`, `pop_ms`, `pop_peak_share`, `pop_fit`, "
+      "`capcut_font`, `capcut_bold`, `capcut_font_size`, `capcut_scale`, "
+      "`capcut_shadow_distance`, `capcut_shadow_smoothing`, `burn_font_family`, "
+      "`burn_font_file`, `burn_word7_px_at_100`, `highlight`, `preset`";
+  const std::string highlight =
+      "min_words = 2\nmax_words = 9\nline_chars = 22\nmax_lines = 1\nmax_line_width = 0.86\n"
+      "cap_px = 60.0\nline_pitch = 1.55\nbox_radius_px = 8\nbox_pad_x_px = 10\n"
+      "box_pad_y_px = 10\ncapcut_font_id = \"1\"\ncapcut_font_path = \"p\"\n"
+      "capcut_em_px_per_size = 4.37\n";
+  struct Case {
+    std::string text;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"default = \"a\"\nstyle = []\n", "ok"},
+      {"[[style]]\nid = \"a\"\n", "missing field `default`"},
+      {"default = \"a\"\n", "missing field `style`"},
+      {"default = \"a\"\n[[style]]\nfont = \"x\"\n",
+       "unknown field `font`, expected one of " + style_keys},
+      {"default = \"a\"\n[[style]]\nown_line_height = 1.2\n",
+       "unknown field `own_line_height`, expected one of " + style_keys},
+      {"default = \"a\"\n[[style]]\nwords_per_caption = 1.0\n",
+       "invalid type: floating point `1.0`, expected u32"},
+      {"default = \"a\"\n[[style]]\ngap_hide_ms = -1\n",
+       "invalid value: integer `-1`, expected u32"},
+      {"default = \"a\"\n[[style]]\n[style.highlight]\n" + highlight, "missing field `box_color`"},
+      {"default = \"a\"\n[[style]]\n[style.highlight]\nbox_color = \"#000000\"\n" + highlight,
+       "ok"},
+      {"default = \"a\"\n[[style]]\n[style.preset]\nalign = \"centre\"\n",
+       "unknown variant `centre`, expected `center` or `left`"},
+      {"default = \"a\"\n[[style]]\n[style.preset]\ncase = \"Upper\"\n",
+       "unknown variant `Upper`, expected one of `as_is`, `upper`, `lower`, `title`"},
+      {"default = \"a\"\n[[style]]\n[style.preset]\ncase = { upper = {} }\n", "ok"},
+      {"default = \"a\"\n[[style]]\n[style.preset]\naccent = { swatches = [{ color = \"#FFF\" }] "
+       "}\n",
+       "unknown field `color`, expected `name` or `hex`"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(toml_outcome<StyleFile>(c.text), c.outcome) << c.text;
+
+  auto file = vx_core::record::from_toml<StyleFile>(
+      "default = \"a\"\n[[style]]\nid = \"a\"\n[[style]]\nid = \"a\"\nname = \"second\"\n"
+      "[style.highlight]\nbox_color = \"#000000\"\n" +
+      highlight);
+  ASSERT_TRUE(file);
+  ASSERT_EQ(file->style.size(), 2u);
+  EXPECT_EQ(file->style[1].highlight->target_words, 6u);
+}
+
+TEST(CaptionPresets, PresetKeysAreListed) {
+  auto read = vx_core::record::from_toml<presets::Preset>("colour = 1\n");
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().message,
+            "unknown field `colour`, expected one of `category`, `description`, `hint`, `words`, "
+            "`max_lines`, `reveal`, `case`, `font`, `size`, `pitch`, `band`, `max_width`, "
+            "`align`, `fill`, `stroke`, `stroke_color`, `shadow`, `glow`, `upcoming`, `active`, "
+            "`spoken`, `entry`, `keyword`, `container`, `active_box`, `alternate`, `typewriter`, "
+            "`behind`, `accent`, `key_line`, `key_per_group`, `echo`, `stack`, `hollow`, "
+            "`word_tilts`, `line_tilts`, `last_line_tilt`, `word_box`, `line_box`, `emoji`");
+  auto entry = vx_core::record::from_toml<presets::Entry>("alpha = [[0, 0.0], [160, 1.0]]\n");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->alpha, (std::vector<presets::Keyframe>{{0, 0.0}, {160, 1.0}}));
+}
+
+TEST(CaptionPresets, WrittenForTheInterface) {
+  presets::Look look;
+  look.alpha = 0.35;
+  EXPECT_EQ(recs::tree_text(look),
+            R"({"alpha":0.35,"color":null,"font":null,"glow":null,"scale":null})");
+
+  presets::Preset bare;
+  bare.words = {1, 4};
+  auto tree = vx_core::json::to_value(bare);
+  ASSERT_TRUE(tree && tree->is_object());
+  EXPECT_EQ(tree->as_object().size(), 40u);
+  EXPECT_EQ(
+      recs::compact(bare).rfind(
+          R"({"category":"","description":"","hint":"","words":[1,4],"max_lines":0,"reveal":"full","case":"as_is","font":"",)",
+          0),
+      0u);
+  EXPECT_NE(recs::compact(bare).find(R"("shadow":null,"glow":null)"), std::string::npos);
+
+  // The interface gets every catalogue key and the style's own line height.
+  const std::string sent = recs::compact(SentStyle::of(style("highlight")));
+  EXPECT_NE(sent.find(R"("preset":null,"own_line_height":null})"), std::string::npos) << sent;
+  EXPECT_EQ(sent.rfind(R"({"id":"highlight","name":"Highlight",)", 0), 0u);
+  auto sent_tree = vx_core::json::to_value(SentStyle::of(style("karaoke_line")));
+  ASSERT_TRUE(sent_tree);
+  EXPECT_EQ(sent_tree->as_object().size(), 30u);
+
+  PhraseBox phrase{0, 2, 0, 100, 80, 56, {{1500, {{0, 10, 50}, {1, 70, 40}, {2, 120, 30}}}}};
+  EXPECT_EQ(
+      recs::compact(phrase),
+      R"({"first":0,"last":2,"start":0,"end":100,"em":80.0,"cap":56.0,"lines":[{"baseline":1500.0,"words":[{"cue":0,"x":10.0,"w":50.0},{"cue":1,"x":70.0,"w":40.0},{"cue":2,"x":120.0,"w":30.0}]}]})");
+
+  presets::CaptionLayout layout;
+  layout.frame = {1080, 1920};
+  presets::Group group;
+  group.line_rects = {{0, 1, 2, 3}};
+  presets::PWord word;
+  word.text = "hi";
+  group.words = {word};
+  layout.groups = {group};
+  const std::string text = recs::compact(layout);
+  EXPECT_NE(text.find(R"("hook":[],"hook_times":[])"), std::string::npos);
+  EXPECT_NE(text.find(R"("rect":null)"), std::string::npos);
+  EXPECT_NE(text.find(R"("line_rects":[[0.0,1.0,2.0,3.0]])"), std::string::npos);
+  EXPECT_NE(text.find(R"("kw":false,"alt":null)"), std::string::npos);
+  EXPECT_NE(text.find(R"("frame":[1080,1920])"), std::string::npos);
+}
+
+TEST(CaptionToggles, StoredAsSortedSets) {
+  recs::TempDir dir;
+  const fs::path review = dir.path() / "review";
+  EXPECT_EQ(recs::ok<presets::Toggles>(R"({"on":[5,3,5]})").on, (std::set<std::uint32_t>{3, 5}));
+  EXPECT_EQ(recs::err<presets::Toggles>(R"({"on":null})"),
+            "invalid type: null, expected a sequence");
+
+  ASSERT_TRUE(presets::toggle(review, 5, true, false));
+  ASSERT_TRUE(presets::toggle(review, 3, true, false));
+  ASSERT_TRUE(presets::toggle(review, 9, false, true));
+  EXPECT_EQ(recs::read_file(presets::toggles_path(review)),
+            recs::read_file(recs::golden("caption_keywords.json")));
+  // Set back to its automatic state, a word leaves both sets.
+  auto back = presets::toggle(review, 9, true, true);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->off, std::set<std::uint32_t>{});
+  EXPECT_EQ(presets::load_toggles(review).on, (std::set<std::uint32_t>{3, 5}));
+}
+
+TEST(CaptionLayoutSteps, PlacesLinesAndWords) {
+  const double widths[] = {100, 200};
+  EXPECT_EQ(place_words({0, 1}, widths, (1080 - 100) * 0.5, 1, 0, 0).front().x, 490);
+  LineLayout layout{0, 3, 1080, 1.5, 10, 80, 1500};
+  const std::pair<std::size_t, std::size_t> one_line[] = {{0, 2}};
+  auto placed = place_lines(one_line, 2, widths, layout);
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].words, (std::vector<PlacedWord>{{0, 310, 150}, {1, 470, 300}}));
+  EXPECT_EQ(placed[0].y, 1500);
+  const std::pair<std::size_t, std::size_t> three[] = {{0, 1}, {1, 2}, {0, 1}};
+  auto stacked = place_lines(three, 0, widths, layout);
+  EXPECT_EQ(stacked[0].y, 1340);
+  EXPECT_EQ(stacked[1].y, 1420);
+  EXPECT_EQ(stacked[2].y, 1500);
+
+  const std::size_t breaks[] = {0, 3, 7};
+  EXPECT_EQ(break_pairs(breaks),
+            (std::vector<std::pair<std::size_t, std::size_t>>{{0, 3}, {3, 7}}));
+  const std::size_t single[] = {0};
+  EXPECT_TRUE(break_pairs(single).empty());
+
+  std::vector<Caption> captions(2);
+  captions[0].text = "";
+  captions[1].text = "abc";
+  auto measure = [](const void*, std::string_view t, double size) {
+    return static_cast<double>(t.size()) * size;
+  };
+  EXPECT_EQ(word_widths(captions, measure, nullptr, 10, 2), (std::vector<double>{0, 34}));
+  EXPECT_EQ(line_texts(stacked, captions), (std::vector<std::string>{"", "abc", ""}));
+}
+
+TEST(CaptionPresetSteps, KeywordsAndPieces) {
+  const std::map<std::string, std::int64_t, std::less<>> learned = {{"pizza", 5}, {"six", -2}};
+  struct Case {
+    std::string_view text;
+    double score;
+  };
+  const Case scores[] = {
+      {"500", 3}, {"Thousand,", 4.64}, {"because", 0}, {"pizza", 1.4 + 6}, {"six", 3 - 4}};
+  for (const auto& c : scores)
+    EXPECT_NEAR(presets::score_word(c.text, std::nullopt, 1, learned), c.score, 1e-9) << c.text;
+  EXPECT_NEAR(presets::score_word("pizza", 1.4, 1, {}), 2.4, 1e-9);
+  EXPECT_NEAR(presets::score_word("the", 9.0, 1, {}), 0, 1e-9);
+
+  const std::vector<std::pair<double, std::uint32_t>> run = {{3, 4}, {3, 2}, {2, 9}, {1.49, 1}};
+  EXPECT_EQ(presets::best_keywords(run, 6), (std::vector<std::uint32_t>{2}));
+  EXPECT_EQ(presets::best_keywords(run, 7), (std::vector<std::uint32_t>{2, 4}));
+  EXPECT_TRUE(presets::best_keywords({{1.49, 1}}, 3).empty());
+
+  presets::Toggles toggles{{7, 8}, {8, 2}};
+  EXPECT_EQ(presets::merge_keywords({2, 3}, toggles), (std::set<std::uint32_t>{3, 7, 8}));
+
+  EXPECT_EQ(presets::split_around(0, 1),
+            (std::vector<std::pair<std::size_t, std::size_t>>{{0, 1}}));
+  EXPECT_EQ(presets::split_around(1, 3),
+            (std::vector<std::pair<std::size_t, std::size_t>>{{0, 1}, {1, 2}, {2, 3}}));
+  EXPECT_EQ(presets::cased_text("hello world", presets::Case::Title), "Hello world");
+  EXPECT_EQ(presets::cased_text("straße", presets::Case::Upper), "STRASSE");
+
+  EXPECT_EQ(presets::reveal_times({0, 3}, 100, 90, 3, 1, 2),
+            (std::vector<std::int64_t>{100, 130, 160}));
+  EXPECT_EQ(presets::reveal_times({0, 2}, 100, 90, 3, 5, 2), (std::vector<std::int64_t>{100, 100}));
+  const std::int64_t times[] = {1, 5, 10};
+  EXPECT_EQ(presets::inner_times(times, 1, 10), (std::vector<std::int64_t>{5}));
+
+  const std::vector<std::string> stops = {"#000000", "#FFFFFF"};
+  auto slices = presets::gradient_slices({0, 24}, 0, 240, 0, 240, 0, 10, stops);
+  ASSERT_EQ(slices.size(), 24u);
+  EXPECT_EQ(slices.front().x1, 0);
+  EXPECT_EQ(slices.front().x2, 10);
+  EXPECT_EQ(slices.back().x1, 230);
+  EXPECT_EQ(slices.back().x2, 240);
+  EXPECT_EQ(slices.front().color, presets::gradient_at(stops, 5.0 / 240));
+}
+
+TEST(TextAnimations, WrittenShapes) {
+  namespace anim = vx_jobs::text_anim;
+  EXPECT_EQ(recs::tree_text(anim::In{"none", "None", "Basic", false, {}, {}, {}, {}}),
+            R"({"group":"Basic","id":"none","name":"None","per_word":false})");
+  anim::Out out{"fade", "Fade", {0.3, "smooth", 0, 0, 0, 1, {}, {}}};
+  EXPECT_EQ(
+      recs::tree_text(out),
+      R"({"id":"fade","motion":{"dx":0.0,"dy":0.0,"easing":"smooth","opacity":0.0,"s":0.3,"scale":1.0},"name":"Fade"})");
+  EXPECT_EQ(
+      recs::tree_text(anim::Catalogue{}),
+      R"({"defaults":{"in":"none","out":"none","per_word_s":0.15,"speed":1.0,"speed_range":[0.5,2.0]},"ins":[],"outs":[]})");
+}
+
+}  // namespace caption_styles_test
