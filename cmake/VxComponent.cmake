@@ -87,3 +87,18 @@ function(vx_component dir)
                          PROPERTIES ENVIRONMENT "VX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
   endif()
 endfunction()
+
+# Compiles a text file into `target` as bytes, returned as a std::string_view
+# by `fn` of namespace `ns` (declared in `header`). Editing the text re-runs
+# the configure step, which regenerates the source.
+function(vx_embed_text target file header ns fn)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  file(READ ${file} _hex HEX)
+  string(REGEX REPLACE "(..)" "'\\\\x\\1'," _bytes "${_hex}")
+  get_filename_component(_name ${file} NAME_WE)
+  set(_out ${CMAKE_CURRENT_BINARY_DIR}/generated/${_name}_text.cpp)
+  file(CONFIGURE OUTPUT ${_out}
+       CONTENT "#include \"${header}\"\nnamespace ${ns} {\nnamespace {\nconstexpr char k_${_name}_text[] = {@_bytes@};\n}\nstd::string_view ${fn}() { return {k_${_name}_text, sizeof k_${_name}_text}; }\n}  // namespace ${ns}\n"
+       @ONLY)
+  target_sources(${target} PRIVATE ${_out})
+endfunction()

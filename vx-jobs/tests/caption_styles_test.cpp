@@ -287,6 +287,73 @@ TEST(CaptionPresetSteps, KeywordsAndPieces) {
   EXPECT_EQ(slices.front().color, presets::gradient_at(stops, 5.0 / 240));
 }
 
+Caption spoken(std::uint32_t word, std::string text, std::int64_t start, std::int64_t end) {
+  Caption c;
+  c.word = word;
+  c.text = std::move(text);
+  c.start = start;
+  c.end = end;
+  return c;
+}
+
+TEST(CaptionPresetSteps, WordsOfAGroup) {
+  const presets::WordSound sounds[] = {{4, " Hello! ", 0, 500}, {5, "", 10, 10}};
+  EXPECT_EQ(presets::word_paces(sounds), (std::map<std::uint32_t, double>{{4, 100}, {5, 1}}));
+  const std::vector<Caption> captions = {spoken(4, "hello", 0, 10), spoken(6, "", 10, 20),
+                                         spoken(5, "world", 20, 30)};
+  EXPECT_EQ(presets::paces_of(captions, presets::word_paces(sounds)),
+            (std::vector<double>{100, 1}));
+
+  presets::Preset preset;
+  preset.case_ = presets::Case::Upper;
+  preset.font = "Poppins-Bold";
+  const std::size_t positions[] = {0, 2};
+  EXPECT_EQ(presets::keyword_flags(positions, captions, preset, {5}),
+            (std::vector<std::uint8_t>{0, 0}));  // no keyword look: no keywords
+  preset.keyword = presets::Keyword{};
+  preset.keyword->case_ = presets::Case::Title;
+  preset.keyword->font = "InstrumentSerif-Italic";
+  const auto flags = presets::keyword_flags(positions, captions, preset, {5});
+  EXPECT_EQ(flags, (std::vector<std::uint8_t>{0, 1}));
+  EXPECT_EQ(presets::cased_texts(positions, flags, captions, preset),
+            (std::vector<std::string>{"HELLO", "World"}));
+
+  preset.active.font = "Montserrat-Black";
+  preset.spoken.font = "Montserrat-Light";
+  EXPECT_EQ(presets::preset_fonts(preset),
+            (std::vector<std::string>{"Poppins-Bold", "Montserrat-Black", "Montserrat-Light"}));
+  const auto fonts = presets::word_fonts(flags, preset);
+  EXPECT_EQ(fonts[0].font, "Montserrat-Black");
+  EXPECT_EQ(fonts[0].needs.size(), 3u);
+  EXPECT_EQ(fonts[1], (presets::WordFont{"InstrumentSerif-Italic", {"InstrumentSerif-Italic"}}));
+
+  auto width = [](const void*, std::string_view, double size) { return size; };
+  EXPECT_EQ(presets::char_edges("aé", width, nullptr, 10, 0.5, 100),
+            (std::vector<double>{110, 125}));
+
+  const presets::DrawnWord hook[] = {{0, 5, 4}};
+  EXPECT_EQ(presets::visible_captions({0, 3}, captions, hook), (std::vector<std::size_t>{2}));
+  EXPECT_EQ(presets::word_in_set_flags(captions, {"hello", ""}),
+            (std::vector<std::uint8_t>{1, 0, 0}));
+
+  const double heights[] = {40, 40};
+  const std::int64_t starts[] = {100, 200};
+  EXPECT_EQ(presets::stack_steps(heights, starts, 10, 200, 4, 2),
+            (std::vector<presets::StackStep>{{100, 76, 78, 122}, {200, 51, 53, 147}}));
+
+  const auto sample = presets::sample_caption_list(style("tolvy"));
+  ASSERT_EQ(sample.size(), 9u);
+  EXPECT_EQ(sample[0].text, "THIS");
+  EXPECT_EQ(sample[8].text, "VIDEO");
+  EXPECT_EQ(sample[8].start, 122880);
+  EXPECT_EQ(sample[8].end, 138240);
+  EXPECT_EQ(sample[8].word, 8u);
+
+  const std::pair<std::int64_t, std::int64_t> times[] = {{0, 5}, {5, 9}};
+  const std::vector<std::string> texts = {"a", "b"};
+  EXPECT_EQ(presets::srt_items({1, 2}, times, texts), (std::vector<presets::SrtItem>{{5, 9, "b"}}));
+}
+
 TEST(TextAnimations, WrittenShapes) {
   namespace anim = vx_jobs::text_anim;
   EXPECT_EQ(recs::tree_text(anim::In{"none", "None", "Basic", false, {}, {}, {}, {}}),

@@ -19,6 +19,11 @@
 
 #include "vx_core/files.hpp"
 
+namespace vx_jobs::captions {
+struct Caption;
+struct CaptionStyle;
+}  // namespace vx_jobs::captions
+
 namespace vx_jobs::caption_presets {
 
 enum class Reveal : std::uint8_t { Full, Progressive };
@@ -347,5 +352,82 @@ std::string gradient_at(std::span<const std::string> stops, double at);
 std::vector<GradientSlice> gradient_slices(std::pair<int, int> slices, double left, double width,
                                            double line_left, double line_width, std::int64_t top,
                                            std::int64_t bottom, std::span<const std::string> stops);
+
+// A transcript word with the span its sound takes.
+struct WordSound {
+  std::uint32_t i = 0;
+  std::string_view text;
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+};
+// Time per letter of each word, by word index.
+std::map<std::uint32_t, double> word_paces(std::span<const WordSound> words);
+// The paces of the run's words that have one, in caption order.
+std::vector<double> paces_of(std::span<const captions::Caption> run,
+                             const std::map<std::uint32_t, double>& paces);
+// Per position: the preset styles keywords and the caption's word is one.
+std::vector<std::uint8_t> keyword_flags(std::span<const std::size_t> positions,
+                                        std::span<const captions::Caption> captions,
+                                        const Preset& preset,
+                                        const std::set<std::uint32_t>& keywords);
+// Each word in the preset's case, a keyword in the keyword's own case when
+// it sets one.
+std::vector<std::string> cased_texts(std::span<const std::size_t> positions,
+                                     std::span<const std::uint8_t> flags,
+                                     std::span<const captions::Caption> captions,
+                                     const Preset& preset);
+// The base font and the fonts of the upcoming, active and spoken looks that
+// are set, in that order.
+std::vector<std::string> preset_fonts(const Preset& preset);
+struct WordFont {
+  std::string font;                // drawn with
+  std::vector<std::string> needs;  // every font the word may take
+  friend bool operator==(const WordFont&, const WordFont&) = default;
+};
+std::vector<WordFont> word_fonts(std::span<const std::uint8_t> flags, const Preset& preset);
+// The right edge of each character along a line starting at `x`.
+using CharWidthFn = double (*)(const void* metrics, std::string_view character, double size);
+std::vector<double> char_edges(std::string_view text, CharWidthFn width, const void* metrics,
+                               double size, double tracking, double x);
+// A word drawn elsewhere (a hook word): its span and word index.
+struct DrawnWord {
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  std::uint32_t word = 0;
+};
+// Positions in [from, to) of captions shown as text: not empty and not drawn
+// elsewhere over the same time.
+std::vector<std::size_t> visible_captions(std::pair<std::size_t, std::size_t> positions,
+                                          std::span<const captions::Caption> captions,
+                                          std::span<const DrawnWord> drawn);
+std::vector<std::uint8_t> word_in_set_flags(std::span<const captions::Caption> captions,
+                                            const std::set<std::string, std::less<>>& words);
+// A stacked block grows by one line at a time and stays centred.
+struct StackStep {
+  std::int64_t at = 0;
+  double top = 0;     // centre offset less the first padding
+  double inner = 0;   // centre offset less the second padding
+  double bottom = 0;  // height below the centre offset plus the second padding
+  friend bool operator==(const StackStep&, const StackStep&) = default;
+};
+std::vector<StackStep> stack_steps(std::span<const double> line_heights,
+                                   std::span<const std::int64_t> line_starts, double gap,
+                                   double available, double pad1, double pad2);
+
+inline constexpr std::string_view kSampleSentence =
+    "This is how your captions look on every video.";
+inline constexpr std::int64_t kSampleWordLength = 15360;  // caption clock units per word
+// One caption per word of the sample sentence, one after the other.
+std::vector<captions::Caption> sample_caption_list(const captions::CaptionStyle& style,
+                                                   std::int64_t per_word = kSampleWordLength);
+struct SrtItem {
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  std::string text;
+  friend bool operator==(const SrtItem&, const SrtItem&) = default;
+};
+std::vector<SrtItem> srt_items(std::pair<std::size_t, std::size_t> positions,
+                               std::span<const std::pair<std::int64_t, std::int64_t>> times,
+                               std::span<const std::string> texts);
 
 }  // namespace vx_jobs::caption_presets
