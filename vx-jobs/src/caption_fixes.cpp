@@ -155,6 +155,13 @@ std::vector<std::uint32_t> collect_protected_words(const CaptionFixes& fixes) {
   return out;
 }
 
+std::vector<std::string> heard_texts(std::span<const vx_transcribe::words::AsrWord> words) {
+  std::vector<std::string> out;
+  out.reserve(words.size());
+  for (const auto& w : words) out.push_back(w.text + w.punct);
+  return out;
+}
+
 namespace {
 // The place of `t` in thousandths of [s0, s0 + h], rounded half up; 0 when
 // it does not fit.
@@ -274,6 +281,14 @@ std::vector<std::size_t> captions_in_window(std::span<const captions::Caption> c
         c.start < window.second)
       out.push_back(p);
   }
+  return out;
+}
+
+std::vector<std::uint32_t> collect_grouped_words(
+    const std::map<std::int64_t, SectionFix>& phrases) {
+  std::vector<std::uint32_t> out;
+  for (const auto& [phrase, fix] : phrases)
+    out.insert(out.end(), fix.words.begin(), fix.words.end());
   return out;
 }
 

@@ -296,6 +296,14 @@ TEST(CaptionFixSteps, EditSteps) {
 
   f.spans = {{20, 22}};
   EXPECT_EQ(collect_protected_words(f), (std::vector<std::uint32_t>{6, 7, 20}));
+  const std::map<std::int64_t, SectionFix> whole = {{3, {{9, 10}, "x"}}, {1, {{2}, "y"}}};
+  EXPECT_EQ(collect_grouped_words(whole), (std::vector<std::uint32_t>{2, 9, 10}));
+
+  std::vector<vx_transcribe::words::AsrWord> heard(2);
+  heard[0].text = "well";
+  heard[0].punct = ",";
+  heard[1].text = "yes";
+  EXPECT_EQ(heard_texts(heard), (std::vector<std::string>{"well,", "yes"}));
 }
 
 TEST(CaptionFixSteps, DetachAndShowALine) {

@@ -168,6 +168,15 @@ TEST(CaptionPresets, WrittenForTheInterface) {
   const std::string sent = recs::compact(SentStyle::of(style("highlight")));
   EXPECT_NE(sent.find(R"("preset":null,"own_line_height":null})"), std::string::npos) << sent;
   EXPECT_EQ(sent.rfind(R"({"id":"highlight","name":"Highlight",)", 0), 0u);
+  // The whole catalogue as the style picker gets it, in catalogue order.
+  std::vector<SentStyle> all;
+  for (const auto& s : styles()) all.push_back(SentStyle::of(s));
+  auto list = vx_core::json::to_json(all, vx_core::record::Layout::Compact);
+  ASSERT_TRUE(list);
+  auto parsed = vx_core::json::parse(*list);
+  ASSERT_TRUE(parsed && parsed->is_array());
+  EXPECT_EQ(parsed->as_array().size(), 41u);
+  EXPECT_EQ(list->rfind(R"([{"id":"tolvy","name":"Pop Up","words_per_caption":1,)", 0), 0u);
   auto sent_tree = vx_core::json::to_value(SentStyle::of(style("karaoke_line")));
   ASSERT_TRUE(sent_tree);
   EXPECT_EQ(sent_tree->as_object().size(), 30u);

@@ -21,6 +21,7 @@
 
 #include "vx_core/files.hpp"
 #include "vx_jobs/captions.hpp"
+#include "vx_transcribe/words.hpp"
 
 namespace vx_jobs::caption_fixes {
 
@@ -223,6 +224,9 @@ std::vector<std::string> with_last_text(std::vector<std::string> texts,
 // Words whose fixes survive a new transcription: those of every section fix,
 // then the first words of the spans.
 std::vector<std::uint32_t> collect_protected_words(const CaptionFixes& fixes);
+// What a fresh transcription heard for one old word: each word's text with
+// its punctuation.
+std::vector<std::string> heard_texts(std::span<const vx_transcribe::words::AsrWord> words);
 
 // The detached state of a line covering words first..last over the span
 // [start, end): one word per caption in the range, its place in thousandths
@@ -274,6 +278,8 @@ std::vector<std::size_t> captions_in_window(std::span<const captions::Caption> c
                                             std::pair<std::size_t, std::size_t> positions,
                                             std::pair<std::uint32_t, std::uint32_t> line,
                                             std::pair<std::int64_t, std::int64_t> window);
+// The words of the section fixes that cover a whole phrase, phrase by phrase.
+std::vector<std::uint32_t> collect_grouped_words(const std::map<std::int64_t, SectionFix>& phrases);
 std::vector<std::size_t> free_positions(std::size_t n, const std::set<std::size_t>& removed);
 template <class T>
 std::vector<T> pick(std::span<const T> items, std::span<const std::size_t> positions) {
