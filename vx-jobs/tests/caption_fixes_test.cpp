@@ -256,6 +256,9 @@ TEST(FixOps, WrittenForTheHistory) {
     EXPECT_EQ(recs::tree_text(op), text);
     EXPECT_EQ(recs::ok<FixOp>(recs::tree_text(op)), op) << text;
   }
+  // The text writer leaves a kept row out the same way.
+  EXPECT_EQ(recs::compact(FixOp(RetimeLine{1, 0, 10, {}})),
+            R"({"op":"retime_line","line":1,"start":0,"end":10})");
 }
 
 Caption cap(std::uint32_t word, std::string text, std::int64_t start, std::int64_t end,

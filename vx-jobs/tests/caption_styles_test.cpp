@@ -7,6 +7,7 @@
 #include <set>
 
 #include "record_support.hpp"
+#include "vx_core/record.hpp"
 #include "vx_core/record_toml.hpp"
 #include "vx_jobs/captions_json.hpp"
 #include "vx_jobs/text_anim_json.hpp"
@@ -77,6 +78,149 @@ TEST(CaptionCatalogue, BuiltInStyles) {
     EXPECT_FALSE(s.preset->description.empty()) << s.id;
   }
   EXPECT_EQ(presets_seen, 39);
+}
+
+// Every style of the catalogue, as the picker lists them: name, the keys every
+// preset sets, and the colour choice it offers ("label|target|default|custom
+// or fixed|swatch names").
+TEST(CaptionCatalogue, EveryStyleInOrder) {
+  struct Row {
+    std::string_view id, name;
+    bool uppercase;
+    std::string_view category;
+    std::uint64_t fewest, most, max_lines;
+    std::string_view reveal, case_, font;
+    double size, pitch, band, max_width;
+    std::string_view fill, accent;
+  };
+  const Row rows[] = {
+      {"tolvy", "Pop Up", true, "", 0, 0, 0, "", "", "", 0, 0, 0, 0, "", ""},
+      {"highlight", "Highlight", true, "", 0, 0, 0, "", "", "", 0, 0, 0, 0, "", ""},
+      {"karaoke_line", "Karaoke Line", false, "Core", 4, 6, 2, "full", "as_is", "Poppins-Bold",
+       0.07, 1.2, 0.1, 0.8, "#FFFFFF", ""},
+      {"active_word_box", "Active Word Box", true, "Core", 3, 3, 2, "full", "upper",
+       "Montserrat-ExtraBold", 0.07, 1.2, 0.1, 0.8, "#FFFFFF",
+       "Box color|box|#FF3D7F|custom|Pink/Violet/Red/Orange/Green/Blue"},
+      {"text_behind", "Text Behind Subject", true, "Core", 1, 1, 1, "full", "upper", "Anton", 0.07,
+       1.2, 0.3, 0.9, "#FFFFFF", ""},
+      {"grello", "Bold Slam", true, "Core", 2, 2, 2, "progressive", "upper", "Bangers", 0.07, 1.2,
+       0.1, 0.8, "#FFFFFF", "Keyword color|keyword|#3DF06B|custom|Green/Yellow/Red/Cyan"},
+      {"serif_emphasis", "Serif Emphasis", true, "Core", 3, 3, 2, "progressive", "upper",
+       "Montserrat-ExtraBold", 0.07, 1.2, 0.1, 0.8, "#FFFFFF", ""},
+      {"clean_sentence", "Clean Sentence", false, "Core", 1, 7, 2, "full", "as_is",
+       "Poppins-Medium", 0.07, 1.2, 0.14, 0.8, "#FAFAF7", ""},
+      {"dynamic_minimal", "Dynamic Minimal", true, "Rising", 3, 3, 2, "progressive", "upper",
+       "Montserrat-Black", 0.07, 1.2, 0.1, 0.8, "#FFFFFF", ""},
+      {"phrase_pill", "Phrase Pill", false, "Rising", 3, 4, 1, "progressive", "as_is",
+       "Poppins-Bold", 0.07, 1.2, 0.1, 0.8, "#000000",
+       "Pill color|pill|#FFFFFF|custom|White/Black"},
+      {"weight_shift", "Weight Shift", false, "Rising", 4, 4, 2, "full", "lower",
+       "Montserrat-ExtraBold", 0.07, 1.2, 0.1, 0.8, "#FFFFFF", ""},
+      {"quiet_serif", "Quiet Serif", false, "Rising", 1, 5, 1, "full", "lower", "DMSerifDisplay",
+       0.07, 1.2, 0.1, 0.8, "#F5D76E", "Color|fill|#F5D76E|fixed|Butter/White"},
+      {"kestrav_classic", "Gold Word", true, "Legacy", 3, 3, 2, "full", "upper", "Montserrat-Black",
+       0.07, 1.2, 0.1, 0.8, "#FFFFFF", "Active color|active|#F7C204|custom|Yellow/Green/Red/Cyan"},
+      {"ink_shift", "Ink Shift", false, "Niche", 3, 4, 2, "full", "as_is", "Poppins-SemiBold", 0.07,
+       1.2, 0.1, 0.8, "#111111", ""},
+      {"typewriter", "Typewriter", false, "Niche", 1, 6, 3, "progressive", "as_is",
+       "JetBrainsMono-Bold", 0.07, 1.2, 0.14, 0.8, "#FFFFFF", ""},
+      {"two_tone", "Two-Tone Switch", true, "Niche", 2, 2, 2, "progressive", "upper",
+       "ArchivoBlack", 0.07, 1.2, 0.1, 0.8, "#FFFFFF",
+       "Second color|alternate|#FFD300|custom|Yellow/Green/Pink/Cyan"},
+      {"neon_glow", "Neon Glow", true, "Niche", 4, 4, 2, "full", "upper", "Montserrat-ExtraBold",
+       0.07, 1.2, 0.1, 0.8, "#FFFFFF", "Glow color|glow|#FF4FA3|fixed|Pink/Cyan/Orange"},
+      {"arcade", "Arcade", true, "Niche", 2, 2, 2, "progressive", "upper", "Anton", 0.07, 1.2, 0.1,
+       0.8, "#FFFFFF", ""},
+      {"reel_edit_captions", "Reel Edit captions", false, "Rising", 1, 3, 3, "progressive", "as_is",
+       "Poppins-Bold", 0.034, 1.2, 0.22, 0.8, "#FFFFFF", ""},
+      {"dim_to_bright", "Dim to Bright", false, "Rising", 2, 4, 2, "full", "lower", "Poppins-Bold",
+       0.058, 1.25, 0.1, 0.8, "#FFFFFF", "Sticker color|keybox|#FFFFFF|custom|White/Yellow/Lime"},
+      {"gradient_chip", "Gradient Chip", true, "Rising", 3, 5, 2, "full", "upper",
+       "Montserrat-ExtraBold", 0.058, 1.2, 0.1, 0.8, "#FFFFFF", ""},
+      {"label_tape", "Label Tape", true, "Rising", 2, 4, 1, "full", "upper", "ArchivoBlack", 0.05,
+       1.2, 0.1, 0.8, "#111111", "Tape color|pill|#FFE14D|custom|Yellow/White/Pink"},
+      {"label_tape_mono", "Label Tape Mono", true, "Rising", 2, 4, 1, "full", "upper",
+       "JetBrainsMono-Bold", 0.045, 1.2, 0.1, 0.8, "#111111",
+       "Strip color|pill|#FFFFFF|custom|White/Yellow"},
+      {"chat_bubbles", "Chat Bubbles", false, "Rising", 2, 4, 1, "full", "as_is",
+       "Poppins-SemiBold", 0.042, 1.2, 0.1, 0.78, "#FFFFFF",
+       "Bubble color|pill|#1F8BFF|custom|Blue/Green/Gray"},
+      {"editorial_serif", "Editorial Serif", false, "Rising", 3, 6, 2, "full", "as_is",
+       "InstrumentSerif", 0.07, 1.12, 0.12, 0.8, "#FFFFFF", ""},
+      {"chalk_hand", "Chalk Hand", false, "Rising", 2, 4, 2, "full", "lower", "Caveat-Bold", 0.07,
+       1.1, 0.12, 0.8, "#FFFFFF", "Key word color|keyword|#FFD43B|custom|Yellow/Pink/Sky"},
+      {"navy_pill", "Navy Pill", false, "Rising", 2, 4, 1, "full", "as_is", "InstrumentSerif",
+       0.046, 1.2, 0.1, 0.78, "#FFFFFF", "Pill color|pill|#1E3F8C|custom|Navy/Black/Forest"},
+      {"glass_chip", "Glass Chip", false, "Rising", 2, 3, 2, "full", "title", "Poppins-Medium",
+       0.046, 1.2, 0.12, 0.78, "#FFFFFF", ""},
+      {"neon_outline", "Neon Outline", true, "Rising", 1, 3, 2, "full", "upper", "Montserrat-Black",
+       0.075, 1.15, 0.12, 0.8, "#FF4FA3", "Neon color|neon|#FF4FA3|custom|Pink/Cyan/Lime/Violet"},
+      {"cascade", "Cascade", false, "Rising", 2, 4, 2, "progressive", "as_is",
+       "Montserrat-ExtraBold", 0.045, 1.15, 0.12, 0.8, "#FFFFFF",
+       "Key word color|keyword|#FFB020|custom|Amber/Gold/Coral"},
+      {"underline", "Underline", true, "Rising", 3, 5, 2, "full", "upper", "Montserrat-ExtraBold",
+       0.055, 1.3, 0.1, 0.8, "#FFFFFF", ""},
+      {"tilted_stickers", "Tilted Stickers", true, "Rising", 1, 3, 2, "progressive", "upper",
+       "Montserrat-BlackItalic", 0.06, 1.35, 0.14, 0.8, "#7CFF4F",
+       "Sticker color|wordbox|#5B21D6|custom|Purple/Black/Pink"},
+      {"marker", "Marker", true, "Rising", 2, 4, 2, "full", "upper", "PermanentMarker", 0.062, 1.15,
+       0.12, 0.8, "#FFB38A", "Second color|alternate|#FF7AB8|custom|Pink/White/Yellow"},
+      {"pill_chips", "Pill Chips", false, "Rising", 2, 4, 2, "progressive", "as_is", "Poppins-Bold",
+       0.05, 1.55, 0.1, 0.6, "#FFFFFF", "Chip color|linebox|#E0244F|custom|Crimson/Black/Blue"},
+      {"glass_pill", "Glass Pill", false, "Rising", 3, 5, 1, "full", "as_is", "Poppins-SemiBold",
+       0.04, 1.2, 0.1, 0.8, "#1C1C1E", ""},
+      {"emoji_pop", "Emoji Pop", true, "Rising", 2, 3, 2, "full", "upper", "Montserrat-Black", 0.06,
+       1.15, 0.12, 0.8, "#FFFFFF", ""},
+      {"brand_chip", "Brand Chip", false, "Rising", 3, 5, 2, "full", "as_is", "Poppins-SemiBold",
+       0.05, 1.3, 0.12, 0.8, "#FFFFFF",
+       "Brand color|keybox|#2FBF8F|custom|Mint/Electric blue/Forest"},
+      {"lens_label", "Lens Label", true, "Rising", 3, 5, 2, "full", "upper", "JetBrainsMono-Bold",
+       0.036, 1.25, 0.1, 0.8, "#FFFFFF", ""},
+      {"sticker_pill", "Sticker Pill", false, "Rising", 2, 4, 1, "full", "as_is",
+       "Montserrat-BlackItalic", 0.04, 1.2, 0.1, 0.8, "#111111",
+       "Pill color|pill|#FFFFFF|custom|White/Pink/Yellow"},
+      {"hud_script", "HUD Script", false, "Rising", 2, 4, 3, "full", "as_is", "Poppins-Bold", 0.04,
+       1.2, 0.18, 0.8, "#FFFFFF", "Script color|keyword|#38E8FF|custom|Cyan/Mint/Pink"},
+      {"arch_sans", "Arch Sans", false, "Rising", 2, 4, 2, "full", "as_is", "Poppins-Medium", 0.042,
+       1.25, 0.1, 0.8, "#FFFFFF", ""},
+
+  };
+  auto name_of = [](auto v) { return std::string(vx_core::record::name_of(v)); };
+  const auto all = styles();
+  ASSERT_EQ(all.size(), std::size(rows));
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const CaptionStyle& s = all[i];
+    const Row& r = rows[i];
+    EXPECT_EQ(s.id, r.id);
+    EXPECT_EQ(s.name, r.name) << r.id;
+    EXPECT_EQ(s.uppercase, r.uppercase) << r.id;
+    if (r.category.empty()) {
+      EXPECT_FALSE(s.preset) << r.id;
+      continue;
+    }
+    ASSERT_TRUE(s.preset) << r.id;
+    const presets::Preset& p = *s.preset;
+    EXPECT_EQ(s.gap_hide_ms, 400u) << r.id;
+    EXPECT_EQ(p.category, r.category) << r.id;
+    EXPECT_EQ(p.words, std::pair(r.fewest, r.most)) << r.id;
+    EXPECT_EQ(p.max_lines, r.max_lines) << r.id;
+    EXPECT_EQ(name_of(p.reveal), r.reveal) << r.id;
+    EXPECT_EQ(name_of(p.case_), r.case_) << r.id;
+    EXPECT_EQ(p.font, r.font) << r.id;
+    EXPECT_EQ(p.size, r.size) << r.id;
+    EXPECT_EQ(p.pitch, r.pitch) << r.id;
+    EXPECT_EQ(p.band, r.band) << r.id;
+    EXPECT_EQ(p.max_width, r.max_width) << r.id;
+    EXPECT_EQ(p.fill, r.fill) << r.id;
+    std::string accent;
+    if (p.accent) {
+      accent = p.accent->label + "|" + p.accent->target + "|" + p.accent->default_ + "|" +
+               (p.accent->custom ? "custom" : "fixed") + "|";
+      for (std::size_t k = 0; k < p.accent->swatches.size(); ++k)
+        accent += (k ? "/" : "") + p.accent->swatches[k].name;
+    }
+    EXPECT_EQ(accent, r.accent) << r.id;
+  }
 }
 
 TEST(CaptionCatalogue, ReadingRules) {
