@@ -15,6 +15,12 @@ namespace fs = std::filesystem;
 namespace json = vx_core::json;
 using vx_jobs::captions::Caption;
 
+// One reading and its outcome: "ok" or the message.
+struct Case {
+  std::string_view text;
+  std::string outcome;
+};
+
 // The outcome of reading a text: "ok" or the message with its position.
 template <class T>
 std::string text_outcome(std::string_view text) {
@@ -23,10 +29,6 @@ std::string text_outcome(std::string_view text) {
 }
 
 TEST(CaptionFixesRecords, ReadFromText) {
-  struct Case {
-    std::string_view text;
-    std::string outcome;
-  };
   const Case line_times[] = {
       {R"({"last":7,"start_off":0,"end_off":0})", "ok"},
       {R"({"last":7,"start_off":0,"end_off":0,"row":null})", "ok"},
@@ -67,10 +69,6 @@ TEST(CaptionFixesRecords, ReadFromText) {
 }
 
 TEST(CaptionFixesRecords, FileTable) {
-  struct Case {
-    std::string_view text;
-    std::string outcome;
-  };
   const Case cases[] = {
       {"{}", "ok"},
       {"[]", "ok"},
@@ -188,10 +186,6 @@ TEST(CaptionFixesFile, HistoryKeepsTwoHundredSteps) {
 }
 
 TEST(FixOps, DecodeFromValues) {
-  struct Case {
-    std::string_view text;
-    std::string outcome;
-  };
   const Case cases[] = {
       {R"({"op":"set","word":3})", "missing field `text`"},
       {R"({"op":"set"})", "missing field `word`"},
