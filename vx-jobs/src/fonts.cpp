@@ -21,9 +21,14 @@ std::uint16_t be16(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]);
 }
 
-std::vector<std::uint8_t> font_bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// `n` bytes at `offset` of an open font file; fewer at its end.
+std::vector<std::uint8_t> bytes_at(std::ifstream& in, std::uint64_t offset, std::size_t n) {
+  std::vector<std::uint8_t> out(n);
+  in.clear();
+  in.seekg(static_cast<std::streamoff>(offset));
+  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(n));
+  out.resize(in ? n : static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return out;
 }
 
 // Owns one fontconfig configuration for the length of a call: the listing
@@ -103,13 +108,7 @@ std::vector<Face> list() {
     int index = 0;
     if (FcPatternGetInteger(p, FC_INDEX, 0, &index) == FcResultMatch)
       f.index = static_cast<std::uint32_t>(index & 0xFFFF);
-    const auto bytes = font_bytes(f.path);
-    std::uint32_t directory = 0;
-    if (bytes.size() >= 4 && be32(bytes, 0) == 0x74746366) {  // "ttcf"
-      auto offsets = collection_offsets(bytes, {f.index, f.index + 1});
-      directory = offsets.empty() ? 0 : offsets.front();
-    }
-    f.embeddable = embeddable(bytes, directory);
+    f.embeddable = embeddable(f.path, f.index);
     faces.push_back(std::move(f));
   }
   if (set) FcFontSetDestroy(set);
@@ -184,18 +183,29 @@ std::vector<std::uint16_t> utf16_units(std::span<const std::uint8_t> bytes, std:
   return out;
 }
 
-bool embeddable(std::span<const std::uint8_t> bytes, std::uint32_t directory_offset) {
-  const std::size_t dir = directory_offset;
-  if (dir + 12 > bytes.size()) return false;
-  const std::uint16_t tables = be16(bytes, dir + 4);
-  for (std::size_t t = 0; t < tables; ++t) {
-    const std::size_t rec = dir + 12 + 16 * t;
-    if (rec + 16 > bytes.size()) return false;
-    if (be32(bytes, rec) != 0x4F532F32) continue;  // "OS/2"
-    const std::size_t os2 = be32(bytes, rec + 8);
-    if (os2 + 10 > bytes.size()) return false;
-    // Bits 0-3 hold the embedding level; 2 alone is the restricted licence.
-    return (be16(bytes, os2 + 8) & 0x000F) != 0x0002;
+// Only the few places that hold the flags are read: the collection header,
+// the face's table directory and its OS/2 table; large font files are never
+// read whole.
+bool embeddable(const fs::path& file, std::uint32_t index) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::uint64_t dir = 0;
+  auto head = bytes_at(in, 0, 12 + 4 * (static_cast<std::size_t>(index) + 1));
+  if (head.size() >= 4 && be32(head, 0) == 0x74746366) {  // "ttcf"
+    auto offsets = collection_offsets(head, {index, index + 1});
+    if (offsets.empty()) return false;
+    dir = offsets.front();
+  }
+  auto counts = bytes_at(in, dir, 12);
+  if (counts.size() < 12) return false;
+  const std::uint16_t tables = be16(counts, 4);
+  auto directory = bytes_at(in, dir, 12 + 16 * static_cast<std::size_t>(tables));
+  for (std::size_t t = 0; t < tables && 12 + 16 * t + 16 <= directory.size(); ++t) {
+    const std::size_t rec = 12 + 16 * t;
+    if (be32(directory, rec) != 0x4F532F32) continue;  // "OS/2"
+    auto os2 = bytes_at(in, be32(directory, rec + 8), 10);
+    if (os2.size() < 10) return false;
+    return (be16(os2, 8) & 0x000F) != 0x0002;
   }
   return false;
 }

@@ -42,19 +42,36 @@ TEST(Fonts, FontDataReaders) {
   const std::vector<std::uint8_t> name = {0, 'A', 0, 'b', 0x20, 0xAC, 9};
   EXPECT_EQ(utf16_units(name, 2), (std::vector<std::uint16_t>{'A', 'b', 0x20AC}));
 
-  // A table directory with one OS/2 table whose licence flags are checked.
-  auto font = [](std::uint8_t fs_type) {
+  // A table directory with one OS/2 table whose licence flags are checked,
+  // alone and as the second face of a collection.
+  auto font = [](std::uint8_t fs_type, std::uint8_t at = 0) {
     std::vector<std::uint8_t> b(12 + 16 + 10, 0);
     b[5] = 1;  // one table
     b[12] = 'O', b[13] = 'S', b[14] = '/', b[15] = '2';
-    b[23] = 28;  // its offset
+    b[23] = static_cast<std::uint8_t>(at + 28);  // its offset in the file
     b[28 + 9] = fs_type;
-    return b;
+    return std::string(b.begin(), b.end());
   };
-  EXPECT_TRUE(embeddable(font(0), 0));
-  EXPECT_TRUE(embeddable(font(8), 0));
-  EXPECT_FALSE(embeddable(font(2), 0));
-  EXPECT_FALSE(embeddable(std::vector<std::uint8_t>(8, 0), 0));
+  recs::TempDir dir;
+  const struct {
+    std::string name;
+    std::string bytes;
+    std::uint32_t index;
+    bool embeddable;
+  } files[] = {
+      {"installable.ttf", font(0), 0, true},
+      {"editable.ttf", font(8), 0, true},
+      {"restricted.ttf", font(2), 0, false},
+      {"short.ttf", std::string(8, '\0'), 0, false},
+      {"pair.ttc", std::string("ttcf\0\1\0\0\0\0\0\2\0\0\0\0\0\0\0\x14", 20) + font(8, 20), 1,
+       true},
+      {"missing-face.ttc", std::string("ttcf\0\1\0\0\0\0\0\2", 12), 1, false},
+  };
+  for (const auto& f : files) {
+    recs::write_file(dir.path() / f.name, f.bytes);
+    EXPECT_EQ(embeddable(dir.path() / f.name, f.index), f.embeddable) << f.name;
+  }
+  EXPECT_FALSE(embeddable(dir.path() / "none.ttf", 0));
 }
 
 TEST(Fonts, FacesWrittenForTheInterface) {

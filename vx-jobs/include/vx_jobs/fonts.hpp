@@ -63,8 +63,9 @@ std::vector<std::uint32_t> collection_offsets(std::span<const std::uint8_t> byte
                                               std::pair<std::uint32_t, std::uint32_t> faces);
 // Big-endian 16-bit units, one per `unit` bytes; a short last piece is left.
 std::vector<std::uint16_t> utf16_units(std::span<const std::uint8_t> bytes, std::size_t unit);
-// Whether the licence flags of a font file's OS/2 table allow embedding: not
-// when the file has no OS/2 table or says "restricted licence".
-bool embeddable(std::span<const std::uint8_t> bytes, std::uint32_t directory_offset);
+// Whether the licence flags in the OS/2 table of face `index` of a font file
+// allow embedding: not when the face has no OS/2 table or its flags say
+// "restricted licence".
+bool embeddable(const std::filesystem::path& file, std::uint32_t index);
 
 }  // namespace vx_jobs::fonts
