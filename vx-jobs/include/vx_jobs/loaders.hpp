@@ -93,6 +93,10 @@ extern const Row color_edits;
 extern const Row transitions;
 extern const Row layers;
 extern const Row layer_manifest;
+extern const Row caption_fixes;
+extern const Row caption_toggles;
+// The user's caption word bank, beside the application's data.
+extern const Row caption_bank;
 // Logs beside the job database.
 extern const Row corrections;
 }  // namespace rows

@@ -6,7 +6,10 @@
 #include "vx_core/schema/media_json.hpp"
 #include "vx_core/schema/speech_json.hpp"
 #include "vx_jobs/analyze_json.hpp"
+#include "vx_jobs/caption_bank_json.hpp"
+#include "vx_jobs/caption_fixes_json.hpp"
 #include "vx_jobs/caption_frames_json.hpp"
+#include "vx_jobs/caption_presets_json.hpp"
 #include "vx_jobs/color_json.hpp"
 #include "vx_jobs/combine_json.hpp"
 #include "vx_jobs/corrections_json.hpp"
@@ -136,6 +139,27 @@ const Row layer_manifest{"Manifest",
                          Policy::absent,
                          false,
                          kind<layers::Manifest>};
+// Hand fixes of captions, keyword toggles and the word bank are set aside
+// when damaged: the next change saves the file again and must not take what
+// the damaged file still holds from the user.
+const Row caption_fixes{"CaptionFixes",
+                        "review/captions.json in the user-stage folder",
+                        "caption_fixes::load_file",
+                        Policy::empty,
+                        false,
+                        kind<caption_fixes::CaptionFixes>};
+const Row caption_toggles{"Toggles",
+                          "review/caption_keywords.json in the user-stage folder",
+                          "caption_presets::load_toggles",
+                          Policy::empty,
+                          false,
+                          kind<caption_presets::Toggles>};
+const Row caption_bank{"BankFile",
+                       "caption_word_bank.json beside the data folder",
+                       "caption_bank::load",
+                       Policy::empty,
+                       false,
+                       kind<caption_bank::BankFile>};
 // Beside the job database.
 const Row corrections{"list of Correction",
                       "corrections.jsonl beside the file the caller names",
@@ -172,6 +196,9 @@ std::span<const Row* const> table() {
       &rows::transitions,
       &rows::layers,
       &rows::layer_manifest,
+      &rows::caption_fixes,
+      &rows::caption_toggles,
+      &rows::caption_bank,
       &rows::corrections,
   };
   return all;
