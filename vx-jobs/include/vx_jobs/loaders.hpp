@@ -95,6 +95,7 @@ extern const Row layers;
 extern const Row layer_manifest;
 extern const Row caption_fixes;
 extern const Row caption_toggles;
+extern const Row slide_edits;
 // The user's caption word bank, beside the application's data.
 extern const Row caption_bank;
 // Logs beside the job database.

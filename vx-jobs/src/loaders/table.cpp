@@ -19,6 +19,7 @@
 #include "vx_jobs/photos_json.hpp"
 #include "vx_jobs/plan_json.hpp"
 #include "vx_jobs/retake_json.hpp"
+#include "vx_jobs/slide_edits_json.hpp"
 #include "vx_jobs/title_json.hpp"
 #include "vx_jobs/transcribe_json.hpp"
 #include "vx_jobs/transitions_json.hpp"
@@ -154,6 +155,13 @@ const Row caption_toggles{"Toggles",
                           Policy::empty,
                           false,
                           kind<caption_presets::Toggles>};
+// The user's slide edits: set aside when damaged, for the same reason.
+const Row slide_edits{"SlideEdits",
+                      "review/slides.json in the user-stage folder",
+                      "slide_edits::load",
+                      Policy::empty,
+                      false,
+                      kind<slide_edits::SlideEdits>};
 const Row caption_bank{"BankFile",
                        "caption_word_bank.json beside the data folder",
                        "caption_bank::load",
@@ -198,6 +206,7 @@ std::span<const Row* const> table() {
       &rows::layer_manifest,
       &rows::caption_fixes,
       &rows::caption_toggles,
+      &rows::slide_edits,
       &rows::caption_bank,
       &rows::corrections,
   };

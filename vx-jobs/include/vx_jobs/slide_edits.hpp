@@ -1,0 +1,150 @@
+#pragma once
+// The user's edits of the explainer slides the AI made ("slides.json" in the
+// job's user-stage folder "review"): changed and added slides, deleted ones,
+// the chosen grow word, and their undo and redo states; and the slide edit
+// operations the interface sends.
+//
+// Stored slides name words by transcript word index, so that an edit
+// survives a new plan; `place_word` finds where such a word stands in the
+// current edit.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "vx_core/files.hpp"
+#include "vx_jobs/explainer.hpp"
+
+namespace vx_jobs::slide_edits {
+
+using explainer::Card;
+
+// One element of a stored slide: the fields of a plan element, its words as
+// transcript word indices.
+struct ElementEdit {
+  std::string type;
+  std::uint32_t word = 0;
+  std::vector<std::string> tags;
+  double counter_value = 0;
+  std::string counter_prefix;
+  std::string counter_suffix;
+  std::string counter_label;
+  std::vector<Card> cards;
+  std::vector<std::string> rows;
+  std::uint32_t progress_filled = 0;
+  std::uint32_t progress_total = 0;
+  std::string progress_label;
+  std::vector<std::optional<std::uint32_t>> item_words;  // none: the explainer's own time
+  friend bool operator==(const ElementEdit&, const ElementEdit&) = default;
+};
+
+struct SlideContent {
+  std::string label;
+  std::string headline;
+  std::string accent_word;
+  std::uint32_t word = 0;
+  std::vector<ElementEdit> elements;
+  friend bool operator==(const SlideContent&, const SlideContent&) = default;
+};
+
+struct SlideEdit {
+  std::uint32_t id = 0;                // taken from `next_id`
+  std::optional<std::uint32_t> from;   // the AI slide it replaces; none: added
+  SlideContent slide;                  // as the user has it now
+  std::optional<SlideContent> claude;  // the AI's content of the replaced slide
+  friend bool operator==(const SlideEdit&, const SlideEdit&) = default;
+};
+
+struct Snapshot {
+  std::vector<SlideEdit> slides;
+  std::vector<std::uint32_t> deleted;
+  std::optional<std::uint32_t> grow;  // none keeps the plan's own
+  std::uint32_t next_id = 0;
+  friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+struct Step {
+  Snapshot snap;
+  std::optional<std::string> correction;  // the corrections-log entry the step added
+  friend bool operator==(const Step&, const Step&) = default;
+};
+
+// The file: the current state's keys at its top level, then the history.
+struct SlideEdits {
+  Snapshot now;
+  std::vector<Step> undo;  // oldest first
+  std::vector<Step> redo;  // oldest first
+  // Nothing edited and no history: the file is removed rather than written.
+  bool empty() const { return now == Snapshot{} && undo.empty() && redo.empty(); }
+  friend bool operator==(const SlideEdits&, const SlideEdits&) = default;
+};
+
+// ---------------------------------------------------------------------------
+// Operations
+
+struct Set {
+  std::string key;
+  SlideContent slide;
+  friend bool operator==(const Set&, const Set&) = default;
+};
+struct Delete {
+  std::string key;
+  friend bool operator==(const Delete&, const Delete&) = default;
+};
+struct Reset {
+  std::string key;
+  friend bool operator==(const Reset&, const Reset&) = default;
+};
+struct SetGrow {
+  std::optional<std::uint32_t> word;  // none clears the grow word
+  friend bool operator==(const SetGrow&, const SetGrow&) = default;
+};
+struct Undo {
+  friend bool operator==(const Undo&, const Undo&) = default;
+};
+struct Redo {
+  friend bool operator==(const Redo&, const Redo&) = default;
+};
+using SlideOp = std::variant<Set, Delete, Reset, SetGrow, Undo, Redo>;
+
+// What a slide key names: "c<n>" the AI slide with index n, "e<n>" the
+// user's slide edit with id n. Any other key names no slide.
+struct SlideKey {
+  enum class Of : std::uint8_t { claude, edit } of;
+  std::uint32_t n;
+  friend bool operator==(const SlideKey&, const SlideKey&) = default;
+};
+std::optional<SlideKey> parse_key(std::string_view key);
+
+// ---------------------------------------------------------------------------
+// The file
+
+std::filesystem::path file_path(const std::filesystem::path& review_dir);
+// The job's slide edits; the empty value when the file is missing or does
+// not read (a damaged file is set aside first, so the next save keeps it).
+SlideEdits load(const std::filesystem::path& review_dir);
+// Writes the edits, or removes the file when they are empty.
+std::expected<void, vx_core::files::FileError> save(const std::filesystem::path& review_dir,
+                                                    const SlideEdits& edits);
+
+// ---------------------------------------------------------------------------
+// Words
+
+// The position in the current edit's words (given as their transcript
+// indices, in output order) of the first word whose index is at or after
+// `word`; none when every word lies before it.
+std::optional<std::size_t> place_word(std::uint32_t word, std::span<const std::uint32_t> indices);
+// One position per stored item word: none for an item without a word or one
+// that cannot be placed, otherwise its position but never before `floor`.
+std::vector<std::optional<std::size_t>> place_word_indices(
+    std::span<const std::optional<std::uint32_t>> words, std::span<const std::uint32_t> indices,
+    std::size_t floor);
+
+}  // namespace vx_jobs::slide_edits

@@ -1,0 +1,65 @@
+#include "vx_jobs/slide_edits.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <system_error>
+
+#include "folder.hpp"
+#include "vx_jobs/loaders.hpp"
+#include "vx_jobs/slide_edits_json.hpp"
+
+namespace vx_jobs::slide_edits {
+namespace fs = std::filesystem;
+
+std::optional<SlideKey> parse_key(std::string_view key) {
+  if (key.size() < 2) return std::nullopt;
+  SlideKey out{key.front() == 'c' ? SlideKey::Of::claude : SlideKey::Of::edit, 0};
+  if (key.front() != 'c' && key.front() != 'e') return std::nullopt;
+  const char* first = key.data() + 1;
+  const char* last = key.data() + key.size();
+  auto [end, ec] = std::from_chars(first, last, out.n);
+  if (ec != std::errc() || end != last) return std::nullopt;
+  return out;
+}
+
+fs::path file_path(const fs::path& review_dir) {
+  return review_dir / "slides.json";
+}
+
+SlideEdits load(const fs::path& review_dir) {
+  return loaders::load_or_empty<SlideEdits>(loaders::rows::slide_edits, file_path(review_dir));
+}
+
+std::expected<void, vx_core::files::FileError> save(const fs::path& review_dir,
+                                                    const SlideEdits& edits) {
+  if (edits.empty()) {
+    std::error_code ignored;
+    fs::remove(file_path(review_dir), ignored);
+    return {};
+  }
+  if (auto made = detail::make_folder(review_dir, "creating review dir"); !made) return made;
+  return vx_core::files::save_json(file_path(review_dir), edits);
+}
+
+std::optional<std::size_t> place_word(std::uint32_t word, std::span<const std::uint32_t> indices) {
+  std::optional<std::size_t> best;
+  for (std::size_t pos = 0; pos < indices.size(); ++pos) {
+    if (indices[pos] < word) continue;
+    if (!best || indices[pos] < indices[*best]) best = pos;
+  }
+  return best;
+}
+
+std::vector<std::optional<std::size_t>> place_word_indices(
+    std::span<const std::optional<std::uint32_t>> words, std::span<const std::uint32_t> indices,
+    std::size_t floor) {
+  std::vector<std::optional<std::size_t>> out;
+  out.reserve(words.size());
+  for (const auto& w : words) {
+    std::optional<std::size_t> pos = w ? place_word(*w, indices) : std::nullopt;
+    out.push_back(pos ? std::optional(std::max(*pos, floor)) : std::nullopt);
+  }
+  return out;
+}
+
+}  // namespace vx_jobs::slide_edits
