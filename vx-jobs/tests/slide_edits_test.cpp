@@ -134,8 +134,11 @@ TEST(SlideEditsRecords, OperationsDecodeFromValues) {
 }
 
 TEST(SlideEditsRecords, ContentAsValueHasItsKeysByName) {
-  const SlideContent content{
-      "Gear", "Less Gear", "Gear", 42, {ElementEdit{.type = "rows", .word = 44, .rows = {"One"}}}};
+  ElementEdit rows;
+  rows.type = "rows";
+  rows.word = 44;
+  rows.rows = {"One"};
+  const SlideContent content{"Gear", "Less Gear", "Gear", 42, {rows}};
   auto tree = json::to_value(content);
   ASSERT_TRUE(tree);
   EXPECT_EQ(json::write(*tree, vx_core::record::Layout::Compact),
