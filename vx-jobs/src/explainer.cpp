@@ -3,19 +3,13 @@
 #include <fmt/format.h>
 
 #include "plan_words.hpp"
-#include "vx_core/digest.hpp"
 #include "vx_core/json.hpp"
 #include "vx_jobs/explainer_json.hpp"
 
 namespace vx_jobs::explainer {
 
 std::string plan_key(std::span<const std::string> words) {
-  std::string text = "explainer-plan-v2";
-  for (const auto& w : words) {
-    text.push_back('\0');
-    text += w;
-  }
-  return vx_core::digest::blake3_hex({text}).substr(0, 32);
+  return detail::words_key("explainer-plan-v2", words);
 }
 
 std::filesystem::path plan_path(const std::filesystem::path& job_folder, std::string_view key) {

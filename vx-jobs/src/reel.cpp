@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+
 #include "plan_words.hpp"
+#include "vx_jobs/reel_json.hpp"
 
 namespace vx_jobs::reel {
 
@@ -25,6 +28,39 @@ std::expected<void, std::string> check_words(const Plan& plan, std::size_t word_
         return ok;
   }
   return {};
+}
+
+SoundMarks sound_marks(const Plan& plan, std::span<const BehindWord> behind,
+                       std::span<const SceneT> scenes, std::size_t word_count) {
+  SoundMarks out;
+  if (!behind.empty())
+    out.whoosh = behind.front().word;
+  else if (plan.hook_word < word_count && plan.hook_word <= UINT32_MAX)
+    out.whoosh = static_cast<std::uint32_t>(plan.hook_word);
+  for (const SceneT& s : scenes)
+    for (const ItemT& item : s.items) out.taps.push_back(item.word);
+  if (word_count > 0 && word_count - 1 <= UINT32_MAX)
+    out.chime = static_cast<std::uint32_t>(word_count - 1);
+  return out;
+}
+
+std::string words_key(std::span<const std::string> words) {
+  return detail::words_key("reel-plan-v1", words);
+}
+
+std::filesystem::path plan_path(const std::filesystem::path& job_folder, std::string_view key) {
+  return job_folder / "reel" / fmt::format("plan_{}.json", key);
+}
+
+std::optional<Plan> load_plan(const std::filesystem::path& job_folder, std::string_view key) {
+  auto read = vx_core::files::load_json<Plan>(plan_path(job_folder, key));
+  if (!read) return std::nullopt;
+  return std::move(*read);
+}
+
+std::expected<void, vx_core::files::FileError> save_plan(const std::filesystem::path& job_folder,
+                                                         std::string_view key, const Plan& plan) {
+  return vx_core::files::save_json(plan_path(job_folder, key), plan);
 }
 
 }  // namespace vx_jobs::reel

@@ -1,9 +1,12 @@
-// The reel's graphics plan: its records read from AI answers and plan files,
-// and the word check that guards every use of an answer.
+// The reel's graphics plan (its records read from AI answers and plan files,
+// the word check that guards every use of an answer) and the laid-out
+// timeline cached beside it.
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <vector>
 
 #include "record_support.hpp"
 #include "vx_core/files.hpp"
@@ -68,12 +71,23 @@ Plan planned() {
 
 TEST(ReelPlan, PlanFileIsWrittenPrettyAndReadsBack) {
   recs::TempDir dir;
-  const auto file = dir.path() / "reel" / "plan_0123456789abcdef0123456789abcdef.json";
-  ASSERT_TRUE(vx_core::files::save_json(file, planned()));
+  const std::vector<std::string> words = {"No", "gear", "needed"};
+  const std::string key = words_key(words);
+  ASSERT_EQ(key.size(), 32u);
+  EXPECT_NE(words_key(std::vector<std::string>{"Nogear", "needed"}), key);
+  EXPECT_NE(words_key(std::vector<std::string>{"No", "gea", "rneeded"}), key);
+  EXPECT_EQ(load_plan(dir.path(), key), std::nullopt);
+
+  ASSERT_TRUE(save_plan(dir.path(), key, planned()));
+  const auto file = dir.path() / "reel" / ("plan_" + key + ".json");
+  EXPECT_EQ(plan_path(dir.path(), key), file);
   EXPECT_EQ(recs::read_file(file), recs::read_file(recs::golden("reel_plan.json")));
-  auto back = vx_core::files::load_json<Plan>(file);
-  ASSERT_TRUE(back);
-  EXPECT_EQ(*back, planned());
+  EXPECT_EQ(load_plan(dir.path(), key), planned());
+
+  // An extra key anywhere makes the file no plan.
+  recs::write_file(file,
+                   R"({"hook_word":0,"moments":[{"word":1,"size":2}],"chips":[],"scenes":[]})");
+  EXPECT_EQ(load_plan(dir.path(), key), std::nullopt);
 }
 
 TEST(ReelPlan, AnswersNamingWordsPastTheVideoAreRefused) {
@@ -100,6 +114,66 @@ TEST(ReelPlan, AnswersNamingWordsPastTheVideoAreRefused) {
   }
   EXPECT_EQ(check_words(planned(), 1).error(),
             "The reel plan names word 1 as its hook, but the video has 1 word.");
+}
+
+TEST(ReelTimeline, ReadsAndWritesItsCacheShape) {
+  const std::string head =
+      R"({"version":"reel-look-v5","rate":48000,"fps":[30,1],"frames":90,"total":144000,)";
+  const std::string chip = R"({"text":"NO GEAR","badge":"","start":0,"end":48000,"y":300})";
+  const std::string scene =
+      R"({"kind":"tiles","start":4800,"end":96000,"word":3,"top":700,"scale":1,"chip":"",)"
+      R"("badge":"","title":"","line":"","items":[{"start":9600,"word":4,"icon":"$",)"
+      R"("title":"PRICE","line":"$9"}]})";
+  const std::string body = R"("behind":[],"chips":[)" + chip + R"(],"scenes":[)" + scene +
+                           R"(],"whoosh":null,"taps":[4],"chime":null)";
+  const std::string written =
+      R"(= {"version":"reel-look-v5","rate":48000,"fps":[30,1],"frames":90,"total":144000,)"
+      R"("behind":[],"chips":[{"text":"NO GEAR","badge":"","start":0,"end":48000,"y":300.0}],)"
+      R"("scenes":[{"kind":"tiles","start":4800,"end":96000,"word":3,"top":700.0,"scale":1.0,)"
+      R"("chip":"","badge":"","title":"","line":"","items":[{"start":9600,"word":4,"icon":"$",)"
+      R"("title":"PRICE","line":"$9"}]}],"whoosh":null,"taps":[4],"chime":null})";
+  recs::expect_outcomes({
+      {&outcome<Timeline>, head + body + "}", written},
+      // Absent sound marks read as none; unknown keys anywhere are skipped.
+      {&outcome<Timeline>,
+       head + R"("behind":[],"chips":[)" + chip.substr(0, chip.size() - 1) +
+           R"(,"glow":{"a":1}}],"scenes":[)" + scene + R"(],"taps":[4],"cache":7})",
+       written},
+      {&outcome<Timeline>, head + body + R"(,"left_out":["chip NO GEAR"],"frame":[720,1280]})",
+       written.substr(0, written.size() - 1) +
+           R"(,"left_out":["chip NO GEAR"],"frame":[720,1280]})"},
+      {&outcome<Timeline>, head + R"("behind":[],"chips":[],"scenes":[],"whoosh":null})",
+       "missing field `taps` at line 1 column 128"},
+      {&outcome<Timeline>, head + body + R"(,"rate":1})",
+       "duplicate field `rate` at line 1 column 402"},
+      {&outcome<ChipT>, R"(["A","",0,10,5.5])",
+       R"(= {"text":"A","badge":"","start":0,"end":10,"y":5.5})"},
+      {&outcome<ChipT>, R"(["A","",0,10])",
+       "invalid length 4, expected struct ChipT with 8 elements at line 1 column 13"},
+      {&outcome<ChipT>,
+       R"({"text":"A","badge":"","start":0,"end":10,"y":5,"x":null,"scale":1.0000000000001})",
+       R"(= {"text":"A","badge":"","start":0,"end":10,"y":5.0})"},
+      {&outcome<ChipT>,
+       R"({"text":"A","badge":"","start":0,"end":10,"y":5,"x":40,"scale":1.5,"rotation_deg":-8})",
+       R"(= {"text":"A","badge":"","start":0,"end":10,"y":5.0,"x":40.0,"scale":1.5,)"
+       R"("rotation_deg":-8.0})"},
+      {&outcome<BehindWord>, R"(["Gear",1,0,10,1,2,3,4])",
+       "invalid length 8, expected struct BehindWord with 9 elements at line 1 column 23"},
+  });
+}
+
+TEST(ReelTimeline, SoundsPlayOnTheirWords) {
+  const Plan plan = planned();  // hook word 1, items on words 14 and 16
+  std::vector<SceneT> scenes(2);
+  scenes[0].items = {ItemT{0, 14, "", "", ""}, ItemT{0, 16, "", "", ""}};
+  scenes[1].items = {ItemT{0, 22, "", "", ""}};
+  BehindWord behind;
+  behind.word = 5;
+  EXPECT_EQ(sound_marks(plan, std::span(&behind, 1), scenes, 30),
+            (SoundMarks{5, {14, 16, 22}, 29}));
+  EXPECT_EQ(sound_marks(plan, {}, {}, 30), (SoundMarks{1, {}, 29}));
+  EXPECT_EQ(sound_marks(plan, {}, {}, 1), (SoundMarks{std::nullopt, {}, 0}));
+  EXPECT_EQ(sound_marks(plan, {}, {}, 0), (SoundMarks{std::nullopt, {}, std::nullopt}));
 }
 
 }  // namespace reel_plan_test
