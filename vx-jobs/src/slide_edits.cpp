@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "folder.hpp"
+#include "vx_core/json.hpp"
 #include "vx_jobs/loaders.hpp"
 #include "vx_jobs/slide_edits_json.hpp"
 
@@ -20,6 +21,38 @@ std::optional<SlideKey> parse_key(std::string_view key) {
   auto [end, ec] = std::from_chars(first, last, out.n);
   if (ec != std::errc() || end != last) return std::nullopt;
   return out;
+}
+
+namespace {
+
+vx_core::json::Value slide_value(const std::optional<SlideContent>& slide) {
+  if (!slide) return vx_core::json::Value();
+  // Slide content always makes a value: its one number is read from JSON.
+  auto v = vx_core::json::to_value(*slide);
+  return v ? std::move(*v) : vx_core::json::Value();
+}
+
+}  // namespace
+
+vx_core::json::Value correction_detail(std::string_view op,
+                                       const std::optional<SlideContent>& claude,
+                                       const std::optional<SlideContent>& now) {
+  vx_core::json::Array changed;
+  const auto differs = [&](auto SlideContent::*field) {
+    if (!claude || !now) return claude.has_value() != now.has_value();
+    return (*claude).*field != (*now).*field;
+  };
+  if (differs(&SlideContent::label)) changed.emplace_back(std::string("label"));
+  if (differs(&SlideContent::headline)) changed.emplace_back(std::string("headline"));
+  if (differs(&SlideContent::accent_word)) changed.emplace_back(std::string("accent_word"));
+  if (differs(&SlideContent::word)) changed.emplace_back(std::string("word"));
+  if (differs(&SlideContent::elements)) changed.emplace_back(std::string("elements"));
+  vx_core::json::Object out;
+  out.emplace("op", std::string(op));
+  out.emplace("claude", slide_value(claude));
+  out.emplace("now", slide_value(now));
+  out.emplace("changed", std::move(changed));
+  return vx_core::json::Value(std::move(out));
 }
 
 fs::path file_path(const fs::path& review_dir) {

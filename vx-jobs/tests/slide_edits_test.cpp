@@ -262,4 +262,26 @@ TEST(SlideEdits, StoredWordsArePlacedInTheCurrentEdit) {
             (std::vector<std::optional<std::size_t>>{4, std::nullopt, 5, std::nullopt}));
 }
 
+TEST(SlideEdits, CorrectionDetailNamesWhatChanged) {
+  const SlideEdits e = edited();
+  const SlideContent& claude = *e.now.slides[0].claude;
+  const SlideContent& mine = e.now.slides[0].slide;
+  auto text = [](const vx_core::json::Value& v) {
+    return json::write(v, vx_core::record::Layout::Compact);
+  };
+  auto detail = correction_detail("set", claude, mine);
+  EXPECT_EQ(text(*detail.find("changed")), R"(["headline","elements"])");
+  EXPECT_EQ(text(*detail.find("op")), R"("set")");
+  EXPECT_EQ(json::from_value<SlideContent>(*detail.find("now")).value(), mine);
+
+  SlideContent moved = claude;
+  moved.word = 9;
+  EXPECT_EQ(text(*correction_detail("set", claude, moved).find("changed")), R"(["word"])");
+  EXPECT_EQ(text(*correction_detail("set", claude, claude).find("changed")), "[]");
+  auto deleted = correction_detail("delete", claude, std::nullopt);
+  EXPECT_TRUE(deleted.find("now")->is_null());
+  EXPECT_EQ(text(*deleted.find("changed")),
+            R"(["label","headline","accent_word","word","elements"])");
+}
+
 }  // namespace slide_edits_test

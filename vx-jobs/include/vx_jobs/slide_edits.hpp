@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "vx_core/files.hpp"
+#include "vx_core/json_value.hpp"
 #include "vx_jobs/explainer.hpp"
 
 namespace vx_jobs::slide_edits {
@@ -122,6 +123,13 @@ struct SlideKey {
   friend bool operator==(const SlideKey&, const SlideKey&) = default;
 };
 std::optional<SlideKey> parse_key(std::string_view key);
+
+// The correction a slide edit leaves in the job's corrections log: the
+// operation's name, the slide as the AI made it and as it is now (null when
+// none), and the names of the slide's keys that differ between the two.
+vx_core::json::Value correction_detail(std::string_view op,
+                                       const std::optional<SlideContent>& claude,
+                                       const std::optional<SlideContent>& now);
 
 // ---------------------------------------------------------------------------
 // The file
