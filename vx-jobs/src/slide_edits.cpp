@@ -25,7 +25,7 @@ std::optional<SlideKey> parse_key(std::string_view key) {
 
 namespace {
 
-vx_core::json::Value slide_value(const std::optional<SlideContent>& slide) {
+vx_core::json::Value correction_slide_value(const std::optional<SlideContent>& slide) {
   if (!slide) return vx_core::json::Value();
   // Slide content always makes a value: its one number is read from JSON.
   auto v = vx_core::json::to_value(*slide);
@@ -49,8 +49,8 @@ vx_core::json::Value correction_detail(std::string_view op,
   if (differs(&SlideContent::elements)) changed.emplace_back(std::string("elements"));
   vx_core::json::Object out;
   out.emplace("op", std::string(op));
-  out.emplace("claude", slide_value(claude));
-  out.emplace("now", slide_value(now));
+  out.emplace("claude", correction_slide_value(claude));
+  out.emplace("now", correction_slide_value(now));
   out.emplace("changed", std::move(changed));
   return vx_core::json::Value(std::move(out));
 }
