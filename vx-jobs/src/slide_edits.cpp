@@ -12,14 +12,16 @@
 namespace vx_jobs::slide_edits {
 namespace fs = std::filesystem;
 
-std::optional<SlideKey> parse_key(std::string_view key) {
-  if (key.size() < 2) return std::nullopt;
+std::expected<SlideKey, std::string> parse_key(std::string_view key) {
+  const auto unknown = std::unexpected(std::string(kUnknownSlide));
+  if (key.empty() || (key.front() != 'c' && key.front() != 'e')) return unknown;
   SlideKey out{key.front() == 'c' ? SlideKey::Of::claude : SlideKey::Of::edit, 0};
-  if (key.front() != 'c' && key.front() != 'e') return std::nullopt;
-  const char* first = key.data() + 1;
-  const char* last = key.data() + key.size();
-  auto [end, ec] = std::from_chars(first, last, out.n);
-  if (ec != std::errc() || end != last) return std::nullopt;
+  std::string_view digits = key.substr(1);
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  if (digits.empty() || digits.front() < '0' || digits.front() > '9') return unknown;
+  const char* last = digits.data() + digits.size();
+  auto [end, ec] = std::from_chars(digits.data(), last, out.n);
+  if (ec != std::errc() || end != last) return unknown;
   return out;
 }
 

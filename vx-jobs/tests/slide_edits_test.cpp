@@ -112,6 +112,9 @@ TEST(SlideEditsRecords, OperationsDecodeFromValues) {
        "unknown field `note`, expected `key` or `slide`"},
       {R"({"op":"set_grow","word":-1})", "invalid value: integer `-1`, expected u32"},
       {R"({"op":"reset","key":7})", "invalid type: integer `7`, expected a string"},
+      {R"({"op":"set","key":"c1","slide":"A"})",
+       "invalid type: string \"A\", expected struct SlideContent"},
+      {R"(["set","c1"])", "invalid length 1, expected struct variant SlideOp::Set with 2 elements"},
       {R"({"op":"set_grow"})", R"(= {"op":"set_grow","word":null})"},
       {R"({"op":"set_grow","word":null})", R"(= {"op":"set_grow","word":null})"},
       {R"(["set_grow",null])", R"(= {"op":"set_grow","word":null})"},
@@ -229,22 +232,33 @@ TEST(SlideEditsFile, FolderThatCannotBeMadeIsReported) {
 TEST(SlideEdits, SlideKeysNameAiSlidesAndEdits) {
   struct Row {
     std::string_view key;
-    std::optional<SlideKey> want;
+    std::optional<SlideKey> want;  // none: "unknown slide"
   };
   const Row rows[] = {
       {"c0", SlideKey{SlideKey::Of::claude, 0}},
       {"c12", SlideKey{SlideKey::Of::claude, 12}},
+      {"c+1", SlideKey{SlideKey::Of::claude, 1}},
       {"e3", SlideKey{SlideKey::Of::edit, 3}},
+      {"e007", SlideKey{SlideKey::Of::edit, 7}},
       {"e4294967295", SlideKey{SlideKey::Of::edit, 4294967295u}},
       {"e4294967296", std::nullopt},
       {"s2", std::nullopt},
+      {"x1", std::nullopt},
       {"c", std::nullopt},
+      {"c+", std::nullopt},
       {"", std::nullopt},
       {"c-1", std::nullopt},
-      {"c+1", std::nullopt},
+      {"c++1", std::nullopt},
       {"e2x", std::nullopt},
+      {"C1", std::nullopt},
   };
-  for (const auto& r : rows) EXPECT_EQ(parse_key(r.key), r.want) << r.key;
+  for (const auto& r : rows) {
+    auto key = parse_key(r.key);
+    if (r.want)
+      EXPECT_EQ(key, *r.want) << r.key;
+    else
+      EXPECT_EQ(key.error(), "unknown slide") << r.key;
+  }
 }
 
 TEST(SlideEdits, StoredWordsArePlacedInTheCurrentEdit) {

@@ -115,14 +115,19 @@ struct Redo {
 };
 using SlideOp = std::variant<Set, Delete, Reset, SetGrow, Undo, Redo>;
 
-// What a slide key names: "c<n>" the AI slide with index n, "e<n>" the
-// user's slide edit with id n. Any other key names no slide.
+// What a slide key names: "c<n>" the AI slide at word n, "e<n>" the user's
+// slide edit with id n; n is an unsigned 32-bit decimal number, optionally
+// after a "+". Any other key is refused with kUnknownSlide.
 struct SlideKey {
   enum class Of : std::uint8_t { claude, edit } of;
   std::uint32_t n;
   friend bool operator==(const SlideKey&, const SlideKey&) = default;
 };
-std::optional<SlideKey> parse_key(std::string_view key);
+std::expected<SlideKey, std::string> parse_key(std::string_view key);
+
+inline constexpr std::string_view kUnknownSlide = "unknown slide";
+// An "e" key whose id names none of the user's slides.
+inline constexpr std::string_view kSlideGone = "that slide isn't there any more";
 
 // The correction a slide edit leaves in the job's corrections log: the
 // operation's name, the slide as the AI made it and as it is now (null when
