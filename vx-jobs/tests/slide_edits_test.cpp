@@ -114,6 +114,13 @@ TEST(SlideEditsRecords, OperationsDecodeFromValues) {
       {R"({"op":"reset","key":7})", "invalid type: integer `7`, expected a string"},
       {R"({"op":"set","key":"c1","slide":"A"})",
        "invalid type: string \"A\", expected struct SlideContent"},
+      {R"({"op":"set","key":"c1","slide":{"label":"A","headline":"B","accent_word":"B",)"
+       R"("word":-1}})",
+       "invalid value: integer `-1`, expected u32"},
+      {R"({"op":"set","key":"c1","slide":{"label":"A","headline":"B","accent_word":"B",)"
+       R"("word":1,"color":2}})",
+       "unknown field `color`, expected one of `label`, `headline`, `accent_word`, `word`, "
+       "`elements`"},
       {R"(["set","c1"])", "invalid length 1, expected struct variant SlideOp::Set with 2 elements"},
       {R"({"op":"set_grow"})", R"(= {"op":"set_grow","word":null})"},
       {R"({"op":"set_grow","word":null})", R"(= {"op":"set_grow","word":null})"},
