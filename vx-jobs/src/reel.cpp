@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "plan_words.hpp"
@@ -41,6 +43,53 @@ SoundMarks sound_marks(const Plan& plan, std::span<const BehindWord> behind,
     for (const ItemT& item : s.items) out.taps.push_back(item.word);
   if (word_count > 0 && word_count - 1 <= UINT32_MAX)
     out.chime = static_cast<std::uint32_t>(word_count - 1);
+  return out;
+}
+
+std::vector<float> block_gains(std::span<const float> samples, std::size_t block, float ceiling,
+                               std::size_t first, std::size_t end) {
+  std::vector<float> out;
+  for (std::size_t k = first; k < end; ++k) {
+    float peak = 0;
+    const std::size_t from = std::min(k * block, samples.size());
+    const std::size_t to = std::min(from + block, samples.size());
+    for (std::size_t i = from; i < to; ++i) peak = std::max(peak, std::abs(samples[i]));
+    out.push_back(peak > ceiling ? ceiling / peak : 1.0f);
+  }
+  return out;
+}
+
+void keep_valid_chips(std::vector<ChipPlan>& chips, std::size_t word_count) {
+  std::erase_if(chips, [&](const ChipPlan& c) {
+    return c.word >= word_count || c.text.find_first_not_of(" \t\n\r\f\v") == std::string::npos;
+  });
+}
+
+std::vector<std::uint64_t> sample_frames(std::uint64_t first, std::uint64_t last) {
+  std::vector<std::uint64_t> out;
+  for (std::uint64_t f = first; f <= last; f += 5) {
+    out.push_back(f);
+    if (last - f < 5) break;  // the next step would pass `last` (or wrap)
+  }
+  return out;
+}
+
+std::vector<std::uint64_t> missing_frames(std::span<const std::uint64_t> wanted,
+                                          const MaskCache& cache) {
+  std::vector<std::uint64_t> out;
+  for (auto f : wanted)
+    if (!cache.contains(f)) out.push_back(f);
+  return out;
+}
+
+std::vector<std::optional<std::string>> cached_frames(std::span<const std::uint64_t> wanted,
+                                                      const MaskCache& cache) {
+  std::vector<std::optional<std::string>> out;
+  out.reserve(wanted.size());
+  for (auto f : wanted) {
+    auto it = cache.find(f);
+    out.push_back(it == cache.end() ? std::nullopt : std::optional(it->second));
+  }
   return out;
 }
 

@@ -176,4 +176,33 @@ TEST(ReelTimeline, SoundsPlayOnTheirWords) {
   EXPECT_EQ(sound_marks(plan, {}, {}, 0), (SoundMarks{std::nullopt, {}, std::nullopt}));
 }
 
+TEST(ReelHelpers, LimiterGainsPerBlock) {
+  const float samples[] = {0.1f, -2.0f, 0.5f, 0.5f, 0.0f, 0.0f, -0.4f};
+  // Blocks of two: peaks 2.0, 0.5, 0.0 and the short last block 0.4.
+  EXPECT_EQ(block_gains(samples, 2, 0.5f, 0, 4), (std::vector<float>{0.25f, 1.0f, 1.0f, 1.0f}));
+  EXPECT_EQ(block_gains(samples, 2, 0.3f, 2, 4), (std::vector<float>{1.0f, 0.75f}));
+  EXPECT_EQ(block_gains(samples, 2, 0.5f, 5, 6), (std::vector<float>{1.0f}));  // past the end
+}
+
+TEST(ReelHelpers, ChipsOutsideTheWordsOrBlankAreDropped) {
+  std::vector<ChipPlan> chips = {{29, "LAST"}, {30, "PAST"}, {3, "  "}, {4, ""}, {5, "KEEP"}};
+  keep_valid_chips(chips, 30);
+  EXPECT_EQ(chips, (std::vector<ChipPlan>{{29, "LAST"}, {5, "KEEP"}}));
+}
+
+TEST(ReelHelpers, MaskFramesAreSampledAndCached) {
+  using Frames = std::vector<std::uint64_t>;
+  EXPECT_EQ(sample_frames(10, 30), (Frames{10, 15, 20, 25, 30}));
+  EXPECT_EQ(sample_frames(10, 12), (Frames{10}));
+  EXPECT_EQ(sample_frames(10, 9), Frames{});
+  EXPECT_EQ(sample_frames(UINT64_MAX - 6, UINT64_MAX), (Frames{UINT64_MAX - 6, UINT64_MAX - 1}));
+
+  const MaskCache cache = {{3, "m3"}, {5, "m5"}};
+  const std::uint64_t wanted[] = {5, 4, 3, 4, 9};
+  EXPECT_EQ(missing_frames(wanted, cache), (Frames{4, 4, 9}));
+  EXPECT_EQ(cached_frames(wanted, cache),
+            (std::vector<std::optional<std::string>>{"m5", std::nullopt, "m3", std::nullopt,
+                                                     std::nullopt}));
+}
+
 }  // namespace reel_plan_test

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -145,6 +146,24 @@ struct SoundMarks {
 };
 SoundMarks sound_marks(const Plan& plan, std::span<const BehindWord> behind,
                        std::span<const SceneT> scenes, std::size_t word_count);
+
+// One gain per block k in [first, end): ceiling / peak when the block's
+// largest absolute sample is above the ceiling, else 1.
+std::vector<float> block_gains(std::span<const float> samples, std::size_t block, float ceiling,
+                               std::size_t first, std::size_t end);
+// Drops, keeping the order of the rest, every chip on a word at or past
+// `word_count` and every chip whose label is empty or only white space.
+void keep_valid_chips(std::vector<ChipPlan>& chips, std::size_t word_count);
+// Every fifth frame from `first` up to `last`: the mask frames read for one
+// graphic.
+std::vector<std::uint64_t> sample_frames(std::uint64_t first, std::uint64_t last);
+// The wanted mask frames not in the cache yet, in order, repeats kept.
+using MaskCache = std::map<std::uint64_t, std::string>;
+std::vector<std::uint64_t> missing_frames(std::span<const std::uint64_t> wanted,
+                                          const MaskCache& cache);
+// A copy of each wanted frame's mask, none where the cache has none.
+std::vector<std::optional<std::string>> cached_frames(std::span<const std::uint64_t> wanted,
+                                                      const MaskCache& cache);
 
 // The key of the plan made for one exact word list: 32 lower-case
 // hexadecimal digits.
