@@ -49,8 +49,9 @@ double skin_curve(double ratio, const std::array<double, 5>& values) {
 }
 
 void sort_total(std::vector<double>& v) {
-  std::sort(v.begin(), v.end(),
-            [](double a, double b) { return std::strong_order(a, b) == std::strong_ordering::less; });
+  std::sort(v.begin(), v.end(), [](double a, double b) {
+    return std::strong_order(a, b) == std::strong_ordering::less;
+  });
 }
 
 }  // namespace
@@ -90,13 +91,15 @@ Params auto_grade(std::span<const Rgb> pixels, std::span<const Rgb> face_pixels,
     for (const Rgb* p : usable)
       for (int i = 0; i < 3; ++i) sums[i] += std::pow((*p)[i], 6);
     Rgb e;
-    for (int i = 0; i < 3; ++i) e[i] = std::pow(sums[i] / static_cast<double>(usable.size()), 1 / 6.0);
+    for (int i = 0; i < 3; ++i)
+      e[i] = std::pow(sums[i] / static_cast<double>(usable.size()), 1 / 6.0);
 
     int best_t = 0, best_k = 0;
     double best = balance_score(e, 0, 0);
     // Temperature outside, tint inside; only a strictly lower score wins.
     auto search = [&](int around_t, int around_k, int reach, int step) {
-      for (int t = std::max(around_t - reach, -100); t <= std::min(around_t + reach, 100); t += step)
+      for (int t = std::max(around_t - reach, -100); t <= std::min(around_t + reach, 100);
+           t += step)
         for (int k = std::max(around_k - reach, -100); k <= std::min(around_k + reach, 100);
              k += step)
           if (double s = balance_score(e, t, k); s < best) best = s, best_t = t, best_k = k;

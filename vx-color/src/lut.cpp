@@ -67,8 +67,8 @@ Rgb tetrahedral(std::span<const float> table, std::uint32_t n, const Rgb& colour
   }
   // Corner by its red, green and blue step (0: lower, 1: upper).
   auto corner = [&](int r, int g, int b) {
-    const std::size_t at = (((b ? hi[2] : lo[2]) * n + (g ? hi[1] : lo[1])) * n +
-                            (r ? hi[0] : lo[0])) * 3;
+    const std::size_t at =
+        (((b ? hi[2] : lo[2]) * n + (g ? hi[1] : lo[1])) * n + (r ? hi[0] : lo[0])) * 3;
     return Rgb{table[at], table[at + 1], table[at + 2]};
   };
   const double fr = f[0], fg = f[1], fb = f[2];

@@ -15,8 +15,7 @@ using vx_color::Params;
 using vx_color::Rgb;
 
 Rgb display(const Rgb& linear) {
-  return {std::pow(linear[0], 1 / 2.4), std::pow(linear[1], 1 / 2.4),
-          std::pow(linear[2], 1 / 2.4)};
+  return {std::pow(linear[0], 1 / 2.4), std::pow(linear[1], 1 / 2.4), std::pow(linear[2], 1 / 2.4)};
 }
 Rgb linear(const Rgb& shown) {
   return {std::pow(shown[0], 2.4), std::pow(shown[1], 2.4), std::pow(shown[2], 2.4)};

@@ -22,7 +22,6 @@ std::optional<double> skin_hue(std::span<const Rgb> samples);
 
 // `pixels`: every sampled pixel; `face_pixels`: those inside the face found
 // in their frame (may be empty).
-Params auto_grade(std::span<const Rgb> pixels, std::span<const Rgb> face_pixels,
-                  bool protect_skin);
+Params auto_grade(std::span<const Rgb> pixels, std::span<const Rgb> face_pixels, bool protect_skin);
 
 }  // namespace vx_color
