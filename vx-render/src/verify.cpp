@@ -125,8 +125,8 @@ std::expected<void, std::string> probe_verify(const vx_media::sidecar::Sidecar& 
     samples = static_cast<std::uint64_t>(*a->duration_ts);
   }
   if (samples != expect.audio_samples)
-    return std::unexpected(fmt::format("{} audio samples, expected {}", optional_text(samples),
-                                       expect.audio_samples));
+    return std::unexpected(
+        fmt::format("{} audio samples, expected {}", optional_text(samples), expect.audio_samples));
 
   if (v->pix_fmt != expect.pix_fmt)
     return std::unexpected(
@@ -135,8 +135,8 @@ std::expected<void, std::string> probe_verify(const vx_media::sidecar::Sidecar& 
     return std::unexpected(fmt::format("size {}\u00d7{}, expected {}\u00d7{}",
                                        optional_text(v->width), optional_text(v->height),
                                        expect.width, expect.height));
-  const std::pair<const char*, std::pair<const std::optional<std::string>*,
-                                         const std::optional<std::string>*>>
+  const std::pair<const char*,
+                  std::pair<const std::optional<std::string>*, const std::optional<std::string>*>>
       tags[] = {{"primaries", {&expect.primaries, &v->color_primaries}},
                 {"transfer", {&expect.transfer, &v->color_transfer}},
                 {"matrix", {&expect.matrix, &v->color_space}},
@@ -144,8 +144,8 @@ std::expected<void, std::string> probe_verify(const vx_media::sidecar::Sidecar& 
   for (const auto& [name, pair] : tags) {
     const auto& [want, found] = pair;
     if (*want && *found != *want)
-      return std::unexpected(fmt::format("color {} {}, source {}", name, optional_text(*found),
-                                         optional_text(*want)));
+      return std::unexpected(
+          fmt::format("color {} {}, source {}", name, optional_text(*found), optional_text(*want)));
   }
 
   std::int64_t rotation = 0;
@@ -173,7 +173,8 @@ std::expected<void, std::string> probe_verify(const vx_media::sidecar::Sidecar& 
   if (pairs.size() != expect.frames)
     return std::unexpected(
         fmt::format("{} packets with timestamps, expected {}", pairs.size(), expect.frames));
-  if (!dts_strictly_increasing(pairs)) return std::unexpected("video DTS are not strictly increasing");
+  if (!dts_strictly_increasing(pairs))
+    return std::unexpected("video DTS are not strictly increasing");
   if (!pts_all_distinct(pairs)) return std::unexpected("two video frames share a PTS");
   return {};
 }
