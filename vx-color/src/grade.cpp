@@ -27,7 +27,7 @@ constexpr double kLocusV = 0.31035653030511545;
 constexpr double kInLow = -1e-9;
 constexpr double kInHigh = 1.000000001;
 
-Matrix3 matmul(const Matrix3& a, const Matrix3& b) {
+Matrix3 grade_matmul(const Matrix3& a, const Matrix3& b) {
   Matrix3 out{};
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c)
@@ -36,7 +36,7 @@ Matrix3 matmul(const Matrix3& a, const Matrix3& b) {
 }
 
 // Kim et al.'s cubic fit of the Planckian locus, in CIE 1960 uv.
-std::array<double, 2> locus_uv(double k) {
+std::array<double, 2> grade_locus_uv(double k) {
   double k2 = k * k, k3 = k2 * k;
   double x = k <= 4000 ? -0.2661239e9 / k3 - 0.2343589e6 / k2 + 0.8776956e3 / k + 0.17991
                        : -3.0258469e9 / k3 + 2.1070379e6 / k2 + 0.2226347e3 / k + 0.24039;
@@ -48,20 +48,20 @@ std::array<double, 2> locus_uv(double k) {
   return {4 * x / d, 6 * y / d};
 }
 
-double smooth(double t) {
+double grade_smooth(double t) {
   return t * t * (3 - 2 * t);
 }
 
-bool in_gamut(const Rgb& c) {
+bool grade_in_gamut(const Rgb& c) {
   return std::all_of(c.begin(), c.end(), [](double v) { return v >= kInLow && v <= kInHigh; });
 }
 
-Rgb from_lch(double l, double c, double h_deg) {
+Rgb grade_from_lch(double l, double c, double h_deg) {
   double h = h_deg * std::numbers::pi / 180.0;
   return oklab_to_linear({l, c * std::cos(h), c * std::sin(h)});
 }
 
-double wrap360(double h) {
+double grade_wrap360(double h) {
   double w = std::fmod(h, 360.0);
   if (w < 0) w += 360.0;
   return w >= 360.0 ? 0.0 : w;
@@ -77,9 +77,9 @@ Rgb mul(const Matrix3& m, const Rgb& c) {
 Matrix3 white_balance(double temperature, double tint) {
   const double k0 = 1'000'000.0 / std::max(153.8 - temperature, 40.0);
   const double k = std::clamp(k0, 1667.0, 25000.0);
-  const auto lo = locus_uv(std::clamp(k0 * 0.999, 1667.0, 25000.0));
-  const auto hi = locus_uv(std::clamp(k0 * 1.001, 1667.0, 25000.0));
-  const auto at = locus_uv(k);
+  const auto lo = grade_locus_uv(std::clamp(k0 * 0.999, 1667.0, 25000.0));
+  const auto hi = grade_locus_uv(std::clamp(k0 * 1.001, 1667.0, 25000.0));
+  const auto at = grade_locus_uv(k);
   const double du = hi[0] - lo[0], dv = hi[1] - lo[1];
   const double len = std::max(std::hypot(du, dv), 1e-12);
   double nu = -dv / len, nv = du / len;
@@ -93,8 +93,8 @@ Matrix3 white_balance(double temperature, double tint) {
 
   Matrix3 scale{};
   for (int i = 0; i < 3; ++i) scale[i * 4] = kD65Cone[i] / source_cone[i];
-  const Matrix3 adapt = matmul(kBradfordInverse, matmul(scale, kBradford));
-  return matmul(kRgbFromXyz, matmul(adapt, kXyzFromRgb));
+  const Matrix3 adapt = grade_matmul(kBradfordInverse, grade_matmul(scale, kBradford));
+  return grade_matmul(kRgbFromXyz, grade_matmul(adapt, kXyzFromRgb));
 }
 
 Rgb linear_to_oklab(const Rgb& c) {
@@ -149,8 +149,9 @@ Rgb Grade::eval(const Rgb& in) const {
     if (p.whites != 0 || p.blacks != 0) {
       const double v = std::pow(std::min(y2, 4.0), 1 / 2.4);
       const double tw = std::clamp((v - 0.75) * 4, 0.0, 1.0), tb = std::clamp(v * 4, 0.0, 1.0);
-      const double v2 = std::max(
-          v + p.whites / 100 * 0.1 * smooth(tw) + p.blacks / 100 * 0.1 * (1 - smooth(tb)), 0.0);
+      const double v2 = std::max(v + p.whites / 100 * 0.1 * grade_smooth(tw) +
+                                     p.blacks / 100 * 0.1 * (1 - grade_smooth(tb)),
+                                 0.0);
       y2 = std::pow(v2, 2.4);
     }
     if (y <= 1e-12)
@@ -160,38 +161,38 @@ Rgb Grade::eval(const Rgb& in) const {
   }
 
   const bool adjusts_colour = p.vibrance != 0 || p.saturation != 0 || p.hue != 0;
-  if (adjusts_colour || !in_gamut(c)) {
+  if (adjusts_colour || !grade_in_gamut(c)) {
     for (double& v : c) v = std::max(v, 0.0);
     const Rgb lab = linear_to_oklab(c);
     double chroma = std::hypot(lab[1], lab[2]);
-    double h = wrap360(std::atan2(lab[2], lab[1]) * 180.0 / std::numbers::pi);
+    double h = grade_wrap360(std::atan2(lab[2], lab[1]) * 180.0 / std::numbers::pi);
     if (adjusts_colour) {
       double w = 0;
       if (p.protect_skin) {
         const double skin = p.skin_hue.value_or(55.0);
         const double d = std::fmod(h - skin + 540.0, 360.0) - 180.0;
         w = std::exp(-0.5 * (d / 15) * (d / 15)) *
-            smooth(std::clamp((chroma - 0.02) / 0.04, 0.0, 1.0)) *
-            (1 - smooth(std::clamp((chroma - 0.15) / 0.1, 0.0, 1.0)));
+            grade_smooth(std::clamp((chroma - 0.02) / 0.04, 0.0, 1.0)) *
+            (1 - grade_smooth(std::clamp((chroma - 0.15) / 0.1, 0.0, 1.0)));
       }
       const double vib = p.vibrance / 100;
       if (vib > 0) chroma *= 1 + vib * std::max(1 - chroma / 0.32, 0.0) * (1 - w);
       if (vib < 0) chroma *= 1 + vib * std::min(chroma / 0.32, 1.0) * (1 - w);
       const double ws = 0.7 * w;
       chroma *= ws + (1 + p.saturation / 100) * (1 - ws);
-      h = wrap360(h + p.hue * (1 - ws));
+      h = grade_wrap360(h + p.hue * (1 - ws));
     }
     const double l = std::clamp(lab[0], 0.0, 1.0);
     const double top = std::max(chroma, 0.0);
-    Rgb out = from_lch(l, top, h);
-    if (!in_gamut(out)) {
+    Rgb out = grade_from_lch(l, top, h);
+    if (!grade_in_gamut(out)) {
       // Lightness and hue stay; only chroma gives way until the colour fits.
       double low = 0, high = top;
       for (int i = 0; i < 16; ++i) {
         const double mid = 0.5 * (low + high);
-        (in_gamut(from_lch(l, mid, h)) ? low : high) = mid;
+        (grade_in_gamut(grade_from_lch(l, mid, h)) ? low : high) = mid;
       }
-      out = from_lch(l, low, h);
+      out = grade_from_lch(l, low, h);
     }
     for (int i = 0; i < 3; ++i) c[i] = std::clamp(out[i], 0.0, 1.0);
   }

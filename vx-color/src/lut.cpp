@@ -18,7 +18,7 @@ std::size_t lut_workers() {
   return std::min<std::size_t>(hw == 0 ? 1 : hw, 8);
 }
 
-std::string sha256_hex(std::string_view text) {
+std::string lut_sha256_hex(std::string_view text) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   EVP_Digest(text.data(), text.size(), digest, &len, EVP_sha256(), nullptr);
@@ -144,7 +144,7 @@ std::string lut_hash(const Params& params, std::uint32_t n) {
       "hu{:.6f} skin:{} n{}",
       p.color_math_version, p.temperature, p.tint, p.exposure, p.contrast, p.highlights, p.shadows,
       p.whites, p.blacks, p.vibrance, p.saturation, p.hue, skin, n);
-  return sha256_hex(text);
+  return lut_sha256_hex(text);
 }
 
 std::filesystem::path cube_path(const std::filesystem::path& root, const Params& params,

@@ -11,11 +11,12 @@
 namespace vx_render::video {
 namespace {
 
-std::string join_range(const std::vector<std::string>& terms, std::size_t from, std::size_t to,
-                       char op) {
+std::string balanced_join_range(const std::vector<std::string>& terms, std::size_t from,
+                                std::size_t to, char op) {
   if (to - from == 1) return terms[from];
   const std::size_t mid = from + (to - from) / 2;
-  return "(" + join_range(terms, from, mid, op) + op + join_range(terms, mid, to, op) + ")";
+  return "(" + balanced_join_range(terms, from, mid, op) + op +
+         balanced_join_range(terms, mid, to, op) + ")";
 }
 
 }  // namespace
@@ -50,7 +51,7 @@ std::string filter_path(const std::filesystem::path& path) {
 std::string balanced_join(const std::vector<std::string>& terms, char op,
                           const std::string& default_text) {
   if (terms.empty()) return default_text;
-  return join_range(terms, 0, terms.size(), op);
+  return balanced_join_range(terms, 0, terms.size(), op);
 }
 
 std::string OutFrame::cover(const std::string& extra, std::uint32_t crop_x) const {

@@ -15,12 +15,13 @@ std::uint32_t wav_channels(const std::filesystem::path& wav) {
   return head[22] | (head[23] << 8);
 }
 
-std::uint32_t le32(const unsigned char* p) {
+std::uint32_t wav_le32(const unsigned char* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
 }
 
 // Where the "data" chunk's header starts, walking the chunk headers only.
-std::optional<std::uint64_t> data_chunk_at(const std::filesystem::path& wav, std::uint64_t size) {
+std::optional<std::uint64_t> wav_data_chunk_at(const std::filesystem::path& wav,
+                                               std::uint64_t size) {
   std::ifstream in(wav, std::ios::binary);
   if (!in) return std::nullopt;
   std::uint64_t at = 12;
@@ -29,7 +30,7 @@ std::optional<std::uint64_t> data_chunk_at(const std::filesystem::path& wav, std
     in.seekg(static_cast<std::streamoff>(at));
     if (!in.read(reinterpret_cast<char*>(head.data()), head.size())) return std::nullopt;
     if (std::equal(head.begin(), head.begin() + 4, "data")) return at;
-    const std::uint64_t chunk = le32(head.data() + 4);
+    const std::uint64_t chunk = wav_le32(head.data() + 4);
     at += 8 + chunk + (chunk & 1);
   }
   return std::nullopt;
@@ -62,7 +63,7 @@ std::expected<std::pair<std::filesystem::path, std::int64_t>, RenderError> resam
 
   const auto size = std::filesystem::file_size(out, ec);
   if (ec) return std::unexpected(RenderError::Io{"reading resampled audio", ec, out});
-  const auto data = data_chunk_at(out, size);
+  const auto data = wav_data_chunk_at(out, size);
   if (!data) return std::unexpected(RenderError::Message{"resampled audio has no data chunk"});
   const std::uint64_t frame_bytes = std::uint64_t{channels} * 3;
   return std::pair{out, static_cast<std::int64_t>((size - *data - 8) / frame_bytes)};

@@ -15,8 +15,8 @@ namespace {
 using vx_media::sidecar::Tool;
 using namespace std::chrono_literals;
 
-vx_media::sidecar::RunOptions verifying(const std::filesystem::path& file,
-                                        std::chrono::nanoseconds limit) {
+vx_media::sidecar::RunOptions verify_options(const std::filesystem::path& file,
+                                             std::chrono::nanoseconds limit) {
   vx_media::sidecar::RunOptions o;
   o.stage = "verifying";
   o.path = file;
@@ -24,7 +24,7 @@ vx_media::sidecar::RunOptions verifying(const std::filesystem::path& file,
   return o;
 }
 
-std::string_view trimmed(std::string_view s) {
+std::string_view verify_trimmed(std::string_view s) {
   const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   while (!s.empty() && space(s.front())) s.remove_prefix(1);
   while (!s.empty() && space(s.back())) s.remove_suffix(1);
@@ -32,7 +32,7 @@ std::string_view trimmed(std::string_view s) {
 }
 
 // A decimal integer with an optional sign that fits 64 bits.
-std::optional<std::int64_t> whole(std::string_view s) {
+std::optional<std::int64_t> verify_whole(std::string_view s) {
   if (!s.empty() && s.front() == '+') {
     s.remove_prefix(1);
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) return std::nullopt;
@@ -45,7 +45,7 @@ std::optional<std::int64_t> whole(std::string_view s) {
 }
 
 // An unsigned decimal with an optional "+"; anything else reads as 0.
-std::uint64_t packets_count(const std::optional<std::string>& text) {
+std::uint64_t verify_packets(const std::optional<std::string>& text) {
   if (!text) return 0;
   std::string_view s = *text;
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
@@ -55,7 +55,7 @@ std::uint64_t packets_count(const std::optional<std::string>& text) {
 }
 
 template <class T>
-std::string optional_text(const std::optional<T>& v) {
+std::string verify_optional(const std::optional<T>& v) {
   if (!v) return "None";
   if constexpr (std::is_same_v<T, std::string>)
     return fmt::format("Some(\"{}\")", *v);
@@ -82,8 +82,8 @@ std::optional<std::pair<std::int64_t, std::int64_t>> pts_dts_pair(std::string_vi
   if (comma == std::string_view::npos) return std::nullopt;
   std::string_view rest = line.substr(comma + 1);
   rest = rest.substr(0, rest.find(','));
-  auto pts = whole(trimmed(line.substr(0, comma)));
-  auto dts = whole(trimmed(rest));
+  auto pts = verify_whole(verify_trimmed(line.substr(0, comma)));
+  auto dts = verify_whole(verify_trimmed(rest));
   if (!pts || !dts) return std::nullopt;
   return std::pair{*pts, *dts};
 }
@@ -97,7 +97,7 @@ std::expected<void, std::string> probe_verify(const vx_media::sidecar::Sidecar& 
        "stream=codec_type,codec_name,nb_read_packets,duration_ts,time_base,sample_rate,pix_fmt,"
        "width,height,color_primaries,color_transfer,color_space,color_range:stream_side_data",
        "-of", "json", file.native()},
-      verifying(file, 600s));
+      verify_options(file, 600s));
   if (!report) return std::unexpected(report.error().message());
   auto probe = vx_core::json::parse_json_bytes<Probe>(report->stdout_bytes);
   if (!probe) return std::unexpected(fmt::format("ffprobe JSON: {}", probe.error().text()));
@@ -112,11 +112,11 @@ std::expected<void, std::string> probe_verify(const vx_media::sidecar::Sidecar& 
   const PStream* a = first_of("audio");
   if (!a) return std::unexpected("no audio stream in the output");
 
-  if (auto packets = packets_count(v->nb_read_packets); packets != expect.frames)
+  if (auto packets = verify_packets(v->nb_read_packets); packets != expect.frames)
     return std::unexpected(fmt::format("{} video frames, expected {}", packets, expect.frames));
   if (a->codec_name != expect.audio_codec)
-    return std::unexpected(fmt::format("audio codec {}, expected {}", optional_text(a->codec_name),
-                                       expect.audio_codec));
+    return std::unexpected(fmt::format("audio codec {}, expected {}",
+                                       verify_optional(a->codec_name), expect.audio_codec));
 
   std::optional<std::uint64_t> samples;
   if (expect.mp4_audio) {
@@ -128,15 +128,15 @@ std::expected<void, std::string> probe_verify(const vx_media::sidecar::Sidecar& 
     samples = static_cast<std::uint64_t>(*a->duration_ts);
   }
   if (samples != expect.audio_samples)
-    return std::unexpected(
-        fmt::format("{} audio samples, expected {}", optional_text(samples), expect.audio_samples));
+    return std::unexpected(fmt::format("{} audio samples, expected {}", verify_optional(samples),
+                                       expect.audio_samples));
 
   if (v->pix_fmt != expect.pix_fmt)
     return std::unexpected(
-        fmt::format("pixel format {}, expected {}", optional_text(v->pix_fmt), expect.pix_fmt));
+        fmt::format("pixel format {}, expected {}", verify_optional(v->pix_fmt), expect.pix_fmt));
   if (expect.check_size && (v->width != expect.width || v->height != expect.height))
     return std::unexpected(fmt::format("size {}\u00d7{}, expected {}\u00d7{}",
-                                       optional_text(v->width), optional_text(v->height),
+                                       verify_optional(v->width), verify_optional(v->height),
                                        expect.width, expect.height));
   const std::pair<const char*,
                   std::pair<const std::optional<std::string>*, const std::optional<std::string>*>>
@@ -147,8 +147,8 @@ std::expected<void, std::string> probe_verify(const vx_media::sidecar::Sidecar& 
   for (const auto& [name, pair] : tags) {
     const auto& [want, found] = pair;
     if (*want && *found != *want)
-      return std::unexpected(
-          fmt::format("color {} {}, source {}", name, optional_text(*found), optional_text(*want)));
+      return std::unexpected(fmt::format("color {} {}, source {}", name, verify_optional(*found),
+                                         verify_optional(*want)));
   }
 
   std::int64_t rotation = 0;
@@ -161,7 +161,7 @@ std::expected<void, std::string> probe_verify(const vx_media::sidecar::Sidecar& 
   auto listing = tools.run(Tool::Ffprobe,
                            {"-v", "error", "-select_streams", "v:0", "-show_entries",
                             "packet=pts,dts", "-of", "csv=p=0", file.native()},
-                           verifying(file, 600s));
+                           verify_options(file, 600s));
   if (!listing) return std::unexpected(listing.error().message());
   std::vector<std::pair<std::int64_t, std::int64_t>> pairs;
   const std::string text = vx_media::error::lossy_utf8(listing->stdout_bytes);
@@ -187,9 +187,9 @@ std::expected<void, std::string> decode_verify(const vx_media::sidecar::Sidecar&
   auto run = tools.run(Tool::Ffmpeg,
                        {"-v", "error", "-xerror", "-i", file.native(), "-fps_mode", "passthrough",
                         "-enc_time_base", "demux", "-f", "null", "-"},
-                       verifying(file, 86400s));
+                       verify_options(file, 86400s));
   if (!run) return std::unexpected(fmt::format("decoding failed: {}", run.error().message()));
-  if (auto errors = trimmed(run->stderr_tail); !errors.empty())
+  if (auto errors = verify_trimmed(run->stderr_tail); !errors.empty())
     return std::unexpected(fmt::format("decoding reported errors: {}", errors));
   return {};
 }

@@ -10,7 +10,7 @@
 namespace vx_media::sidecar::detail {
 namespace {
 
-using Args = std::vector<std::string>;
+using AdaptArgs = std::vector<std::string>;
 
 struct HardwareEncoder {
   std::string_view name, software, extra_key, extra_value;
@@ -28,12 +28,12 @@ bool adapt_is_one_of(const std::string& arg, std::initializer_list<std::string_v
   return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return arg == n; });
 }
 
-void erase_pair(Args& a, std::size_t i) {
+void erase_pair(AdaptArgs& a, std::size_t i) {
   a.erase(a.begin() + static_cast<std::ptrdiff_t>(i),
           a.begin() + static_cast<std::ptrdiff_t>(i) + 2);
 }
 
-void adapt_hardware_encoders(Args& a, Capabilities& caps) {
+void adapt_hardware_encoders(AdaptArgs& a, Capabilities& caps) {
   bool replaced = false;
   for (std::size_t i = 0; i + 1 < a.size(); ++i) {
     if (!adapt_is_one_of(a[i], {"-c:v", "-codec:v", "-vcodec", "-c:v:0", "-codec:v:0"})) continue;
@@ -58,12 +58,12 @@ void adapt_hardware_encoders(Args& a, Capabilities& caps) {
     for (std::size_t i = 0; i + 1 < a.size();) a[i] == "-allow_sw" ? erase_pair(a, i) : void(++i);
 }
 
-void adapt_hwaccel(Args& a, Capabilities& caps) {
+void adapt_hwaccel(AdaptArgs& a, Capabilities& caps) {
   for (std::size_t i = 0; i + 1 < a.size();)
     a[i] == "-hwaccel" && !caps.hwaccel(a[i + 1]) ? erase_pair(a, i) : void(++i);
 }
 
-void adapt_option_from_file(Args& a, Capabilities& caps) {
+void adapt_option_from_file(AdaptArgs& a, Capabilities& caps) {
   for (auto& arg : a) {
     if (arg != "-/filter_complex" && arg != "-/vf" && arg != "-/filter:v") continue;
     if (caps.option_from_file()) return;
@@ -71,7 +71,7 @@ void adapt_option_from_file(Args& a, Capabilities& caps) {
   }
 }
 
-void adapt_enc_time_base(Args& a, Capabilities& caps) {
+void adapt_enc_time_base(AdaptArgs& a, Capabilities& caps) {
   for (std::size_t i = 0; i + 1 < a.size(); ++i)
     if (a[i].starts_with("-enc_time_base") && a[i + 1] == "demux" && !caps.enc_time_base_demux())
       a[i + 1] = "-1";
@@ -80,7 +80,7 @@ void adapt_enc_time_base(Args& a, Capabilities& caps) {
 // An input's display rotation becomes the rotation tag of the written copy
 // (the output is the last argument): a tag of 90 reads back as 90, 270 as
 // -90, as the display rotation does.
-void adapt_display_rotation(Args& a, Capabilities& caps) {
+void adapt_display_rotation(AdaptArgs& a, Capabilities& caps) {
   for (std::size_t i = 0; i + 1 < a.size();) {
     if (a[i] != "-display_rotation" || caps.display_rotation()) {
       ++i;
@@ -149,7 +149,7 @@ bool ProbedCapabilities::listed(const std::string& listing, std::string_view nam
 bool ProbedCapabilities::runs(const std::string& key, std::vector<std::string> options) {
   std::lock_guard lock(mutex_);
   if (auto it = answers_.find(key); it != answers_.end()) return it->second;
-  Args args{"-v", "error", "-f", "lavfi", "-i", "color=s=16x16:d=0.04"};
+  AdaptArgs args{"-v", "error", "-f", "lavfi", "-i", "color=s=16x16:d=0.04"};
   args.insert(args.end(), options.begin(), options.end());
   args.insert(args.end(), {"-f", "null", "-"});
   std::string out;
