@@ -33,7 +33,9 @@ void erase_pair(AdaptArgs& a, std::size_t i) {
           a.begin() + static_cast<std::ptrdiff_t>(i) + 2);
 }
 
-void adapt_hardware_encoders(AdaptArgs& a, Capabilities& caps) {
+std::expected<void, MediaError> adapt_hardware_encoders(Adapted& out, Capabilities& caps,
+                                                        const AdaptContext&) {
+  AdaptArgs& a = out.args;
   bool replaced = false;
   for (std::size_t i = 0; i + 1 < a.size(); ++i) {
     if (!adapt_is_one_of(a[i], {"-c:v", "-codec:v", "-vcodec", "-c:v:0", "-codec:v:0"})) continue;
@@ -56,31 +58,43 @@ void adapt_hardware_encoders(AdaptArgs& a, Capabilities& caps) {
   // is once they are replaced.
   if (replaced)
     for (std::size_t i = 0; i + 1 < a.size();) a[i] == "-allow_sw" ? erase_pair(a, i) : void(++i);
+  return {};
 }
 
-void adapt_hwaccel(AdaptArgs& a, Capabilities& caps) {
+std::expected<void, MediaError> adapt_hwaccel(Adapted& out, Capabilities& caps,
+                                              const AdaptContext&) {
+  AdaptArgs& a = out.args;
   for (std::size_t i = 0; i + 1 < a.size();)
     a[i] == "-hwaccel" && !caps.hwaccel(a[i + 1]) ? erase_pair(a, i) : void(++i);
+  return {};
 }
 
-void adapt_option_from_file(AdaptArgs& a, Capabilities& caps) {
+std::expected<void, MediaError> adapt_option_from_file(Adapted& out, Capabilities& caps,
+                                                       const AdaptContext&) {
+  AdaptArgs& a = out.args;
   for (auto& arg : a) {
     if (arg != "-/filter_complex" && arg != "-/vf" && arg != "-/filter:v") continue;
-    if (caps.option_from_file()) return;
+    if (caps.option_from_file()) return {};
     arg = arg == "-/filter_complex" ? "-filter_complex_script" : "-filter_script:v";
   }
+  return {};
 }
 
-void adapt_enc_time_base(AdaptArgs& a, Capabilities& caps) {
+std::expected<void, MediaError> adapt_enc_time_base(Adapted& out, Capabilities& caps,
+                                                    const AdaptContext&) {
+  AdaptArgs& a = out.args;
   for (std::size_t i = 0; i + 1 < a.size(); ++i)
     if (a[i].starts_with("-enc_time_base") && a[i + 1] == "demux" && !caps.enc_time_base_demux())
       a[i + 1] = "-1";
+  return {};
 }
 
 // An input's display rotation becomes the rotation tag of the written copy
 // (the output is the last argument): a tag of 90 reads back as 90, 270 as
 // -90, as the display rotation does.
-void adapt_display_rotation(AdaptArgs& a, Capabilities& caps) {
+std::expected<void, MediaError> adapt_display_rotation(Adapted& out, Capabilities& caps,
+                                                       const AdaptContext&) {
+  AdaptArgs& a = out.args;
   for (std::size_t i = 0; i + 1 < a.size();) {
     if (a[i] != "-display_rotation" || caps.display_rotation()) {
       ++i;
@@ -90,6 +104,7 @@ void adapt_display_rotation(AdaptArgs& a, Capabilities& caps) {
     erase_pair(a, i);
     if (!a.empty()) a.insert(a.end() - 1, {"-metadata:s:v:0", "rotate=" + degrees});
   }
+  return {};
 }
 
 bool adapt_graph_option(const std::string& a) {
@@ -197,6 +212,33 @@ Capabilities& capabilities_of(const std::filesystem::path& program, ProbeRun run
   return *slot;
 }
 
+// Graphs given in the arguments and graphs read from files; a changed file
+// graph is handed over as an adapted copy beside the original.
+std::expected<void, MediaError> adapt_graphs(Adapted& out, Capabilities& caps,
+                                             const AdaptContext& where) {
+  auto& a = out.args;
+  for (std::size_t i = 0; i + 1 < a.size(); ++i) {
+    if (adapt_graph_option(a[i])) {
+      a[i + 1] = adapt_graph(a[i + 1], caps);
+      continue;
+    }
+    if (a[i] != "-filter_complex_script" && !a[i].starts_with("-filter_script")) continue;
+    std::filesystem::path file = a[i + 1];
+    auto text = vx_core::files::read_all(file);
+    if (!text) continue;  // the tool reports a file it cannot read
+    std::string adapted = adapt_graph(*text, caps);
+    if (adapted == *text) continue;
+    auto copy = file.parent_path() / ("vantrel-adapted-" + file.filename().string() + ".tmp");
+    if (auto w = vx_core::files::write_atomic(copy, adapted); !w)
+      return std::unexpected(
+          MediaError::Io{std::string(where.stage), where.path, "writing the adapted filter graph",
+                         std::error_code(w.error().code, std::system_category())});
+    out.temporary_files.push_back(copy);
+    a[i + 1] = copy.native();
+  }
+  return {};
+}
+
 const std::vector<AdaptRow>& adaptation_table() {
   static const std::vector<AdaptRow> rows{
       {"hardware encoders become libx264 and libx265", adapt_hardware_encoders},
@@ -204,6 +246,7 @@ const std::vector<AdaptRow>& adaptation_table() {
       {"-/filter_complex FILE becomes -filter_complex_script FILE", adapt_option_from_file},
       {"-enc_time_base demux becomes -enc_time_base -1", adapt_enc_time_base},
       {"-display_rotation becomes the rotation tag of the output", adapt_display_rotation},
+      {"graph filters and options this ffmpeg lacks are dropped", adapt_graphs},
   };
   return rows;
 }
@@ -231,27 +274,9 @@ std::expected<Adapted, MediaError> adapt_args(const std::vector<std::string>& ar
                                               Capabilities& caps, std::string_view stage,
                                               const std::filesystem::path& path) {
   Adapted out{args, {}};
-  for (const auto& row : adaptation_table()) row.apply(out.args, caps);
-
-  auto& a = out.args;
-  for (std::size_t i = 0; i + 1 < a.size(); ++i) {
-    if (adapt_graph_option(a[i])) {
-      a[i + 1] = adapt_graph(a[i + 1], caps);
-    } else if (a[i] == "-filter_complex_script" || a[i].starts_with("-filter_script")) {
-      std::filesystem::path file = a[i + 1];
-      auto text = vx_core::files::read_all(file);
-      if (!text) continue;  // the tool reports a file it cannot read
-      std::string adapted = adapt_graph(*text, caps);
-      if (adapted == *text) continue;
-      auto copy = file.parent_path() / ("vantrel-adapted-" + file.filename().string() + ".tmp");
-      if (auto w = vx_core::files::write_atomic(copy, adapted); !w)
-        return std::unexpected(
-            MediaError::Io{std::string(stage), path, "writing the adapted filter graph",
-                           std::error_code(w.error().code, std::system_category())});
-      out.temporary_files.push_back(copy);
-      a[i + 1] = copy.native();
-    }
-  }
+  const AdaptContext where{stage, path};
+  for (const auto& row : adaptation_table())
+    if (auto done = row.apply(out, caps, where); !done) return std::unexpected(done.error());
   return out;
 }
 

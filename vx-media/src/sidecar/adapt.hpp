@@ -64,9 +64,22 @@ class ProbedCapabilities final : public Capabilities {
 // The capabilities of the ffmpeg at `program`; `run` is used for its probes.
 Capabilities& capabilities_of(const std::filesystem::path& program, ProbeRun run);
 
+struct Adapted {
+  std::vector<std::string> args;
+  // Adapted copies of graph files, to be removed after the run.
+  std::vector<std::filesystem::path> temporary_files;
+};
+
+// Where a row runs: the messages of a failure name the run's stage and file.
+struct AdaptContext {
+  std::string_view stage;
+  const std::filesystem::path& path;
+};
+
 struct AdaptRow {
   std::string_view name;
-  void (*apply)(std::vector<std::string>& args, Capabilities& caps);
+  std::expected<void, MediaError> (*apply)(Adapted& out, Capabilities& caps,
+                                           const AdaptContext& where);
 };
 // The rows, in the order they are applied to an argument vector.
 const std::vector<AdaptRow>& adaptation_table();
@@ -75,11 +88,6 @@ const std::vector<AdaptRow>& adaptation_table();
 // already its default are dropped.
 std::string adapt_graph(std::string graph, Capabilities& caps);
 
-struct Adapted {
-  std::vector<std::string> args;
-  // Adapted copies of graph files, to be removed after the run.
-  std::vector<std::filesystem::path> temporary_files;
-};
 // The caller's ffmpeg arguments rewritten for this ffmpeg. Fails only when an
 // adapted graph file cannot be written.
 std::expected<Adapted, MediaError> adapt_args(const std::vector<std::string>& args,
