@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "vx_core/int128.hpp"
-#include "vx_media/error.hpp"
 
 namespace vx_render::video {
 namespace {
@@ -22,7 +21,8 @@ std::string balanced_join_range(const std::vector<std::string>& terms, std::size
 }  // namespace
 
 std::string filter_path(const std::filesystem::path& path) {
-  const std::string text = vx_media::error::display(path);
+  // The name's own bytes: a name that is not valid UTF-8 still names its file.
+  const std::string& text = path.native();
   std::string out;
   out.reserve(text.size() + 8);
   for (char c : text) {

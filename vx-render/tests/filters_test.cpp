@@ -65,10 +65,11 @@ TEST(FilterPath, HostileNamesOpenExactlyThatFile) {
   write_constant_cube(dir / "decoy.cube", "0 1 0");
   write_constant_cube(dir / "red", "0 1 0");
   const char* names[] = {
-      "it's.cube",       "a:b.cube",         "c,d.cube",
-      "e[f]g.cube",      "h;i.cube",         "line\nfeed.cube",
-      " padded .cube",   "back\\slash.cube", "red':movie=decoy.cube",
-      "red'\\:x=1.cube", "q''uotes'.cube",   "%d %s.cube",
+      "it's.cube",           "a:b.cube",         "c,d.cube",
+      "e[f]g.cube",          "h;i.cube",         "line\nfeed.cube",
+      " padded .cube",       "back\\slash.cube", "red':movie=decoy.cube",
+      "red'\\:x=1.cube",     "q''uotes'.cube",   "%d %s.cube",
+      "not utf-8 \xff.cube",
   };
   for (const char* name : names) {
     auto path = dir / name;

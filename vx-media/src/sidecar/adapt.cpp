@@ -180,6 +180,10 @@ bool ProbedCapabilities::hwaccel(std::string_view name) {
   return listed("hwaccels", name);
 }
 bool ProbedCapabilities::option_from_file() {
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = answers_.find("option_from_file"); it != answers_.end()) return it->second;
+  }
   // A graph file of one filter, read as "-/vf FILE".
   auto file = std::filesystem::temp_directory_path() /
               ("vantrel-probe-" + std::to_string(::getpid()) + ".tmp");

@@ -313,15 +313,18 @@ std::expected<std::string, MediaError> Sidecar::run_streaming(Tool tool,
       !files)
     return std::unexpected(std::move(files.error()));
   auto& caps = detail::capabilities_of(
-      ffmpeg_, [this](const std::vector<std::string>& probe, std::string& out) {
+      // The probes outlive this runner: they get a runner of their own.
+      ffmpeg_, [tools = Sidecar(ffmpeg_, ffprobe_)](const std::vector<std::string>& probe,
+                                                    std::string& out) {
         RunOptions o;
         o.stage = "probing ffmpeg";
         o.timeout = std::chrono::seconds(30);
-        auto r = run_as_given(Tool::Ffmpeg, probe, std::move(o),
-                              [&](std::string_view chunk) -> std::expected<void, std::string> {
-                                out.append(chunk);
-                                return {};
-                              });
+        auto r =
+            tools.run_as_given(Tool::Ffmpeg, probe, std::move(o),
+                               [&](std::string_view chunk) -> std::expected<void, std::string> {
+                                 out.append(chunk);
+                                 return {};
+                               });
         return r.has_value();
       });
   auto adapted = detail::adapt_args(args, caps, options.stage, options.path);
