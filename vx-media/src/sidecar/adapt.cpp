@@ -28,7 +28,7 @@ bool adapt_is_one_of(const std::string& arg, std::initializer_list<std::string_v
   return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return arg == n; });
 }
 
-void erase_pair(AdaptArgs& a, std::size_t i) {
+void adapt_erase_pair(AdaptArgs& a, std::size_t i) {
   a.erase(a.begin() + static_cast<std::ptrdiff_t>(i),
           a.begin() + static_cast<std::ptrdiff_t>(i) + 2);
 }
@@ -57,7 +57,8 @@ std::expected<void, MediaError> adapt_hardware_encoders(Adapted& out, Capabiliti
   // The hardware encoders' software fallback switch: software is all there
   // is once they are replaced.
   if (replaced)
-    for (std::size_t i = 0; i + 1 < a.size();) a[i] == "-allow_sw" ? erase_pair(a, i) : void(++i);
+    for (std::size_t i = 0; i + 1 < a.size();)
+      a[i] == "-allow_sw" ? adapt_erase_pair(a, i) : void(++i);
   return {};
 }
 
@@ -65,7 +66,7 @@ std::expected<void, MediaError> adapt_hwaccel(Adapted& out, Capabilities& caps,
                                               const AdaptContext&) {
   AdaptArgs& a = out.args;
   for (std::size_t i = 0; i + 1 < a.size();)
-    a[i] == "-hwaccel" && !caps.hwaccel(a[i + 1]) ? erase_pair(a, i) : void(++i);
+    a[i] == "-hwaccel" && !caps.hwaccel(a[i + 1]) ? adapt_erase_pair(a, i) : void(++i);
   return {};
 }
 
@@ -101,7 +102,7 @@ std::expected<void, MediaError> adapt_display_rotation(Adapted& out, Capabilitie
       continue;
     }
     std::string degrees = a[i + 1];
-    erase_pair(a, i);
+    adapt_erase_pair(a, i);
     if (!a.empty()) a.insert(a.end() - 1, {"-metadata:s:v:0", "rotate=" + degrees});
   }
   return {};
