@@ -108,7 +108,7 @@ std::expected<std::uint64_t, std::string> mp4_audio_check(const Mp4Reader& read,
   }
 
   const Mp4Box* track = nullptr;
-  const Mp4Box* media = nullptr;
+  std::optional<Mp4Box> media;  // a copy: the list it was found in ends with its loop turn
   for (const Mp4Box& b : movie) {
     if (!mp4_is(b, "trak")) continue;
     const auto parts = inside(b);
@@ -118,7 +118,7 @@ std::expected<std::uint64_t, std::string> mp4_audio_check(const Mp4Reader& read,
     const Mp4Box* hdlr = mp4_first(mdia_parts, "hdlr");
     if (hdlr && mp4_be(moov, hdlr->body + 8, 4) == 0x736f756e) {  // "soun"
       track = &b;
-      media = mdia;
+      media = *mdia;
       break;
     }
   }
