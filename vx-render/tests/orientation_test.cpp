@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "media_fixture.hpp"
+#include "vx_media/probe.hpp"
 #include "vx_render/orientation.hpp"
 
 namespace orientation_test {
@@ -124,6 +126,41 @@ TEST(StripHdrSideData, OnlyTheLastOutputLabel) {
             "ENVIRONMENT,sidedata=mode=delete:type=MASTERING_DISPLAY_METADATA,sidedata=mode=delete:"
             "type=CONTENT_LIGHT_LEVEL,sidedata=mode=delete:type=DOVI_METADATA,sidedata=mode=delete:"
             "type=DOVI_RPU_BUFFER[v]");
+}
+
+namespace mt = vx_media::testing;
+
+// Frames as raw RGB bytes after a graph.
+std::string frames_of(const std::vector<std::string>& args) {
+  vx_media::sidecar::RunOptions o;
+  o.stage = "testing";
+  auto out = mt::system_tools().run(vx_media::sidecar::Tool::Ffmpeg, args, o);
+  EXPECT_TRUE(out) << out.error().message();
+  return out ? out->stdout_bytes : "";
+}
+
+TEST(OrientationChain, TurnsSourcesUprightAsFfmpegWould) {
+  mt::TempDir dir;
+  auto plain =
+      mt::make_media(dir / "plain.mp4", {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=5:d=0.2", "-c:v",
+                                         "libx264", "-pix_fmt", "yuv444p", "-qp", "0"});
+  for (const char* tag : {"90", "180", "270"}) {
+    auto turned = dir / (std::string("turned") + tag + ".mp4");
+    mt::make_media(turned, {"-i", plain.string(), "-c", "copy", "-metadata:s:v:0",
+                            std::string("rotate=") + tag});
+    auto info = vx_media::probe::probe(mt::system_tools(), turned, nullptr);
+    ASSERT_TRUE(info) << info.error().message();
+    std::vector<std::string> notes;
+    auto o = video::orientation_chain(*info->video, false, false, false, notes, tables("x"));
+    ASSERT_TRUE(o);
+    auto ours = frames_of({"-v", "error", "-noautorotate", "-i", turned.string(), "-filter_complex",
+                           "[0:v]null[cat];" + o->chain + "format=rgb24[v]", "-map", "[v]", "-f",
+                           "rawvideo", "-"});
+    auto theirs = frames_of(
+        {"-v", "error", "-i", turned.string(), "-vf", "format=rgb24", "-f", "rawvideo", "-"});
+    ASSERT_FALSE(ours.empty());
+    EXPECT_TRUE(ours == theirs) << tag;
+  }
 }
 
 }  // namespace orientation_test
