@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "vx_core/files.hpp"
@@ -233,7 +234,11 @@ std::expected<void, MediaError> adapt_graphs(Adapted& out, Capabilities& caps,
     if (!text) continue;  // the tool reports a file it cannot read
     std::string adapted = adapt_graph(*text, caps);
     if (adapted == *text) continue;
-    auto copy = file.parent_path() / ("vantrel-adapted-" + file.filename().string() + ".tmp");
+    // Runs at the same time each get their own copy.
+    static std::atomic<std::uint64_t> copies{0};
+    auto copy =
+        file.parent_path() / ("vantrel-adapted-" + std::to_string(::getpid()) + "-" +
+                              std::to_string(copies++) + "-" + file.filename().string() + ".tmp");
     if (auto w = vx_core::files::write_atomic(copy, adapted); !w)
       return std::unexpected(
           MediaError::Io{std::string(where.stage), where.path, "writing the adapted filter graph",
