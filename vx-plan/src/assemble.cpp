@@ -90,9 +90,13 @@ std::expected<Planned, PlanError> assemble(Setup& s, const Candidates& cands,
   video.reserve(rounds.keeps.size());
   for (auto [a, b] : rounds.keeps) {
     auto ta = s.grid.pts_at(a);
-    if (!ta) return std::unexpected(PlanError::message(fmt::format("edge {} is not on a frame boundary", a)));
+    if (!ta)
+      return std::unexpected(
+          PlanError::message(fmt::format("edge {} is not on a frame boundary", a)));
     auto tb = s.grid.pts_at(b);
-    if (!tb) return std::unexpected(PlanError::message(fmt::format("edge {} is not on a frame boundary", b)));
+    if (!tb)
+      return std::unexpected(
+          PlanError::message(fmt::format("edge {} is not on a frame boundary", b)));
     video.push_back({vx_core::time::Pts{*ta}, vx_core::time::Pts{*tb}});
   }
   auto sr = vx_core::time::SampleRate::make(rate);
@@ -113,7 +117,8 @@ std::expected<Planned, PlanError> assemble(Setup& s, const Candidates& cands,
   plan.fps = *fps;
   plan.media_blake3 = s.in.media_blake3;
   for (const auto& seg : *mapped)
-    plan.keeps.push_back(Keep{seg.audio_start, seg.audio_end, seg.video.start.value, seg.video.end.value});
+    plan.keeps.push_back(
+        Keep{seg.audio_start, seg.audio_end, seg.video.start.value, seg.video.end.value});
 
   std::vector<Range> cut_ranges;
   auto p = s.bounds.start_edge;
@@ -162,14 +167,15 @@ std::expected<Planned, PlanError> assemble(Setup& s, const Candidates& cands,
     }
   }
 
-  const auto max_xfade = s.ms(s.conservative
-                                  ? std::min(s.profile.music_bed.conservative_xfade_ms, 10u)
-                                  : s.profile.audio.xfade_ms);
+  const auto max_xfade =
+      s.ms(s.conservative ? std::min(s.profile.music_bed.conservative_xfade_ms, 10u)
+                          : s.profile.audio.xfade_ms);
   const auto min_xfade = s.ms(s.profile.audio.xfade_min_ms);
   auto moves_of = [](const verifier::KeepReport* r, verifier::Edge e) {
     if (!r) return std::uint64_t{0};
-    return static_cast<std::uint64_t>(std::count_if(
-        r->moves.begin(), r->moves.end(), [&](const verifier::EdgeMove& m) { return m.edge == e; }));
+    return static_cast<std::uint64_t>(
+        std::count_if(r->moves.begin(), r->moves.end(),
+                      [&](const verifier::EdgeMove& m) { return m.edge == e; }));
   };
   for (std::size_t i = 0; i + 1 < plan.keeps.size(); ++i) {
     const auto L = plan.keeps[i].a_out.value;
@@ -215,8 +221,9 @@ std::expected<Planned, PlanError> assemble(Setup& s, const Candidates& cands,
   if (auto bad = check_invariants(plan, s.grid, clock); !bad.empty())
     return std::unexpected(
         PlanError::message(fmt::format("invariant violated: {}", fmt::join(bad, "; "))));
-  if (auto bad = check_protection(plan, s.protect, s.margin, pinned, s.grid.pts_at(s.bounds.start_edge),
-                                  s.grid.pts_at(s.bounds.end_edge));
+  if (auto bad =
+          check_protection(plan, s.protect, s.margin, pinned, s.grid.pts_at(s.bounds.start_edge),
+                           s.grid.pts_at(s.bounds.end_edge));
       !bad.empty())
     return std::unexpected(
         PlanError::message(fmt::format("protection violated: {}", fmt::join(bad, "; "))));

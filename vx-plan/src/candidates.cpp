@@ -101,8 +101,9 @@ void add_requests(const Setup& s, std::vector<PlannedCut>& cuts) {
   const auto& keep = s.in.keep_ranges;
   for (const auto& req : s.in.requests) {
     const bool carved =
-        req.origin != CutOrigin::User &&
-        std::any_of(keep.begin(), keep.end(), [&](Range k) { return overlaps(k, {req.a_in, req.a_out}); });
+        req.origin != CutOrigin::User && std::any_of(keep.begin(), keep.end(), [&](Range k) {
+          return overlaps(k, {req.a_in, req.a_out});
+        });
     if (!carved) {
       cuts.push_back(req);
       continue;
@@ -225,7 +226,8 @@ Candidates candidate_cuts(Setup& s) {
   if (s.profile.breath.mode != vx_core::profile::BreathMode::Remove) {
     const auto pad = s.ms(s.pp.min_pad_ms);
     for (const auto& r : s.in.track.regions)
-      if (r.kind == RegionKind::Breath) keep_out.emplace_back(r.start.value - pad, r.end.value + pad);
+      if (r.kind == RegionKind::Breath)
+        keep_out.emplace_back(r.start.value - pad, r.end.value + pad);
   }
   {
     std::vector<PlannedCut> pauses, others;

@@ -27,7 +27,8 @@ std::vector<std::string> check_invariants(const EditPlan& plan, const grid::Plan
   const i128 tb_den = clock.time_base.get().den();
   for (std::size_t i = 0; i < plan.keeps.size(); ++i) {
     const auto& k = plan.keeps[i];
-    if (k.a_in >= k.a_out || k.v_in_pts >= k.v_out_pts) bad.push_back(fmt::format("keep {} is empty", i));
+    if (k.a_in >= k.a_out || k.v_in_pts >= k.v_out_pts)
+      bad.push_back(fmt::format("keep {} is empty", i));
     if (i > 0) {
       const auto& p = plan.keeps[i - 1];
       if (k.v_in_pts < p.v_out_pts || k.a_in < p.a_out)
@@ -39,8 +40,9 @@ std::vector<std::string> check_invariants(const EditPlan& plan, const grid::Plan
       i128 audio = 0, video = 0, video2 = 0, diff = 0;
       const i128 alen = static_cast<i128>(k.a_out.value) - k.a_in.value;
       const i128 vlen = static_cast<i128>(k.v_out_pts) - k.v_in_pts;
-      if (mul_ok(alen, tb_den, audio) && mul_ok(vlen, tb_num, video) && mul_ok(video, rate, video2) &&
-          !__builtin_sub_overflow(audio, video2, &diff) && (diff > tb_den || -diff > tb_den))
+      if (mul_ok(alen, tb_den, audio) && mul_ok(vlen, tb_num, video) &&
+          mul_ok(video, rate, video2) && !__builtin_sub_overflow(audio, video2, &diff) &&
+          (diff > tb_den || -diff > tb_den))
         bad.push_back(fmt::format(
             "keep {}: audio length differs from video duration by more than 1 sample", i));
     }
@@ -57,7 +59,8 @@ std::vector<std::string> check_invariants(const EditPlan& plan, const grid::Plan
       }
       if (!mul_ok(a, den, scaled) || __builtin_sub_overflow(num, scaled, &diff)) continue;
       if (diff > den || -diff > den)
-        bad.push_back(fmt::format("keep {}: audio edge {} is more than 1 sample from its video edge", i, a));
+        bad.push_back(
+            fmt::format("keep {}: audio edge {} is more than 1 sample from its video edge", i, a));
     }
   }
   return bad;
@@ -84,10 +87,12 @@ std::vector<std::string> check_protection(const EditPlan& plan, std::span<const 
       const auto& k = plan.keeps[i];
       const bool in_free = exempted(k.a_in.value) || (start_pts && k.v_in_pts == *start_pts);
       if (!in_free && lo < k.a_in.value && k.a_in.value < hi)
-        bad.push_back(fmt::format("keep {} edge {} is inside protected word {}..{}", i, k.a_in.value, s, e));
+        bad.push_back(
+            fmt::format("keep {} edge {} is inside protected word {}..{}", i, k.a_in.value, s, e));
       const bool out_free = exempted(k.a_out.value) || (end_pts && k.v_out_pts == *end_pts);
       if (!out_free && lo < k.a_out.value && k.a_out.value < hi)
-        bad.push_back(fmt::format("keep {} edge {} is inside protected word {}..{}", i, k.a_out.value, s, e));
+        bad.push_back(
+            fmt::format("keep {} edge {} is inside protected word {}..{}", i, k.a_out.value, s, e));
     }
   }
   return bad;

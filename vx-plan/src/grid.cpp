@@ -25,7 +25,8 @@ CfrGrid CfrGrid::make(std::uint32_t sample_rate, Rational fps, std::int64_t offs
 
 std::int64_t CfrGrid::frame_start(std::int64_t k) const {
   auto at = Rational::integer(k).mul_round(frame_samples_, Rounding::NearestEven);
-  if (!at || (offset_ > 0 && *at > INT64_MAX - offset_) || (offset_ < 0 && *at < INT64_MIN - offset_))
+  if (!at || (offset_ > 0 && *at > INT64_MAX - offset_) ||
+      (offset_ < 0 && *at < INT64_MIN - offset_))
     broken("in range");
   return offset_ + *at;
 }
@@ -33,7 +34,8 @@ std::int64_t CfrGrid::frame_start(std::int64_t k) const {
 std::int64_t CfrGrid::frame_index(std::int64_t p) const {
   const auto rel = static_cast<vx_core::i128>(p) - offset_;
   if (rel > vx_core::kI64Max || rel < vx_core::kI64Min) broken("in range");
-  auto k = Rational::integer(static_cast<std::int64_t>(rel)).div_round_by(frame_samples_, Rounding::Floor);
+  auto k = Rational::integer(static_cast<std::int64_t>(rel))
+               .div_round_by(frame_samples_, Rounding::Floor);
   if (!k) broken("in range");
   return *k;
 }

@@ -38,7 +38,8 @@ std::expected<Snapped, PlanError> snap_keeps(const Setup& s, std::span<const Pla
     p = std::max(p, c.a_out);
   }
   if (p < s.bounds.end_edge) raw.emplace_back(p, s.bounds.end_edge);
-  if (raw.empty()) return std::unexpected(PlanError::message("the plan would remove the whole file"));
+  if (raw.empty())
+    return std::unexpected(PlanError::message("the plan would remove the whole file"));
 
   std::vector<std::int64_t> pinned;
   for (const auto& c : cuts) {
@@ -160,8 +161,9 @@ Rounds verify_rounds(const Setup& s, std::span<const PlannedCut> cuts, const Sna
     for (std::size_t pass = 0; pass <= s.protect.size(); ++pass) {
       bool moved = false;
       for (auto [ws, we] : s.protect) {
-        if (std::none_of(guarded.begin(), guarded.end(),
-                         [&](Range k) { return overlaps(k, {ws, we}); }))
+        if (std::none_of(guarded.begin(), guarded.end(), [&](Range k) {
+              return overlaps(k, {ws, we});
+            }))
           continue;
         for (auto& k : guarded) {
           if (start_edge < k.first && ws - m < k.first && k.first < we + m &&

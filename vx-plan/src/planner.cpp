@@ -87,7 +87,8 @@ std::string plan_params_hash(const vx_core::profile::Profile& profile, std::uint
 std::expected<grid::PlanGrid, PlanError> plan_grid(const PlanInputs& in) {
   const auto rate = in.track.source_rate.get();
   if (!in.frame_pts) return grid::PlanGrid(grid::SamplesGrid{std::max<std::int64_t>(in.total, 0)});
-  if (in.frame_pts->empty()) return std::unexpected(PlanError::message("the video has no frames in its index"));
+  if (in.frame_pts->empty())
+    return std::unexpected(PlanError::message("the video has no frames in its index"));
   auto tb = vx_core::time::TimeBase::make(in.time_base);
   if (!tb) return std::unexpected(PlanError::time(tb.error()));
   auto sr = vx_core::time::SampleRate::make(rate);
@@ -111,14 +112,26 @@ std::expected<Planned, PlanError> plan(const PlanInputs& in,
   auto grid = plan_grid(in);
   if (!grid) return std::unexpected(grid.error());
   const auto bounds = grid::bounds_of(*grid, in.total);
-  steps::Setup s{in, profile, profile.planner, in.track.source_rate.get(), std::move(*grid), bounds,
-                 false, 0, 0, 0, {}, {}, {}};
+  steps::Setup s{in,
+                 profile,
+                 profile.planner,
+                 in.track.source_rate.get(),
+                 std::move(*grid),
+                 bounds,
+                 false,
+                 0,
+                 0,
+                 0,
+                 {},
+                 {},
+                 {}};
   if (auto tight = tight_planner(profile.planner, in.pause_cap_ms)) s.pp = *tight;
   s.conservative = in.track.thresholds.room_class == vx_core::schema::speech::RoomClass::MusicBed &&
                    profile.music_bed.conservative;
   s.conservative_pad_ms = s.conservative ? profile.music_bed.conservative_pad_ms : 0;
-  s.min_cut = s.ms(s.conservative ? std::max(s.pp.min_cut_ms, profile.music_bed.conservative_min_cut_ms)
-                                  : s.pp.min_cut_ms);
+  s.min_cut =
+      s.ms(s.conservative ? std::max(s.pp.min_cut_ms, profile.music_bed.conservative_min_cut_ms)
+                          : s.pp.min_cut_ms);
   s.margin = s.ms(s.pp.protect_margin_ms);
   std::vector<Range> spans;
   for (const auto& w : in.words)

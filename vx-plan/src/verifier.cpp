@@ -264,7 +264,7 @@ Verified verify(std::span<const AudioKeep> keeps, const AudioLevels& levels,
       if (!in_exempt && !st.in_flagged) head = check_head(au, st, prev_end, it);
       if (!head && !tail) break;
     }
-    st.report.status = !st.report.flags.empty()  ? SeamStatus::Flagged
+    st.report.status = !st.report.flags.empty()   ? SeamStatus::Flagged
                        : !st.report.moves.empty() ? SeamStatus::Extended
                                                   : SeamStatus::Ok;
     if (!out.keeps.empty() && st.a <= out.keeps.back().a_out.value) {

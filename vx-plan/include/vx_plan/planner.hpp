@@ -66,7 +66,7 @@ struct PlanInputs {
   verifier::AudioLevels levels;
   std::vector<Word> words;
   std::vector<CutRequest> requests;
-  std::vector<Range> keep_ranges;   // no cut but a user's may remove these
+  std::vector<Range> keep_ranges;    // no cut but a user's may remove these
   std::vector<std::int64_t> pinned;  // a cut edge equal to one is pinned
   std::vector<std::int64_t> exact;   // edges the user placed exactly
   std::int64_t total = 0;            // audio length in samples
