@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "vx_jobs/edits.hpp"
@@ -143,6 +144,27 @@ TEST(EditsFold, GapsFromGapCutsAndSettings) {
             edits::GapSet{SampleTime{std::numeric_limits<std::int64_t>::max()}, 2}};
   edits::add_gaps(p, e);
   EXPECT_EQ(p.gaps, (std::vector<Gap>{Gap{3, 3, 300}, Gap{4, 2, 200}}));
+}
+
+TEST(LayerTransform, CheckedAndFullFrame) {
+  using vx_jobs::layers::Transform;
+  Transform t{5000, -3000, 100, 50, 30, 1.5, std::nullopt};
+  auto c = t.checked();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(std::tuple(c->x, c->y, c->opacity, c->rotation_deg),
+            std::tuple(3840.0, -1920.0, 1.0, 30.0));
+  for (auto bad :
+       {Transform{NAN, 0, 1, 1, 0, 1, std::nullopt}, Transform{0, 0, 0, 1, 0, 1, std::nullopt},
+        Transform{0, 0, 1, 1, 0, 1, std::array<double, 2>{INFINITY, 0}}})
+    EXPECT_EQ(bad.checked().error(), "not a place on the canvas");
+  // A landscape 1920 x 1080 picture covers the portrait canvas at scale 16/9.
+  auto f = Transform::full_frame(1920, 1080, 2.0, 0.5);
+  EXPECT_DOUBLE_EQ(f.h, 1920.0);
+  EXPECT_DOUBLE_EQ(f.w, 1920.0 * 16 / 9);
+  EXPECT_DOUBLE_EQ(f.x, f.w / 2 - (f.w - 1080));  // focus held to its right edge
+  EXPECT_DOUBLE_EQ(f.y, 960.0);
+  EXPECT_EQ(f.cover, (std::array<double, 2>{1.0, 0.5}));
+  EXPECT_DOUBLE_EQ(Transform::full_frame(0, 0, 0.5, 0.5).w, 1920.0);
 }
 
 }  // namespace order_test

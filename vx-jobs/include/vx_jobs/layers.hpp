@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,15 @@ struct Transform {
   double rotation_deg = 0;
   double opacity = 1;
   std::optional<std::array<double, 2>> cover;
+
+  // The transform as the document stores it: position held near the canvas,
+  // opacity to 0..1; "not a place on the canvas" for a number that is not
+  // finite or a size that is not positive.
+  std::expected<Transform, std::string> checked() const;
+  // Covers the whole canvas with a picture of the given size, cropped around
+  // the focus point (each fraction held to 0..1).
+  static Transform full_frame(double width, double height, double fx, double fy);
+
   friend bool operator==(const Transform&, const Transform&) = default;
 };
 
