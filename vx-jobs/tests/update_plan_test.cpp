@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "job_files.hpp"
+#include "vx_jobs/batch.hpp"
 #include "vx_jobs/update_plan.hpp"
 
 namespace update_plan_test {
@@ -203,6 +204,90 @@ TEST(UpdatePlanHelpers, ClockAndTightCuts) {
   EXPECT_EQ(new_tight_cuts(a, b), (std::vector<double>{1.5, 2.5}));
   a.cuts = b.cuts;
   EXPECT_TRUE(new_tight_cuts(a, b).empty());
+}
+
+TEST(UpdatePlanHelpers, CorrectionRecords) {
+  Stage stage;
+  auto job = stage.job();
+  auto before = stage.plan({});
+  ASSERT_TRUE(before);
+  const auto src = job.correction_source();
+  struct Row {
+    PlanPatch patch;
+    vx_jobs::corrections::Action action;
+    std::optional<double> delta_ms;
+    std::optional<std::array<std::uint32_t, 2>> words;
+  };
+  const Row rows[] = {
+      {CutWords{1, 2, false}, vx_jobs::corrections::Action::Cut, std::nullopt,
+       std::array<std::uint32_t, 2>{1, 2}},
+      {ShortenPause{3400, 4300}, vx_jobs::corrections::Action::Shorten, -900.0,
+       std::array<std::uint32_t, 2>{2, 3}},
+      {Trim{0, 3700, Edge::Out, 3200, false, true}, vx_jobs::corrections::Action::Trim, -500.0,
+       std::array<std::uint32_t, 2>{2, 2}},
+  };
+  for (const auto& r : rows) {
+    auto c = correction_for(src, before->plan, r.patch);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->action, r.action);
+    EXPECT_EQ(c->delta_ms, r.delta_ms);
+    EXPECT_EQ(c->words, r.words);
+    EXPECT_EQ(c->clip, "talk.mov");
+    EXPECT_FALSE(c->app.source);  // no retake result
+    EXPECT_TRUE(c->app.labels.empty());
+  }
+  auto shorten = correction_for(src, before->plan, ShortenPause{3400, 4300});
+  EXPECT_EQ(shorten->tag, "timing");
+  auto trim = correction_for(src, before->plan, Trim{0, 3700, Edge::Out, 3200, false, true});
+  EXPECT_EQ(trim->trim, (vx_jobs::corrections::Trim{"end", "in"}));
+  EXPECT_NE(correction_for(src, before->plan, CutWords{0, 0, false})->id,
+            correction_for(src, before->plan, CutWords{0, 0, false})->id);
+  for (const PlanPatch& none : {PlanPatch{SetGap{0, 3}}, PlanPatch{MoveClip{}}, PlanPatch{Reset{}},
+                                PlanPatch{CutWords{4, 9, false}}})
+    EXPECT_FALSE(correction_for(src, before->plan, none));
+  auto with_retake = src;
+  with_retake.retake = std::vector<RetakeRange>{{1, 1, "retake"}};
+  with_retake.retake_source = "llm";
+  auto labelled = correction_for(with_retake, before->plan, CutWords{0, 2, false});
+  EXPECT_EQ(labelled->app.labels, (std::vector<std::string>{"content", "retake"}));
+  EXPECT_EQ(labelled->app.source, "llm");
+  EXPECT_EQ(labelled->text, "one two three");
+}
+
+TEST(UpdatePlanHelpers, LongPausesInsideKeeps) {
+  plan::EditPlan p;
+  p.source_rate = *vx_core::time::SampleRate::make(1000);
+  p.keeps = {plan::Keep{SampleTime{0}, SampleTime{3000}, 0, 3000}};
+  const std::vector<WordSpan> w{
+      {100, 500, 100, 500}, {1200, 1500, 1200, 1500}, {1700, 2000, 1700, 2000}};
+  auto pauses = long_pauses(p, w, 300);
+  // 700 ms between the first two words; 1000 ms after the last one. 200 ms
+  // between the others is under the 600 ms floor.
+  ASSERT_EQ(pauses.size(), 2u);
+  EXPECT_EQ(pauses[0], (LongPause{0, 1, 500, 1200, 700}));
+  EXPECT_EQ(pauses[1], (LongPause{2, std::nullopt, 2000, 3000, 1000}));
+  const std::vector<std::string> texts{"a", "b", "c"};
+  EXPECT_EQ(pause_kept_because(p, texts, pauses[1]),
+            "Couldn't shorten the pause after \u201cc\u201d (0:02.00 in the original, 0:02.00 in "
+            "the edit): the sound "
+            "check still hears \u201cc\u201d until 0:03.00, and cutting there could clip it. Cut "
+            "the words around it, "
+            "or drag a cut over it on the timeline.");
+}
+
+TEST(BatchAnswers, ValuesAndFailures) {
+  using vx_jobs::batch::read_answer;
+  EXPECT_EQ(read_answer("the batch's status", 429, R"({"error":{"message":"busy"}})").error(),
+            "the batch's status: HTTP 429: busy");
+  EXPECT_EQ(read_answer("sending the batch", 500, R"({"ok":false})").error(),
+            "sending the batch: HTTP 500: ?");
+  auto bad = read_answer("sending the batch", 200, "<html>");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().rfind("sending the batch: ", 0), 0u);
+  auto good = read_answer("sending the batch", 201, R"({"id":"b1"}  )");
+  ASSERT_TRUE(good);
+  EXPECT_EQ(good->find("id")->as_string(), "b1");
+  EXPECT_FALSE(vx_jobs::batch::read_json_file("/nonexistent/pending.json"));
 }
 
 }  // namespace update_plan_test
