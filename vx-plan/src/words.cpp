@@ -1,5 +1,7 @@
 #include "vx_plan/words.hpp"
 
+#include "planner_steps.hpp"
+
 #include <algorithm>
 #include <optional>
 
@@ -249,14 +251,8 @@ std::vector<Range> reach_windows(std::span<const Snapped> pieces, std::span<cons
     out.emplace_back(std::min(p.start, b * h), std::max(a * h, p.end));
   }
   std::sort(out.begin(), out.end());
-  std::vector<Range> merged;
-  for (auto x : out) {
-    if (!merged.empty() && x.first <= merged.back().second)
-      merged.back().second = std::max(merged.back().second, x.second);
-    else
-      merged.push_back(x);
-  }
-  return merged;
+  planner::steps::merge_touching(out);
+  return out;
 }
 
 std::vector<Range> without(std::span<const Range> ranges, std::span<const Range> holes) {
