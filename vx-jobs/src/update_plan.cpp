@@ -6,8 +6,10 @@
 #include <cmath>
 #include <mutex>
 
+#include "vx_acoustic/arrays.hpp"
 #include "vx_core/log.hpp"
 #include "vx_core/schema/plan.hpp"
+#include "vx_jobs/transcribe.hpp"
 
 namespace vx_jobs::edits {
 
@@ -409,6 +411,21 @@ std::string pause_kept_because(const plan::EditPlan& p, std::span<const std::str
         word(*pause.before), word(*pause.after), at(pause.a_in), kTail);
   return fmt::format("Couldn't shorten the pause at {0}: a word's sound is still heard in it, {1}",
                      at(pause.a_in), kTail);
+}
+
+JobWords job_words(const cache::JobDir& job) {
+  JobWords out;
+  auto file = transcribe::load_transcript_in(job.path());
+  if (!file) return out;
+  out.spans = word_spans(file->transcript);
+  for (const auto& w : file->transcript.words) out.texts.push_back(w.text);
+  return out;
+}
+
+std::optional<LevelTrack> level_track(const cache::JobDir& job, std::uint32_t hop) {
+  auto array = vx_acoustic::arrays::read(job.acoustic("rms.vxf"));
+  if (!array) return std::nullopt;
+  return LevelTrack{std::move(array->values), std::max<std::int64_t>(hop, 1)};
 }
 
 std::vector<double> new_tight_cuts(const plan::EditPlan& before, const plan::EditPlan& after) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "job_files.hpp"
+#include "vx_acoustic/arrays.hpp"
 #include "vx_jobs/batch.hpp"
+#include "vx_jobs/transcribe.hpp"
 #include "vx_jobs/update_plan.hpp"
 
 namespace update_plan_test {
@@ -273,6 +275,44 @@ TEST(UpdatePlanHelpers, LongPausesInsideKeeps) {
             "check still hears \u201cc\u201d until 0:03.00, and cutting there could clip it. Cut "
             "the words around it, "
             "or drag a cut over it on the timeline.");
+}
+
+TEST_F(UpdatePlan, WordsAndLevelsFromTheJobFolder) {
+  const auto job = vx_jobs::cache::JobDir::at(dir_ / "job");
+  EXPECT_TRUE(job_words(job).spans.empty());
+  EXPECT_FALSE(level_track(job, 480));
+
+  vx_jobs::transcribe::TranscriptFile file;
+  vx_core::schema::transcript::Word a, b;
+  a.text = "hello";
+  a.start = SampleTime{100};
+  a.end = SampleTime{500};
+  a.aligned_start = SampleTime{150};
+  a.aligned_end = SampleTime{450};
+  b.i = 1;
+  b.text = "there";
+  b.start = SampleTime{600};
+  b.end = SampleTime{900};
+  b.aligned_start = SampleTime{800};
+  b.aligned_end = SampleTime{700};  // out of order: the timing stands
+  file.transcript.words = {a, b};
+  ASSERT_TRUE(vx_jobs::transcribe::save_transcript(job.path(), file));
+  const auto words = job_words(job);
+  ASSERT_EQ(words.spans.size(), 2u);
+  EXPECT_EQ(std::tuple(words.spans[0].start, words.spans[0].span_start, words.spans[0].span_end),
+            std::tuple(100, 150, 450));
+  EXPECT_EQ(std::tuple(words.spans[1].span_start, words.spans[1].span_end), std::tuple(600, 900));
+  EXPECT_EQ(words.texts, (std::vector<std::string>{"hello", "there"}));
+
+  vx_acoustic::arrays::ArrayFile rms;
+  rms.values = {-60, -20, -61};
+  rms.rate = 48000;
+  fs::create_directories(job.acoustic(""));
+  ASSERT_TRUE(vx_acoustic::arrays::write(rms, job.acoustic("rms.vxf")));
+  auto track = level_track(job, 0);
+  ASSERT_TRUE(track);
+  EXPECT_EQ(track->hop, 1);
+  EXPECT_EQ(track->levels, (std::vector<float>{-60, -20, -61}));
 }
 
 TEST(BatchAnswers, ValuesAndFailures) {

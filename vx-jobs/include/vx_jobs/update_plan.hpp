@@ -15,6 +15,7 @@
 #include "vx_core/json_value.hpp"
 #include "vx_core/profile.hpp"
 #include "vx_jobs/analysis.hpp"
+#include "vx_jobs/cache.hpp"
 #include "vx_jobs/corrections.hpp"
 #include "vx_jobs/plan_patch.hpp"
 #include "vx_jobs/real_corpus.hpp"
@@ -97,5 +98,16 @@ std::vector<double> new_tight_cuts(const vx_core::schema::plan::EditPlan& before
                                    const vx_core::schema::plan::EditPlan& after);
 // "1:15.50"
 std::string clock_text(double seconds);
+
+// The job's transcript words as spans, with their texts; none without a
+// transcript.
+struct JobWords {
+  std::vector<WordSpan> spans;
+  std::vector<std::string> texts;
+};
+JobWords job_words(const cache::JobDir& job);
+// The job's RMS levels ("rms.vxf" of the acoustic stage) at the speech
+// track's hop (at least 1); none when the file cannot be read.
+std::optional<LevelTrack> level_track(const cache::JobDir& job, std::uint32_t hop);
 
 }  // namespace vx_jobs::edits
