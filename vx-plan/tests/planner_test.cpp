@@ -334,6 +334,56 @@ TEST(Planner, BreathsInsideKeepsAreAttenuated) {
             (std::vector<std::pair<double, double>>{{1150, 1250}, {2150, 3350}}));
 }
 
+TEST(Planner, TheVerifierExtendsATailIntoItsDecay) {
+  // Speech to 1000 ms, a decay above the quiet level to 1200 ms, silence,
+  // speech again from 2000 ms; the pause cut starts at 1150 ms, in the decay.
+  auto in = inputs(3000, {region(0, 1000), region(2000, 3000)});
+  in.levels.hop = 480;
+  in.levels.rms.assign(300, -70);
+  in.levels.hf.assign(300, -70);
+  for (std::size_t k = 0; k < 100; ++k) in.levels.rms[k] = -20;
+  for (std::size_t k = 100; k < 120; ++k) in.levels.rms[k] = -35;
+  for (std::size_t k = 200; k < 300; ++k) in.levels.rms[k] = -20;
+  auto p = must_plan(in);
+  ASSERT_EQ(p.plan.keeps.size(), 2u);
+  // The first quiet 25 ms start at 1200 ms; the edge goes 35 ms after it.
+  EXPECT_EQ(p.plan.keeps[0].a_out.value, ms(1235));
+  EXPECT_EQ(p.planned_keeps[0].second, ms(1150));
+  ASSERT_EQ(p.reports.size(), 2u);
+  EXPECT_EQ(p.reports[0].status, vx_core::schema::plan::SeamStatus::Extended);
+  const auto& seam = p.plan.seams[0];
+  EXPECT_EQ(seam.verifier_moves, 1u);
+  EXPECT_EQ(seam.status, vx_core::schema::plan::SeamStatus::Extended);
+  EXPECT_EQ(seam.left_tail_ms, 235u);
+  EXPECT_EQ(cut_ms(p), (std::vector<std::pair<double, double>>{{1235, 1850}}));
+}
+
+TEST(Planner, VariableFrameRatesKeepPictureAndSoundTogether) {
+  // Frames of 1, 2 and 3 ticks of 1/30 s, in a repeating pattern, starting
+  // 0.1 s before the audio.
+  auto in = inputs(4000, {region(300, 1000), region(2000, 3000), region(3500, 3900)});
+  in.time_base = *vx_core::rational::Rational::make(1, 30);
+  in.video_start = *vx_core::rational::Rational::make(1, 10);
+  in.fps = *vx_core::rational::Rational::make(30000, 1001);
+  in.frame_pts.emplace();
+  for (std::int64_t t = 0, k = 0; t < 123; t += 1 + k % 3, ++k) in.frame_pts->push_back(t);
+  in.end_pts = 123;
+  in.requests = {request(2400, 2600, CutOrigin::Llm, CutLabel::Stumble)};
+  auto p = must_plan(in);
+  ASSERT_GE(p.plan.keeps.size(), 3u);
+  for (const auto& k : p.plan.keeps)
+    for (auto [pts, a] :
+         {std::pair(k.v_in_pts, k.a_in.value), std::pair(k.v_out_pts, k.a_out.value)}) {
+      const bool edge = pts == in.end_pts || std::find(in.frame_pts->begin(), in.frame_pts->end(),
+                                                       pts) != in.frame_pts->end();
+      EXPECT_TRUE(edge) << pts;
+      // pts / 30 - 0.1 seconds, at 48 kHz: exact to the sample.
+      EXPECT_EQ(a, pts * 1600 - 4800) << pts;
+    }
+  // Nothing before the audio starts is kept.
+  EXPECT_GE(p.plan.keeps.front().a_in.value, 0);
+}
+
 TEST(Checks, InvariantsReportEveryBrokenRule) {
   vx_plan::grid::PlanGrid g(vx_plan::grid::SamplesGrid{100000});
   vx_core::avmap::AvClock clock{
