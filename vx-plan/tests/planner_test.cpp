@@ -384,6 +384,22 @@ TEST(Planner, VariableFrameRatesKeepPictureAndSoundTogether) {
   EXPECT_GE(p.plan.keeps.front().a_in.value, 0);
 }
 
+TEST(Planner, APinnedEdgeInsideAKeptWordStays) {
+  auto in = inputs(3000, {});
+  in.words = {Word{std::nullopt, ms(1000), ms(1400), true}};
+  auto cut = request(1200, 2000, CutOrigin::User, CutLabel::Manual);
+  cut.pin = {true, true};
+  in.requests = {cut};
+  auto p = must_plan(in);
+  ASSERT_EQ(p.plan.keeps.size(), 2u);
+  EXPECT_EQ(p.plan.keeps[0].a_out.value, ms(1200));
+  ASSERT_EQ(p.plan.cuts.size(), 1u);
+  EXPECT_TRUE(tight(p.plan.cuts[0]));
+  // Unpinned, the same cut steps back to the word's end and margin.
+  in.requests[0].pin = {false, false};
+  EXPECT_EQ(cut_ms(must_plan(in)), (std::vector<std::pair<double, double>>{{1420, 2000}}));
+}
+
 TEST(Checks, InvariantsReportEveryBrokenRule) {
   vx_plan::grid::PlanGrid g(vx_plan::grid::SamplesGrid{100000});
   vx_core::avmap::AvClock clock{
