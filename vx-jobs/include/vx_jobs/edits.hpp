@@ -21,6 +21,7 @@
 #include "vx_core/schema/transcript.hpp"
 #include "vx_jobs/edits_choices.hpp"
 #include "vx_jobs/layers.hpp"
+#include "vx_plan/planner.hpp"
 
 namespace vx_jobs::edits {
 
@@ -46,6 +47,8 @@ struct UserCut {
   // The user cut that takes a plan cut's place when its edges are moved.
   static UserCut moved(const vx_core::schema::plan::Cut& cut, SampleTime new_in,
                        SampleTime new_out);
+  // The planner's request for this cut: always of the user's making.
+  vx_plan::planner::CutRequest request() const;
 
   friend bool operator==(const UserCut&, const UserCut&) = default;
 };
@@ -126,6 +129,15 @@ std::expected<void, FileError> save_edits(const std::filesystem::path& review_di
                                           const PlanEdits& edits);
 std::expected<void, FileError> save_history(const std::filesystem::path& review_dir,
                                             const History& history);
+
+// Folds the edits into a fresh plan: the cuts the user switched off appear
+// again, disabled, where they were.
+void list_disabled(vx_core::schema::plan::EditPlan& plan, const PlanEdits& edits);
+// Rebuilds the plan's gaps from the gap cuts and the gaps the user set.
+void add_gaps(vx_core::schema::plan::EditPlan& plan, const PlanEdits& edits);
+// The keep a gap setting at `at` belongs to: the keep count for the largest
+// position (after the last keep), else the first keep ending after it.
+std::size_t gap_clip_index(const vx_core::schema::plan::EditPlan& plan, std::int64_t at);
 
 // After an exact trim: the edge of a keep nearest to `to` (starts before
 // ends, plan order, the earlier on a tie); `to` itself when there are none.

@@ -6,4 +6,5 @@
 
 namespace vx_jobs::explainer {
 const vx_core::record::Kind& describe(vx_core::record::Of<Timeline>);
-}
+const vx_core::record::Kind& describe(vx_core::record::Of<Card>);
+}  // namespace vx_jobs::explainer
