@@ -14,4 +14,12 @@ std::expected<void, vx_core::files::FileError> make_folder(const std::filesystem
   return {};
 }
 
+std::optional<std::filesystem::path> inside(const std::filesystem::path& folder,
+                                            std::string_view name) {
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
+    return std::nullopt;
+  return folder / name;
+}
+
 }  // namespace vx_jobs::detail

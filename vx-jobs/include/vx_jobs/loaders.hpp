@@ -91,6 +91,9 @@ extern const Row plan_edits;
 extern const Row edits_history;
 extern const Row color_edits;
 extern const Row transitions;
+extern const Row music_edits;
+// The user's libraries, beside the data folder.
+extern const Row music_library;
 // Logs beside the job database.
 extern const Row corrections;
 }  // namespace rows

@@ -12,6 +12,7 @@
 #include "vx_jobs/corrections_json.hpp"
 #include "vx_jobs/edits_json.hpp"
 #include "vx_jobs/loaders.hpp"
+#include "vx_jobs/music_json.hpp"
 #include "vx_jobs/photos_json.hpp"
 #include "vx_jobs/plan_json.hpp"
 #include "vx_jobs/retake_json.hpp"
@@ -126,6 +127,20 @@ const Row transitions{"Saved",
                       Policy::empty,
                       false,
                       kind<transitions::Saved>};
+const Row music_edits{"Edits",
+                      "review/music.json in the user-stage folder",
+                      "music::load_edits",
+                      Policy::empty,
+                      false,
+                      kind<music::Edits>};
+// A damaged library is set aside: the next library change writes the file
+// again and must not replace the songs it still lists.
+const Row music_library{"LibraryFile",
+                        "library.json in the music folder",
+                        "music::library",
+                        Policy::empty,
+                        false,
+                        kind<music::LibraryFile>};
 // Beside the job database.
 const Row corrections{"list of Correction",
                       "corrections.jsonl beside the file the caller names",
@@ -160,6 +175,8 @@ std::span<const Row* const> table() {
       &rows::edits_history,
       &rows::color_edits,
       &rows::transitions,
+      &rows::music_edits,
+      &rows::music_library,
       &rows::corrections,
   };
   return all;
