@@ -6,6 +6,7 @@
 
 #include "folder.hpp"
 #include "vx_core/json.hpp"
+#include "vx_core/utf8.hpp"
 #include "vx_jobs/loaders.hpp"
 #include "vx_jobs/music_json.hpp"
 
@@ -27,13 +28,6 @@ fs::path music_edits_path(const fs::path& review_dir) {
 // Halves away from zero.
 double music_round_ms(double s) {
   return std::round(s * 1000.0) / 1000.0;
-}
-
-std::string music_trimmed(std::string_view s) {
-  constexpr std::string_view ws = " \t\n\r\f\v";
-  const auto b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  return std::string(s.substr(b, s.find_last_not_of(ws) - b + 1));
 }
 
 bool music_file_in(const fs::path& file, const fs::path& folder) {
@@ -139,7 +133,7 @@ std::expected<void, std::string> edit_library(std::vector<Song>& songs, const Li
   auto it = std::ranges::find(songs, id, &Song::id);
   if (it == songs.end()) return std::unexpected("no song " + id);
   if (const auto* r = std::get_if<Rename>(&op)) {
-    std::string name = music_trimmed(r->name);
+    std::string name(vx_core::utf8::trim(r->name));
     if (name.empty()) return std::unexpected(std::string("a song needs a name"));
     it->name = std::move(name);
   } else if (const auto* t = std::get_if<SetTags>(&op)) {

@@ -94,6 +94,7 @@ extern const Row transitions;
 extern const Row music_edits;
 // The user's libraries, beside the data folder.
 extern const Row music_library;
+extern const Row broll_library;
 // Logs beside the job database.
 extern const Row corrections;
 }  // namespace rows

@@ -6,6 +6,7 @@
 #include "vx_core/schema/media_json.hpp"
 #include "vx_core/schema/speech_json.hpp"
 #include "vx_jobs/analyze_json.hpp"
+#include "vx_jobs/broll_library_json.hpp"
 #include "vx_jobs/caption_frames_json.hpp"
 #include "vx_jobs/color_json.hpp"
 #include "vx_jobs/combine_json.hpp"
@@ -141,6 +142,12 @@ const Row music_library{"LibraryFile",
                         Policy::empty,
                         false,
                         kind<music::LibraryFile>};
+const Row broll_library{"Library",
+                        "library.json in the B-roll library folder",
+                        "broll_library::load",
+                        Policy::empty,
+                        false,
+                        kind<broll_library::Library>};
 // Beside the job database.
 const Row corrections{"list of Correction",
                       "corrections.jsonl beside the file the caller names",
@@ -177,6 +184,7 @@ std::span<const Row* const> table() {
       &rows::transitions,
       &rows::music_edits,
       &rows::music_library,
+      &rows::broll_library,
       &rows::corrections,
   };
   return all;
