@@ -95,6 +95,7 @@ extern const Row music_edits;
 // The user's libraries, beside the data folder.
 extern const Row music_library;
 extern const Row broll_library;
+extern const Row real_corpus;
 // Logs beside the job database.
 extern const Row corrections;
 }  // namespace rows

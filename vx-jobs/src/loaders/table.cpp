@@ -16,6 +16,7 @@
 #include "vx_jobs/music_json.hpp"
 #include "vx_jobs/photos_json.hpp"
 #include "vx_jobs/plan_json.hpp"
+#include "vx_jobs/real_corpus_json.hpp"
 #include "vx_jobs/retake_json.hpp"
 #include "vx_jobs/title_json.hpp"
 #include "vx_jobs/transcribe_json.hpp"
@@ -148,6 +149,14 @@ const Row broll_library{"Library",
                         Policy::empty,
                         false,
                         kind<broll_library::Library>};
+// The owner's verdicts outlive any job: a damaged file is set aside before
+// the next verdict writes the corpus again.
+const Row real_corpus{"Corpus",
+                      "real_clip_corpus.json in the corpus folder",
+                      "real_corpus::load",
+                      Policy::empty,
+                      false,
+                      kind<real_corpus::Corpus>};
 // Beside the job database.
 const Row corrections{"list of Correction",
                       "corrections.jsonl beside the file the caller names",
@@ -185,6 +194,7 @@ std::span<const Row* const> table() {
       &rows::music_edits,
       &rows::music_library,
       &rows::broll_library,
+      &rows::real_corpus,
       &rows::corrections,
   };
   return all;
