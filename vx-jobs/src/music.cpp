@@ -243,4 +243,67 @@ std::optional<Placed> place_song(const Song& song, const Edits& edits, std::int6
   return p;
 }
 
+Recent load_recent(const fs::path& folder) {
+  auto got = files::load_json<Recent>(folder / "recent.json");
+  return got ? std::move(*got) : Recent{};
+}
+
+void drop_recent_of_video(Recent& recent, std::string_view video_key) {
+  std::erase_if(recent, [&](const auto& e) { return e.first == video_key; });
+}
+
+std::expected<void, files::FileError> note_recent(const fs::path& folder,
+                                                  std::string_view video_key,
+                                                  std::string_view song_id) {
+  Recent recent = load_recent(folder);
+  const std::pair<std::string, std::string> entry{video_key, song_id};
+  if (std::ranges::find(recent, entry) != recent.end()) return {};
+  drop_recent_of_video(recent, video_key);
+  recent.insert(recent.begin(), entry);
+  if (recent.size() > 10) recent.resize(10);
+  if (auto made = detail::make_folder(folder, "creating the music folder"); !made) return made;
+  return files::save_json(folder / "recent.json", recent, {vx_core::record::Layout::Compact});
+}
+
+std::vector<Clip> refit_clips(std::span<const Clip> clips,
+                              const std::optional<std::string>& leave_out,
+                              std::span<const Song> library, std::int64_t fps,
+                              std::int64_t min_len) {
+  std::vector<Clip> out;
+  for (Clip c : clips) {
+    if (leave_out && c.song == *leave_out) continue;
+    if (const Song* song = find_song(library, c.song)) {
+      const auto left = static_cast<std::int64_t>(
+          std::round((song->features.duration_s - c.song_in_s) * static_cast<double>(fps)));
+      c.len = std::max(min_len, std::min(c.len, left));
+    }
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+std::vector<std::string> answer_moods(const vx_core::json::Value& answer) {
+  std::vector<std::string> out;
+  const auto* moods = answer.is_object() ? answer.find("moods") : nullptr;
+  if (!moods || !moods->is_array()) return out;
+  for (const auto& m : moods->as_array()) {
+    if (out.size() == 3) break;
+    if (m.is_string() && std::ranges::find(kMoods, m.as_string()) != std::end(kMoods))
+      out.push_back(m.as_string());
+  }
+  return out;
+}
+
+std::vector<std::string> text_items(const vx_core::json::Value& array) {
+  std::vector<std::string> out;
+  if (!array.is_array()) return out;
+  for (const auto& v : array.as_array())
+    if (v.is_string()) out.push_back(v.as_string());
+  return out;
+}
+
+std::vector<std::string> tag_texts(std::span<const std::string_view> moods) {
+  return {moods.begin(), moods.end()};
+}
+
 }  // namespace vx_jobs::music

@@ -14,10 +14,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "vx_core/files.hpp"
+#include "vx_core/json_value.hpp"
 
 namespace vx_jobs::music {
 
@@ -307,5 +309,80 @@ std::vector<Clip> auto_clips(const Edits& edits, const Song* song, std::span<con
 std::optional<Placed> place_song(const Song& song, const Edits& edits, std::int64_t frames,
                                  std::int64_t fps, AutoPart part, double speech_db,
                                  double music_level_db, bool auto_pick);
+
+// ---------------------------------------------------------------------------
+// Analysis measures of a decoded song
+
+// One stretch of the song from a beat-aligned start: its level in dB and its
+// mean spectral centroid in Hz.
+struct Segment {
+  double start_s = 0;
+  double level_db = 0;
+  double brightness = 0;
+};
+
+// Each frame's flux above the mean of the frames around it (w frames, the
+// frame itself included), never below zero.
+std::vector<double> onset_envelope(std::span<const double> flux, std::size_t window);
+// How much level and brightness change across each segment's start; 0 for
+// the first two and the last segment.
+std::vector<double> segment_novelty(std::span<const Segment> segments);
+// The segments (1 to n-2) where the level rises by 6 dB or more to within
+// 3 dB of `reference_db`, with their rise.
+std::vector<std::pair<std::size_t, double>> drop_candidates(std::span<const Segment> segments,
+                                                            double reference_db);
+
+// ---------------------------------------------------------------------------
+// Ranking the library for a video
+
+struct Ranked {
+  std::string id;
+  std::string why;   // the reasons, joined with " · "
+  double score = 0;  // to three decimals
+  friend bool operator==(const Ranked&, const Ranked&) = default;
+};
+
+// One score per song, in library order, with its library index.
+std::vector<std::pair<std::size_t, Ranked>> score_songs(std::span<const Song> songs,
+                                                        const Vibe& vibe, double target_energy,
+                                                        double target_bpm, double video_s,
+                                                        std::span<const std::string> recent);
+// The library, best first (equal scores in library order), for a video of
+// `video_s` seconds; `recent` holds the recently used song ids, newest first.
+std::vector<Ranked> rank(std::span<const Song> songs, const Vibe& vibe, double video_s,
+                         std::span<const std::string> recent);
+// The vibe's moods, in its order, that the song's tags hold.
+std::vector<std::string> shared_moods(std::span<const std::string> moods, const Song& song);
+// Each mood with its first letter in upper case.
+std::vector<std::string> mood_labels(std::span<const std::string> moods);
+
+// ---------------------------------------------------------------------------
+// Lists the music module keeps
+
+// The recently used songs: (video key, song id) pairs, newest first.
+using Recent = std::vector<std::pair<std::string, std::string>>;
+Recent load_recent(const std::filesystem::path& folder);
+// Removes the video's entries, keeping the others' order.
+void drop_recent_of_video(Recent& recent, std::string_view video_key);
+// Puts the pair first (the video's other entries go), keeps 10 and writes
+// "recent.json"; a pair already listed changes nothing.
+std::expected<void, vx_core::files::FileError> note_recent(const std::filesystem::path& folder,
+                                                           std::string_view video_key,
+                                                           std::string_view song_id);
+
+// The clips after an edit: the clips of `leave_out` dropped, the others cut
+// to what their song has left (never below `min_len`); clips of songs gone
+// from the library stay as they are.
+std::vector<Clip> refit_clips(std::span<const Clip> clips,
+                              const std::optional<std::string>& leave_out,
+                              std::span<const Song> library, std::int64_t fps,
+                              std::int64_t min_len);
+
+// From an AI answer's "moods": the known moods among its strings, at most 3.
+std::vector<std::string> answer_moods(const vx_core::json::Value& answer);
+// The string elements of a JSON array, in order.
+std::vector<std::string> text_items(const vx_core::json::Value& array);
+// The moods as texts, in order.
+std::vector<std::string> tag_texts(std::span<const std::string_view> moods);
 
 }  // namespace vx_jobs::music
