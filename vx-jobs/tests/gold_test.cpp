@@ -32,6 +32,8 @@ TEST(GoldRegEntryJson, FurtherKeysAreKeptAndWrittenLast) {
       {R"({"name":"a","raw_name":"a","raw_blake3":"h"})",
        "missing field `gold` at line 1 column 44"},
       {R"({"name":"a","name":"b"})", "duplicate field `name` at line 1 column 18"},
+      {R"(["a","a.mov",null,"h","c",null,null,"g",null])",
+       "invalid type: sequence, expected struct RegEntry at line 1 column 1"},
   };
   for (const auto& c : cases) EXPECT_EQ(err<RegEntry>(c.text), c.want) << c.text;
 }
