@@ -113,6 +113,18 @@ TEST(MusicSongJson, OwnKeysThenFeatures) {
             R"({"id":"s1","name":"Morning","file":"/elsewhere/morning.mp3",)");
 }
 
+TEST(MusicStateJson, VibeAndPiecesForTheInterface) {
+  const Vibe vibe{{"chill", "sad"}, 6.5, "cooking", 2.75};
+  EXPECT_EQ(compact(vibe),
+            R"({"moods":["chill","sad"],"energy":6.5,"topic":"cooking","pace":2.75})");
+  auto tree = json::to_value(vibe);
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(json::write(*tree, vx_core::record::Layout::Compact),
+            R"({"energy":6.5,"moods":["chill","sad"],"pace":2.75,"topic":"cooking"})");
+  Piece odd{3, 4, std::nan("")};
+  EXPECT_EQ(compact(odd), R"({"at":3,"len":4,"song_s":null})");
+}
+
 TEST_F(MusicFiles, TheLibraryStoresBareNamesInByteOrderAndLoadsThemInsideItsFolder) {
   const auto folder = music_folder(dir_ / "data.db");
   EXPECT_EQ(folder, dir_ / "music");
