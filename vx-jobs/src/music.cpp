@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "folder.hpp"
+#include "thousandths.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/utf8.hpp"
 #include "vx_jobs/loaders.hpp"
@@ -23,11 +24,6 @@ fs::path music_library_path(const fs::path& folder) {
 
 fs::path music_edits_path(const fs::path& review_dir) {
   return review_dir / "music.json";
-}
-
-// Halves away from zero.
-double music_round_ms(double s) {
-  return std::round(s * 1000.0) / 1000.0;
 }
 
 bool music_file_in(const fs::path& file, const fs::path& folder) {
@@ -205,14 +201,14 @@ std::optional<Placed> place_song(const Song& song, const Edits& edits, std::int6
   p.pieces.push_back(
       {start,
        std::max<std::int64_t>(1, std::min(end - start, static_cast<std::int64_t>(first * rate))),
-       music_round_ms(song_at)});
+       detail::to_thousandths(song_at)});
   double loop_len = f.duration_s - loop_s;
   if (loop_len > bar) loop_len = std::max(lastbar - loop_s, bar);
   const auto loop_frames = static_cast<std::int64_t>(loop_len * rate);
   std::int64_t cursor = start + p.pieces.front().len;
   for (int repeats = 0; cursor < end && repeats < 64; ++repeats) {
     const std::int64_t len = std::max<std::int64_t>(1, std::min(end - cursor, loop_frames));
-    p.pieces.push_back({cursor, len, music_round_ms(loop_s)});
+    p.pieces.push_back({cursor, len, detail::to_thousandths(loop_s)});
     cursor += len;
   }
   // Past the last repeat nothing plays: the placement ends with it, so that

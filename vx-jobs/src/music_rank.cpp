@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "thousandths.hpp"
 #include "vx_jobs/music.hpp"
 
 namespace vx_jobs::music {
@@ -47,7 +48,7 @@ std::vector<std::pair<std::size_t, Ranked>> score_songs(std::span<const Song> so
         usable >= video_s ? 1.0 : 0.7 * std::min(usable / std::max(video_s, 1.0), 1.0);
     const bool used = std::ranges::find(latest, s.id) != latest.end();
     const double score =
-        std::round((mood + energy + tempo + length - (used ? 1.5 : 0.0)) * 1000.0) / 1000.0;
+        detail::to_thousandths(mood + energy + tempo + length - (used ? 1.5 : 0.0));
 
     std::vector<std::string> why;
     if (!shared.empty()) why.push_back(fmt::format("{}", fmt::join(mood_labels(shared), ", ")));

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "folder.hpp"
+#include "thousandths.hpp"
 #include "vx_core/env.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/schema/plan_json.hpp"
@@ -18,10 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 constexpr std::string_view kPlannerTag = "planner-v16";
 constexpr std::string_view kAppVersion = "1.0.4";
-
-double corpus_round_ms(double s) {
-  return std::round(s * 1000.0) / 1000.0;
-}
 
 Clip& corpus_clip(Corpus& corpus, std::string_view media_blake3, std::string_view path,
                   std::string_view name) {
@@ -114,9 +111,9 @@ std::vector<Cut> snapshot_cuts(std::span<const vx_core::schema::plan::Cut> cuts,
     std::string label;
     for (char ch : vx_core::record::name_of(c.label))
       if (ch != '_') label += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    out.push_back({corpus_round_ms(static_cast<double>(c.a_in.value) / rate),
-                   corpus_round_ms(static_cast<double>(c.a_out.value) / rate), std::move(label),
-                   c.enabled});
+    out.push_back({detail::to_thousandths(static_cast<double>(c.a_in.value) / rate),
+                   detail::to_thousandths(static_cast<double>(c.a_out.value) / rate),
+                   std::move(label), c.enabled});
   }
   return out;
 }

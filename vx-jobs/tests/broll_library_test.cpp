@@ -80,10 +80,7 @@ TEST_F(BrollFiles, ADamagedLibraryIsKeptWhenTheLibraryIsSavedAgain) {
   write(folder / "library.json", damaged);
   EXPECT_EQ(load(folder), Library{});
   ASSERT_TRUE(save(folder, Library{}));
-  std::string kept;
-  for (const auto& e : fs::directory_iterator(folder))
-    if (e.path().filename().string().starts_with("library.json.corrupt-")) kept = read(e.path());
-  EXPECT_EQ(kept, damaged);
+  EXPECT_EQ(set_aside_copy(folder / "library.json"), damaged);
 }
 
 TEST(BrollLibraryOps, Decoded) {

@@ -84,10 +84,7 @@ TEST_F(MusicFiles, ADamagedEditsFileIsSetAsideAndTheEditsStartEmpty) {
   write(review / "music.json", R"({"undo":[{"volume_db":0,"deleted":false}]})");
   EXPECT_EQ(load_edits(review), Edits{});
   EXPECT_FALSE(fs::exists(review / "music.json"));
-  int kept = 0;
-  for (const auto& e : fs::directory_iterator(review))
-    kept += e.path().filename().string().starts_with("music.json.corrupt-");
-  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(set_aside_copy(review / "music.json"), R"({"undo":[{"volume_db":0,"deleted":false}]})");
 }
 
 TEST(MusicSongJson, OwnKeysThenFeatures) {
@@ -154,10 +151,7 @@ TEST_F(MusicFiles, ADamagedLibraryIsKeptWhenTheLibraryIsWrittenAgain) {
   write(folder / "library.json", damaged);
   EXPECT_TRUE(library(folder).empty());
   ASSERT_TRUE(save_library(folder, std::vector<Song>{sample_song("s9")}));
-  std::string kept;
-  for (const auto& e : fs::directory_iterator(folder))
-    if (e.path().filename().string().starts_with("library.json.corrupt-")) kept = read(e.path());
-  EXPECT_EQ(kept, damaged);
+  EXPECT_EQ(set_aside_copy(folder / "library.json"), damaged);
 }
 
 TEST_F(MusicFiles, LibraryOperations) {

@@ -100,11 +100,7 @@ TEST_F(CorpusFiles, ADamagedCorpusIsKeptWhenTheNextVerdictIsSaved) {
   EXPECT_TRUE(corpus.clips.empty());
   approve(corpus, "b2", "/b.mov", "b", sample_snapshot(1));
   ASSERT_TRUE(save(file, corpus));
-  std::string kept;
-  for (const auto& e : fs::directory_iterator(dir_))
-    if (e.path().filename().string().starts_with("real_clip_corpus.json.corrupt-"))
-      kept = read(e.path());
-  EXPECT_EQ(kept, damaged);
+  EXPECT_EQ(set_aside_copy(file), damaged);
 }
 
 TEST_F(CorpusFiles, TheRegistryNamesTheRawRecordings) {
