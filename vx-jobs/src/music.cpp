@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "folder.hpp"
-#include "thousandths.hpp"
+#include "numbers.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/utf8.hpp"
 #include "vx_jobs/loaders.hpp"
@@ -94,7 +94,7 @@ bool sustained_level(std::span<const float> samples, double rate, std::size_t wi
   for (double offset : {0.0, 0.02, 0.04}) {
     const double at = (t + offset) * rate;
     const std::size_t i0 =
-        at <= 0 ? 0 : std::min(n, static_cast<std::size_t>(std::min(at, static_cast<double>(n))));
+        !(at > 0) ? 0 : static_cast<std::size_t>(std::min(at, static_cast<double>(n)));
     const std::size_t i1 = std::min(i0 + window, n);
     double level = -120.0;
     if (i0 < i1) {
@@ -167,7 +167,7 @@ std::vector<Clip> auto_clips(const Edits& edits, const Song* song, std::span<con
   const double duration = song->features.duration_s;
   const double song_at = std::clamp(part.song_s, 0.0, std::max(duration - 1, 0.0));
   if (!loop) {
-    n = std::min(n, static_cast<std::int64_t>(std::round((duration - song_at) * fps)));
+    n = std::min(n, detail::to_i64(std::round((duration - song_at) * static_cast<double>(fps))));
     if (n <= 0) return out;
   }
   out.push_back({1, song->id, start, n, song_at, std::nullopt, std::nullopt});
@@ -177,7 +177,7 @@ std::vector<Clip> auto_clips(const Edits& edits, const Song* song, std::span<con
 std::optional<Placed> place_song(const Song& song, const Edits& edits, std::int64_t frames,
                                  std::int64_t fps, AutoPart part, double speech_db,
                                  double music_level_db, bool auto_pick) {
-  if (frames < 1 || edits.deleted) return std::nullopt;
+  if (frames < 1 || fps < 1 || edits.deleted) return std::nullopt;
   const Features& f = song.features;
   const std::int64_t start = part.at < 0 ? 0 : std::min(part.at, frames);
   const std::int64_t e0 = edits.end.value_or(frames);
@@ -199,12 +199,11 @@ std::optional<Placed> place_song(const Song& song, const Edits& edits, std::int6
   double first = f.duration_s - song_at;
   if (first > bar) first = std::max(lastbar - song_at, bar);
   p.pieces.push_back(
-      {start,
-       std::max<std::int64_t>(1, std::min(end - start, static_cast<std::int64_t>(first * rate))),
+      {start, std::max<std::int64_t>(1, std::min(end - start, detail::to_i64(first * rate))),
        detail::to_thousandths(song_at)});
   double loop_len = f.duration_s - loop_s;
   if (loop_len > bar) loop_len = std::max(lastbar - loop_s, bar);
-  const auto loop_frames = static_cast<std::int64_t>(loop_len * rate);
+  const auto loop_frames = detail::to_i64(loop_len * rate);
   std::int64_t cursor = start + p.pieces.front().len;
   for (int repeats = 0; cursor < end && repeats < 64; ++repeats) {
     const std::int64_t len = std::max<std::int64_t>(1, std::min(end - cursor, loop_frames));
@@ -217,14 +216,19 @@ std::optional<Placed> place_song(const Song& song, const Edits& edits, std::int6
   const std::int64_t n = end - start;
 
   p.fade_in = std::min(fps / 2, n / 3);
-  const std::int64_t fade_at = end - static_cast<std::int64_t>(1.5 * rate);
+  const std::int64_t fade_at = end - detail::to_i64(1.5 * rate);
   const Piece* at = &p.pieces.front();
   for (const Piece& piece : p.pieces)
     if (piece.at <= fade_at) at = &piece;
   const double t = at->song_s + static_cast<double>(fade_at - at->at) / rate;
   const double b = f.beat0_s + bar * std::round((t - f.beat0_s) / bar);
-  const std::int64_t from =
-      std::clamp(fade_at + static_cast<std::int64_t>((b - t) * rate), start + p.fade_in, end - 1);
+  // Worked out in floating point: a bar grid far off the timeline only
+  // pins the fade to its limits.
+  double from_at = static_cast<double>(fade_at) + std::trunc((b - t) * rate);
+  if (!(from_at >= static_cast<double>(start + p.fade_in)))
+    from_at = static_cast<double>(start + p.fade_in);
+  from_at = std::min(from_at, static_cast<double>(end - 1));
+  const std::int64_t from = detail::to_i64(from_at);
   p.fade_out = std::max(std::min(n, fps / 2), end - from);
 
   p.song = song.id;
@@ -269,7 +273,7 @@ std::vector<Clip> refit_clips(std::span<const Clip> clips,
   for (Clip c : clips) {
     if (leave_out && c.song == *leave_out) continue;
     if (const Song* song = find_song(library, c.song)) {
-      const auto left = static_cast<std::int64_t>(
+      const auto left = detail::to_i64(
           std::round((song->features.duration_s - c.song_in_s) * static_cast<double>(fps)));
       c.len = std::max(min_len, std::min(c.len, left));
     }

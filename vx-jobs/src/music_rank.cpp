@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "thousandths.hpp"
+#include "numbers.hpp"
 #include "vx_jobs/music.hpp"
 
 namespace vx_jobs::music {

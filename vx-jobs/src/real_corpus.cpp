@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "folder.hpp"
-#include "thousandths.hpp"
+#include "numbers.hpp"
 #include "vx_core/env.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/schema/plan_json.hpp"

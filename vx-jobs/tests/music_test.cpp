@@ -354,6 +354,27 @@ TEST(MusicPlacement, ASpanNeedingMoreThan64RepeatsEndsWithTheLastRepeat) {
   EXPECT_LE(placed->fade_out, placed->end - placed->start);
 }
 
+TEST(MusicPlacement, FeaturesFarOutOfRangeStillPlaceWithinTheSpan) {
+  Song wild = sample_song();
+  wild.features = {1, 1e300, 1e-300, -1e300, 5, 5, false, "C", {1e308}, -1e300, 1e300, {}};
+  for (const AutoPart part : {AutoPart{0, 10.0}, AutoPart{100, 1e300}, AutoPart{0, -1e300}}) {
+    auto placed = place_song(wild, Edits{}, 900, 30, part, 0, 0, false);
+    ASSERT_TRUE(placed);
+    const std::int64_t n = placed->end - placed->start;
+    EXPECT_GE(n, 1);
+    EXPECT_LE(placed->fade_in, n);
+    EXPECT_LE(placed->fade_out, n);
+    std::int64_t cursor = placed->start;
+    for (const Piece& piece : placed->pieces) {
+      EXPECT_EQ(piece.at, cursor);
+      EXPECT_GE(piece.len, 1);
+      cursor += piece.len;
+    }
+    EXPECT_EQ(cursor, placed->end);
+  }
+  EXPECT_FALSE(place_song(wild, Edits{}, 900, 0, {0, 0}, 0, 0, false));
+}
+
 TEST(MusicPlacement, DefaultClips) {
   const Song song = sample_song();
   const std::vector<Song> library{song};
