@@ -9,6 +9,7 @@
 #include "vx_core/utf8.hpp"
 #include "vx_jobs/broll_library_json.hpp"
 #include "vx_jobs/loaders.hpp"
+#include "vx_media/probe.hpp"
 
 namespace vx_jobs::broll_library {
 
@@ -66,6 +67,21 @@ std::expected<void, std::string> save(const fs::path& folder, const Library& lib
   if (auto wrote = vx_core::files::write_atomic(folder / "library.json", *text); !wrote)
     return std::unexpected("saving the B-roll library: " + wrote.error().text());
   return {};
+}
+
+std::expected<std::string, std::string> content_id(const fs::path& file) {
+  auto hashed = vx_media::probe::hash_file(file);
+  if (!hashed) return std::unexpected(hashed.error().message());
+  return hashed->blake3.substr(0, 24);
+}
+
+bool is_duplicate(Library& library, std::string_view id, const fs::path& folder) {
+  auto it = std::ranges::find(library.items, id, &Item::id);
+  if (it == library.items.end()) return false;
+  std::error_code ec;
+  if (auto stored = it->stored(folder); stored && fs::is_regular_file(*stored, ec)) return true;
+  drop_same_id(library.items, id);
+  return false;
 }
 
 std::string new_folder_id(Library& library) {

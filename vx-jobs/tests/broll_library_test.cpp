@@ -213,6 +213,30 @@ TEST_F(BrollFiles, StoredNamesNeverReachOutsideTheLibrary) {
   EXPECT_TRUE(fs::exists(dir_ / "keep.mov"));
 }
 
+TEST_F(BrollFiles, ImportsAreKnownByTheirContent) {
+  const fs::path folder = dir_ / "broll-library";
+  std::string bytes(3 << 20, 'v');
+  bytes[12345] = 'x';  // the content spans several reading chunks
+  write(dir_ / "clip.mov", bytes);
+  auto id = content_id(dir_ / "clip.mov");
+  ASSERT_TRUE(id) << id.error();
+  EXPECT_EQ(*id, b3sum(bytes).substr(0, 24));
+  EXPECT_FALSE(content_id(dir_ / "missing.mov"));
+
+  Library lib;
+  lib.items = {sample_item(*id), sample_item("other")};
+  lib.items[0].file = "clip.mov";
+  write(folder / "items" / "clip.mov", bytes);
+  EXPECT_TRUE(is_duplicate(lib, *id, folder));
+  EXPECT_EQ(lib.items.size(), 2u);
+  // The stored file is gone: the old item goes and the file comes in again.
+  fs::remove(folder / "items" / "clip.mov");
+  EXPECT_FALSE(is_duplicate(lib, *id, folder));
+  ASSERT_EQ(lib.items.size(), 1u);
+  EXPECT_EQ(lib.items[0].id, "other");
+  EXPECT_FALSE(is_duplicate(lib, "new", folder));
+}
+
 TEST(BrollLibrary, SameIdAndFolderSelections) {
   std::vector<Item> items{sample_item("a"), sample_item("b", "f1"), sample_item("a", "f1")};
   EXPECT_EQ(items_in_folder(items, "f1"), (std::vector<const Item*>{&items[1], &items[2]}));

@@ -122,6 +122,15 @@ struct Applied {
 std::expected<Applied, std::string> apply(Library& library, const LibraryOp& op,
                                           const std::filesystem::path& folder);
 
+// The content id of a file to import: the first 24 hex digits of the BLAKE3
+// of its bytes.
+std::expected<std::string, std::string> content_id(const std::filesystem::path& file);
+// Whether importing content `id` would only repeat an item: true when an
+// item has the id and its stored file is still there. An item whose stored
+// file is gone leaves the library, so that the file comes in again under the
+// same id.
+bool is_duplicate(Library& library, std::string_view id, const std::filesystem::path& folder);
+
 // The id of a new folder: "f" and the next number no folder has.
 std::string new_folder_id(Library& library);
 
