@@ -141,6 +141,15 @@ void BM_Envelopes(benchmark::State& state) {
   rtf(state);
 }
 
+// The loudness half of the envelopes: one pass of filters and window sums.
+void BM_LoudnessLevels(benchmark::State& state) {
+  auto& f = fixture();
+  const auto profile = vx_core::profile::Profile::default_profile();
+  std::vector<float> passed;
+  for (auto _ : state) benchmark::DoNotOptimize(track::levels(f.mono48, 48000, profile, passed));
+  rtf(state);
+}
+
 void BM_SpectraOneWorker(benchmark::State& state) {
   auto& f = fixture();
   std::vector<double> x(f.mono48.begin(), f.mono48.end());
@@ -208,6 +217,7 @@ void BM_AnalysisStage(benchmark::State& state) {
 BENCHMARK(BM_AnalysisStage)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FfmpegDecode)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Envelopes)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoudnessLevels)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SpectraOneWorker)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Vad)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SpeechTrack)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -113,12 +114,63 @@ void peak_memory(benchmark::State& state) {
   state.counters["peak_MiB"] = static_cast<double>(self.ru_maxrss) / 1024.0;
 }
 
+bool bare_decode(const Fixture& f) {
+  return run_quiet({f.tools.ffmpeg().string(), "-v", "error", "-i", f.src.string(), "-map", "0:a",
+                    "-f", "null", "-"}) == 0;
+}
+
 void BM_BareDecode(benchmark::State& state) {
   auto& f = fixture();
   for (auto _ : state)
-    if (run_quiet({f.tools.ffmpeg().string(), "-v", "error", "-i", f.src.string(), "-map", "0:a",
-                   "-f", "null", "-"}) != 0)
-      state.SkipWithError("bare decode failed");
+    if (!bare_decode(f)) state.SkipWithError("bare decode failed");
+  peak_memory(state);
+}
+
+// Processor seconds of this process and its waited-for children so far:
+// unlike the wall clock, not inflated by other work on a busy machine.
+double cpu_seconds() {
+  auto seconds = [](const rusage& u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  };
+  rusage self{}, children{};
+  getrusage(RUSAGE_SELF, &self);
+  getrusage(RUSAGE_CHILDREN, &children);
+  return seconds(self) + seconds(children);
+}
+
+// The media half of the analysis stage (probe, frame index, the mono track
+// and the FLAC from one decode, the priming check) in bare decodes: each
+// round runs one bare decode beside the work, in the same run, and both are
+// counted in processor time ("bare_decodes"; "wall_bare_decodes" is the
+// same by the wall clock, meaningful on an idle machine).
+void BM_AnalysisMediaWork(benchmark::State& state) {
+  auto& f = fixture();
+  decode::MediaInfo m;
+  m.path = f.src;
+  double work_s = 0.0, bare_s = 0.0, work_cpu = 0.0, bare_cpu = 0.0;
+  for (auto _ : state) {
+    const double c0 = cpu_seconds();
+    auto t0 = std::chrono::steady_clock::now();
+    auto probed = probe::probe(f.tools, f.src, nullptr);
+    auto idx = index::build_frame_index(f.tools, f.src, 0, std::chrono::seconds(1800), nullptr);
+    auto mono = decode::decode_mono_and_flac(f.tools, m, f.audio, f.dir / "analysis_16k.flac",
+                                             nullptr, nullptr);
+    auto priming = decode::probe_priming(f.tools, f.src, f.audio, nullptr);
+    auto t1 = std::chrono::steady_clock::now();
+    const double c1 = cpu_seconds();
+    if (!probed || !idx || !mono || !priming) state.SkipWithError("media work failed");
+    state.PauseTiming();
+    auto b0 = std::chrono::steady_clock::now();
+    if (!bare_decode(f)) state.SkipWithError("bare decode failed");
+    bare_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - b0).count();
+    bare_cpu += cpu_seconds() - c1;
+    state.ResumeTiming();
+    work_s += std::chrono::duration<double>(t1 - t0).count();
+    work_cpu += c1 - c0;
+  }
+  state.counters["bare_decodes"] = bare_cpu > 0 ? work_cpu / bare_cpu : 0.0;
+  state.counters["wall_bare_decodes"] = bare_s > 0 ? work_s / bare_s : 0.0;
   peak_memory(state);
 }
 
@@ -199,5 +251,6 @@ MEDIA_BENCH(BM_AudioHasJumps);
 MEDIA_BENCH(BM_DecodePcm);
 MEDIA_BENCH(BM_DecodeMono);
 MEDIA_BENCH(BM_AnalysisFlac);
+MEDIA_BENCH(BM_AnalysisMediaWork);
 
 }  // namespace

@@ -1,7 +1,9 @@
-// The job store under load: adding 10,000 jobs, then four workers claiming
-// them all from one store on a real file.
+// The job store under load: adding 10,000 jobs, then workers claiming them
+// all from one store on a real file, beside the same claim statement run on
+// bare SQLite with one prepared statement.
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -87,25 +89,68 @@ void BM_Claim10kFourWorkers(benchmark::State& state) {
   state.counters["us/claim"] = std::chrono::duration<double, std::micro>(busy).count() / claims;
 }
 
-// One claim on a queue that stays full: the cost of the single statement.
-void BM_OneClaim(benchmark::State& state) {
-  Store store;
-  store.fill();
+// One worker drains the queue through the store.
+void BM_Claim10kOneWorker(benchmark::State& state) {
   for (auto _ : state) {
-    auto row = store.db->claim_next();
     state.PauseTiming();
-    if (!row || !*row) {
-      state.SkipWithError("the queue ran dry");
-      break;
+    Store store;
+    store.fill();
+    state.ResumeTiming();
+    int claimed = 0;
+    while (true) {
+      auto row = store.db->claim_next();
+      if (!row || !*row) break;
+      ++claimed;
     }
-    (void)store.db->cancel((*row)->id);
-    (void)store.db->requeue((*row)->id);
+    state.PauseTiming();
+    if (claimed != kJobs) state.SkipWithError("not every job was claimed");
     state.ResumeTiming();
   }
+  state.counters["jobs/s"] =
+      benchmark::Counter(static_cast<double>(kJobs) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+}
+
+// The baseline: the store's claim statement, prepared once on a bare
+// connection to the same kind of file, stepped until the queue is empty.
+void BM_Claim10kBareSqlite(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Store store;
+    store.fill();
+    sqlite3* conn = nullptr;
+    sqlite3_open_v2((store.dir / "vantrel.sqlite").c_str(), &conn,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_exec(conn, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_stmt* claim = nullptr;
+    sqlite3_prepare_v3(conn,
+                       "UPDATE jobs SET state='probing', error=NULL, updated_at=?1 WHERE id = "
+                       "(SELECT id FROM jobs WHERE state='queued' ORDER BY position LIMIT 1) "
+                       "RETURNING *",
+                       -1, SQLITE_PREPARE_PERSISTENT, &claim, nullptr);
+    state.ResumeTiming();
+    int claimed = 0;
+    while (true) {
+      sqlite3_bind_int64(claim, 1, 1'000);
+      int rc = sqlite3_step(claim);
+      sqlite3_reset(claim);
+      if (rc != SQLITE_ROW) break;
+      ++claimed;
+    }
+    state.PauseTiming();
+    sqlite3_finalize(claim);
+    sqlite3_close_v2(conn);
+    if (claimed != kJobs) state.SkipWithError("not every job was claimed");
+    state.ResumeTiming();
+  }
+  state.counters["jobs/s"] =
+      benchmark::Counter(static_cast<double>(kJobs) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_Insert10k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Claim10kFourWorkers)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_OneClaim)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_Claim10kOneWorker)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Claim10kBareSqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

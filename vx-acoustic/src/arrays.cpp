@@ -56,17 +56,37 @@ std::uint64_t count(const ArrayFile& array) {
   return array.values.size() / std::max<std::uint64_t>(array.channels, 1);
 }
 
-std::string to_bytes(const ArrayFile& array) {
+namespace {
+
+std::string header_bytes(const ArrayFile& array) {
   std::string out;
-  out.reserve(kHeaderBytes + 4 * array.values.size());
   out.append(kTag);
   store(out, array.rate);
   store(out, array.channels);
   store(out, array.period.num);
   store(out, array.period.den);
   store(out, count(array));
-  if (!array.values.empty())
-    out.append(reinterpret_cast<const char*>(array.values.data()), 4 * array.values.size());
+  return out;
+}
+
+std::expected<void, AcousticError> write_pieces(const std::filesystem::path& path,
+                                                std::span<const std::string_view> pieces) {
+  auto done = vx_core::files::write_atomic(path, pieces);
+  if (!done)
+    return std::unexpected(
+        AcousticError::Io{path, step_name(done.error().step), os(done.error().code)});
+  return {};
+}
+
+std::string_view body_bytes(const ArrayFile& array) {
+  return {reinterpret_cast<const char*>(array.values.data()), 4 * array.values.size()};
+}
+
+}  // namespace
+
+std::string to_bytes(const ArrayFile& array) {
+  std::string out = header_bytes(array);
+  out.append(body_bytes(array));
   return out;
 }
 
@@ -133,16 +153,16 @@ std::expected<std::uint32_t, AcousticError> read_rate(const std::filesystem::pat
 
 std::expected<void, AcousticError> write(const ArrayFile& array,
                                          const std::filesystem::path& path) {
-  return write_atomic(path, to_bytes(array));
+  // The header and the samples go out as they are: a long track is not
+  // copied once more on its way to the disk.
+  const std::string header = header_bytes(array);
+  const std::string_view pieces[] = {header, body_bytes(array)};
+  return write_pieces(path, pieces);
 }
 
 std::expected<void, AcousticError> write_atomic(const std::filesystem::path& path,
                                                 std::string_view bytes) {
-  auto done = vx_core::files::write_atomic(path, bytes);
-  if (!done)
-    return std::unexpected(
-        AcousticError::Io{path, step_name(done.error().step), os(done.error().code)});
-  return {};
+  return write_pieces(path, std::span<const std::string_view>(&bytes, 1));
 }
 
 }  // namespace vx_acoustic::arrays

@@ -13,38 +13,70 @@ namespace {
 constexpr double kTwoQ1 = 1.082392200292394;
 constexpr double kTwoQ2 = 2.613125929752753;
 
-enum class Pass { High, Low };
+}  // namespace
 
-// One biquad in direct form I, from rest, over the whole sequence in place.
-void section(std::span<double> x, std::uint32_t rate, double hz, double two_q, Pass pass) {
+Biquad Biquad::design(std::uint32_t rate, double hz, double two_q, bool high) {
   const double w0 = 2.0 * std::numbers::pi * hz / static_cast<double>(rate);
   const double c = std::cos(w0);
   const double alpha = std::sin(w0) / two_q;
-  double b0, b1;
-  if (pass == Pass::High) {
-    b0 = (1.0 + c) / 2.0;
-    b1 = -(1.0 + c);
-  } else {
-    b0 = (1.0 - c) / 2.0;
-    b1 = 1.0 - c;
-  }
+  const double b0 = high ? (1.0 + c) / 2.0 : (1.0 - c) / 2.0;
+  const double b1 = high ? -(1.0 + c) : 1.0 - c;
   const double a0 = 1.0 + alpha, a1 = -2.0 * c, a2 = 1.0 - alpha;
-  const double nb0 = b0 / a0, nb1 = b1 / a0, nb2 = b0 / a0, na1 = a1 / a0, na2 = a2 / a0;
-  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-  for (double& v : x) {
-    double y = nb0 * v + nb1 * x1 + nb2 * x2 - na1 * y1 - na2 * y2;
-    x2 = x1;
-    x1 = v;
-    y2 = y1;
-    y1 = y;
-    v = y;
+  Biquad q;
+  q.b0_ = b0 / a0;
+  q.b1_ = b1 / a0;
+  q.b2_ = b0 / a0;
+  q.a1_ = a1 / a0;
+  q.a2_ = a2 / a0;
+  return q;
+}
+
+BandFilter::BandFilter(std::uint32_t rate, std::uint32_t low_hz, std::uint32_t high_hz) {
+  sections_[count_++] = Biquad::highpass(rate, low_hz, kTwoQ1);
+  sections_[count_++] = Biquad::highpass(rate, low_hz, kTwoQ2);
+  if (0.95 * 0.5 * static_cast<double>(rate) > static_cast<double>(high_hz)) {
+    sections_[count_++] = Biquad::lowpass(rate, high_hz, kTwoQ1);
+    sections_[count_++] = Biquad::lowpass(rate, high_hz, kTwoQ2);
   }
 }
 
-}  // namespace
+LevelFrames::LevelFrames(std::size_t len, std::size_t hop, std::size_t win)
+    : len_(len),
+      hop_(hop),
+      win_(win),
+      half_(win / 2),
+      frames_(hop == 0 ? 0 : (len + hop - 1) / hop) {
+  if (hop == 0 || win == 0) {
+    std::fputs("assertion failed: hop > 0 && win > 0\n", stderr);
+    std::abort();
+  }
+  starts_.resize(frames_);
+  ends_.resize(frames_);
+}
+
+void LevelFrames::note_marks() {
+  while (next_start_ < frames_ && start(next_start_) == at_) starts_[next_start_++] = sum_;
+  while (next_end_ < frames_ && end(next_end_) == at_) ends_[next_end_++] = sum_;
+  mark_ = std::min(next_start_ < frames_ ? start(next_start_) : len_,
+                   next_end_ < frames_ ? end(next_end_) : len_);
+  if (mark_ == at_) mark_ = len_;  // nothing further before the end
+}
+
+std::vector<float> LevelFrames::finish() {
+  // Windows clipped at the end read the sum of the whole signal.
+  while (next_start_ < frames_) starts_[next_start_++] = sum_;
+  while (next_end_ < frames_) ends_[next_end_++] = sum_;
+  std::vector<float> out(frames_);
+  for (std::size_t k = 0; k < frames_; ++k) {
+    const double energy = std::max(ends_[k] - starts_[k], 0.0);
+    out[k] = static_cast<float>(10.0 * std::log10(energy / static_cast<double>(win_) + 1e-12));
+  }
+  return out;
+}
 
 void highpass_section(std::span<double> x, std::uint32_t rate, double hz, double q) {
-  section(x, rate, hz, 2.0 * q, Pass::High);
+  auto f = Biquad::highpass(rate, hz, 2.0 * q);
+  for (double& v : x) v = f.step(v);
 }
 
 std::vector<std::pair<float, float>> peaks(std::span<const float> samples, std::uint32_t rate,
@@ -67,36 +99,16 @@ std::vector<std::pair<float, float>> peaks(std::span<const float> samples, std::
 }
 
 std::vector<float> rms_db(std::span<const double> samples, std::size_t hop, std::size_t win) {
-  if (hop == 0 || win == 0) {
-    std::fputs("assertion failed: hop > 0 && win > 0\n", stderr);
-    std::abort();
-  }
-  const std::size_t len = samples.size();
-  std::vector<double> prefix(len + 1);
-  prefix[0] = 0.0;
-  for (std::size_t j = 0; j < len; ++j) prefix[j + 1] = prefix[j] + samples[j] * samples[j];
-  const std::size_t frames = (len + hop - 1) / hop;
-  std::vector<float> out(frames);
-  const std::size_t half = win / 2;
-  for (std::size_t k = 0; k < frames; ++k) {
-    const std::size_t c = k * hop;
-    const std::size_t start = std::min(c < half ? 0 : c - half, len);
-    const std::size_t end = std::min(c + (win - half), len);
-    const double energy = std::max(prefix[end] - prefix[start], 0.0);
-    out[k] = static_cast<float>(10.0 * std::log10(energy / static_cast<double>(win) + 1e-12));
-  }
-  return out;
+  LevelFrames level(samples.size(), hop, win);
+  for (double v : samples) level.add(v);
+  return level.finish();
 }
 
 std::vector<double> bandpass(std::span<const double> samples, std::uint32_t rate,
                              std::uint32_t low_hz, std::uint32_t high_hz) {
-  std::vector<double> x(samples.begin(), samples.end());
-  section(x, rate, low_hz, kTwoQ1, Pass::High);
-  section(x, rate, low_hz, kTwoQ2, Pass::High);
-  if (0.95 * 0.5 * static_cast<double>(rate) > static_cast<double>(high_hz)) {
-    section(x, rate, high_hz, kTwoQ1, Pass::Low);
-    section(x, rate, high_hz, kTwoQ2, Pass::Low);
-  }
+  BandFilter filter(rate, low_hz, high_hz);
+  std::vector<double> x(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) x[i] = filter.step(samples[i]);
   return x;
 }
 

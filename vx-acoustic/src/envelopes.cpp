@@ -17,25 +17,43 @@ std::size_t spectral_fft_size(std::uint32_t rate, std::uint32_t nfft_at_48k) {
 
 Envelopes envelopes(std::span<const float> samples, std::uint32_t rate,
                     const vx_core::profile::Profile& profile) {
+  std::vector<float> passed;
+  Envelopes out = levels(samples, rate, profile, passed);
+  const auto& e = profile.envelope;
+  const std::size_t nfft = spectral_fft_size(rate, e.flux_nfft_at_48k);
+  const std::size_t spectral_hop =
+      out.hop * std::max<std::uint32_t>(1, e.flux_hop_ms / std::max<std::uint32_t>(1, e.hop_ms));
+  out.spectra = spectral::analyze(std::span<const float>(passed), rate, nfft, spectral_hop);
+  return out;
+}
+
+Envelopes levels(std::span<const float> samples, std::uint32_t rate,
+                 const vx_core::profile::Profile& profile, std::vector<float>& passed) {
   const auto& e = profile.envelope;
   Envelopes out;
   out.rate = rate;
   out.hop = std::max<std::uint64_t>(1, std::uint64_t{rate} * e.hop_ms / 1000);
   out.win = std::max<std::uint64_t>(1, (std::uint64_t{rate} * e.win_ms + 500) / 1000);
 
-  std::vector<double> x(samples.begin(), samples.end());
-  dsp::highpass_section(x, rate, e.hpf_hz, 1.0 / std::numbers::sqrt2);
-  out.rms = dsp::rms_db(x, out.hop, out.win);
-
   const auto& band = rate >= 32000 ? e.hf_band_hz : e.hf_band_low_rate_hz;
   out.band_lo_hz = band[0];
   out.band_hi_hz = band[1];
-  out.hf = dsp::rms_db(dsp::bandpass(x, rate, band[0], band[1]), out.hop, out.win);
 
-  const std::size_t nfft = spectral_fft_size(rate, e.flux_nfft_at_48k);
-  const std::size_t spectral_hop =
-      out.hop * std::max<std::uint32_t>(1, e.flux_hop_ms / std::max<std::uint32_t>(1, e.hop_ms));
-  out.spectra = spectral::analyze(x, rate, nfft, spectral_hop);
+  // One pass: high-pass, both levels and the band filter per sample. The
+  // spectra read the high-passed signal at 32 bits, so only that is kept.
+  const std::size_t len = samples.size();
+  auto highpass = dsp::Biquad::highpass(rate, e.hpf_hz, 2.0 * (1.0 / std::numbers::sqrt2));
+  dsp::BandFilter hf_band(rate, band[0], band[1]);
+  dsp::LevelFrames level(len, out.hop, out.win), hf_level(len, out.hop, out.win);
+  passed.assign(len, 0.0f);
+  for (std::size_t i = 0; i < len; ++i) {
+    const double h = highpass.step(samples[i]);
+    passed[i] = static_cast<float>(h);
+    level.add(h);
+    hf_level.add(hf_band.step(h));
+  }
+  out.rms = level.finish();
+  out.hf = hf_level.finish();
   return out;
 }
 

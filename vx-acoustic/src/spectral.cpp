@@ -70,7 +70,7 @@ Plan make_plan(std::uint32_t rate, std::size_t nfft, std::size_t hop) {
 // One worker's buffers, allocated once and reused for every frame.
 class Worker {
  public:
-  Worker(const Plan& plan, std::span<const double> x)
+  Worker(const Plan& plan, std::span<const float> x)
       : p_(plan),
         x_(x),
         fft_(kiss_fftr_alloc(static_cast<int>(plan.nfft), 0, nullptr, nullptr), &kiss_fftr_free),
@@ -107,7 +107,7 @@ class Worker {
         static_cast<std::ptrdiff_t>(i * p_.hop) - static_cast<std::ptrdiff_t>(p_.nfft / 2);
     for (std::size_t k = 0; k < p_.nfft; ++k) {
       auto j = start + static_cast<std::ptrdiff_t>(k);
-      float s = (j >= 0 && j < n) ? static_cast<float>(x_[static_cast<std::size_t>(j)]) : 0.0f;
+      float s = (j >= 0 && j < n) ? x_[static_cast<std::size_t>(j)] : 0.0f;
       in_[k] = s * p_.window[k];
     }
     kiss_fftr(fft_.get(), in_.data(), spec_.data());
@@ -155,7 +155,7 @@ class Worker {
   }
 
   const Plan& p_;
-  std::span<const double> x_;
+  std::span<const float> x_;
   FftPlan fft_;
   std::vector<float> in_;
   std::vector<kiss_fft_cpx> spec_;
@@ -174,7 +174,7 @@ std::size_t available_processors() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-Spectra analyze_with_workers(std::span<const double> samples, std::uint32_t rate, std::size_t nfft,
+Spectra analyze_with_workers(std::span<const float> samples, std::uint32_t rate, std::size_t nfft,
                              std::size_t hop, std::size_t workers) {
   Spectra out;
   out.nfft = nfft;
@@ -209,7 +209,18 @@ Spectra analyze_with_workers(std::span<const double> samples, std::uint32_t rate
   return out;
 }
 
+Spectra analyze_with_workers(std::span<const double> samples, std::uint32_t rate, std::size_t nfft,
+                             std::size_t hop, std::size_t workers) {
+  const std::vector<float> narrow(samples.begin(), samples.end());
+  return analyze_with_workers(std::span<const float>(narrow), rate, nfft, hop, workers);
+}
+
 Spectra analyze(std::span<const double> samples, std::uint32_t rate, std::size_t nfft,
+                std::size_t hop) {
+  return analyze_with_workers(samples, rate, nfft, hop, available_processors());
+}
+
+Spectra analyze(std::span<const float> samples, std::uint32_t rate, std::size_t nfft,
                 std::size_t hop) {
   return analyze_with_workers(samples, rate, nfft, hop, available_processors());
 }

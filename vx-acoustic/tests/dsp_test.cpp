@@ -70,7 +70,7 @@ TEST(Bandpass, PassesTheBandAndStopsTheRest) {
 }
 
 TEST(Spectra, FrameGridAndEdgeCases) {
-  EXPECT_TRUE(spectral::analyze({}, 16000, 256, 64).flux.empty());
+  EXPECT_TRUE(spectral::analyze(std::vector<double>{}, 16000, 256, 64).flux.empty());
   std::vector<double> x(64 * 10, 0.0);
   EXPECT_EQ(spectral::analyze(x, 16000, 256, 64).flux.size(), 10u);
   x.push_back(0.0);
@@ -174,6 +174,58 @@ TEST(Envelopes, RealSpeechIsLouderThanItsPauses) {
       EXPECT_GT(mean_db(e.rms, speech), mean_db(e.rms, pause) + 20);
       EXPECT_GT(mean_db(e.hf, speech), mean_db(e.hf, pause) + 10);
     }
+}
+
+// The one-pass envelopes give, bit for bit, what filtering the whole signal
+// stage by stage and summing each window afresh gives.
+TEST(Envelopes, OnePassMatchesWholeSignalPasses) {
+  const auto profile = vx_core::profile::Profile::default_profile();
+  const auto& e = profile.envelope;
+  auto speech = fx::decode(fx::librivox().at(0), 48000);
+  speech.resize(std::min<std::size_t>(speech.size(), 48000 * 4));
+  speech.insert(speech.begin() + 48000, 24000, 0.0f);  // digital silence inside
+
+  const std::uint32_t rate = 48000;
+  auto got = track::envelopes(speech, rate, profile);
+
+  std::vector<double> x(speech.begin(), speech.end());
+  dsp::highpass_section(x, rate, e.hpf_hz, 1.0 / std::numbers::sqrt2);
+  auto window_db = [&](const std::vector<double>& y) {
+    std::vector<float> out((y.size() + got.hop - 1) / got.hop);
+    const std::size_t half = got.win / 2;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+      const std::size_t c = k * got.hop;
+      const std::size_t from = std::min(c < half ? 0 : c - half, y.size());
+      const std::size_t to = std::min(c + (got.win - half), y.size());
+      double before = 0.0, upto = 0.0;
+      for (std::size_t j = 0; j < to; ++j) {
+        if (j == from) before = upto;
+        upto += y[j] * y[j];
+      }
+      if (from == to) before = upto;
+      const double energy = std::max(upto - before, 0.0);
+      out[k] = static_cast<float>(10.0 * std::log10(energy / static_cast<double>(got.win) + 1e-12));
+    }
+    return out;
+  };
+  // Every window is summed from the start, as a prefix sum would be, so the
+  // rounding is the same; a few hundred frames keep this cheap.
+  x.resize(48000 / 2);
+  auto prefix_rms = window_db(x);
+  auto band = dsp::bandpass(x, rate, e.hf_band_hz[0], e.hf_band_hz[1]);
+  auto prefix_hf = window_db(band);
+  const std::size_t checked = prefix_rms.size() - got.win / got.hop - 1;
+  for (std::size_t k = 0; k < checked; ++k) {
+    ASSERT_EQ(got.rms[k], prefix_rms[k]) << k;
+    ASSERT_EQ(got.hf[k], prefix_hf[k]) << k;
+  }
+
+  std::vector<double> whole(speech.begin(), speech.end());
+  dsp::highpass_section(whole, rate, e.hpf_hz, 1.0 / std::numbers::sqrt2);
+  auto spectra = spectral::analyze(whole, rate, got.spectra.nfft, got.spectra.hop);
+  EXPECT_EQ(got.spectra.flux, spectra.flux);
+  EXPECT_EQ(got.spectra.flatness, spectra.flatness);
+  EXPECT_EQ(got.spectra.tonality, spectra.tonality);
 }
 
 }  // namespace dsp_test

@@ -59,8 +59,11 @@ void must_run(const std::vector<std::string>& argv) {
 }
 
 std::vector<float> decode(const fs::path& file, std::uint32_t rate) {
-  fs::path raw = file;
-  raw += ".f32";
+  // Its own name in the temporary folder: several tests decode the same
+  // shared recording at once, and its folder may not be ours to write.
+  static std::atomic<unsigned> decoded = 0;
+  const fs::path raw = fs::temp_directory_path() / ("vantrel-decode-" + std::to_string(::getpid()) +
+                                                    "-" + std::to_string(decoded++) + ".f32");
   must_run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", file.string(), "-ac", "1", "-ar",
             std::to_string(rate), "-f", "f32le", raw.string()});
   std::ifstream in(raw, std::ios::binary);

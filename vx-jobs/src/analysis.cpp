@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "vx_acoustic/arrays.hpp"
 #include "vx_acoustic/dsp.hpp"
@@ -68,7 +69,7 @@ std::expected<void, JobError> save(const fs::path& file, const T& value,
   return {};
 }
 
-std::expected<void, JobError> save_array(const fs::path& file, arrays::ArrayFile array) {
+std::expected<void, JobError> save_array(const fs::path& file, const arrays::ArrayFile& array) {
   if (auto w = arrays::write(array, file); !w) return std::unexpected(JobError(w.error()));
   return {};
 }
@@ -95,10 +96,16 @@ struct Acoustic {
 std::expected<Acoustic, JobError> acoustic_analysis(
     const vx_media::sidecar::Sidecar& tools, const cache::JobDir& dir,
     const vx_core::profile::Profile& profile, const fs::path& model_path, const CancelToken* cancel,
-    const ProgressHook& progress, const std::string& hash) {
+    const ProgressHook& progress, const std::string& hash,
+    std::optional<arrays::ArrayFile> extracted) {
   namespace track = vx_acoustic::track;
   namespace vad = vx_acoustic::vad;
-  auto mono = arrays::read(dir.mono());
+  // A track extracted in this run is still in memory; reading it back from
+  // the folder would only cost time.
+  auto mono =
+      extracted
+          ? std::expected<arrays::ArrayFile, vx_acoustic::AcousticError>(std::move(*extracted))
+          : arrays::read(dir.mono());
   if (!mono) return std::unexpected(JobError(mono.error()));
   const std::uint32_t R = mono->rate;
   auto rate = vx_core::time::SampleRate::make(R);
@@ -113,6 +120,16 @@ std::expected<Acoustic, JobError> acoustic_analysis(
     audio16 = std::move(*read);
   }
   progress("acoustic", 0.05);
+
+  // The envelopes read the mono track and the voice model the FLAC: they
+  // share nothing, so the envelopes run beside the model. Progress is told
+  // from this thread only.
+  track::Envelopes env;
+  std::jthread levels([&env, &mono, R, &profile, job = vx_core::timing::job()] {
+    vx_core::timing::set_job(job);
+    auto span = vx_core::timing::span("acoustic: loudness envelopes");
+    env = track::envelopes(mono->values, R, profile);
+  });
 
   std::vector<float> probs;
   {
@@ -134,12 +151,7 @@ std::expected<Acoustic, JobError> acoustic_analysis(
       return std::unexpected(JobError(done.error()));
   }
   audio16 = {};
-
-  track::Envelopes env;
-  {
-    auto span = vx_core::timing::span("acoustic: loudness envelopes");
-    env = track::envelopes(mono->values, R, profile);
-  }
+  levels.join();
   progress("acoustic", 0.9);
   track::TrackAnalysis ta;
   {
@@ -260,6 +272,7 @@ std::expected<Analysis, JobError> analyze_with_hook(
   const auto t1 = Clock::now();
   AudioInfo& audio = media.audio.front();
   std::optional<ExtractReport> report;
+  std::optional<arrays::ArrayFile> extracted;
   if (auto stored = loaders::load<ExtractReport>(loaders::rows::extract_report, dir.extract_json())
                         .value_or(std::nullopt);
       stored && stored->audio_index == audio.index && is_regular(dir.mono()) &&
@@ -268,23 +281,18 @@ std::expected<Analysis, JobError> analyze_with_hook(
   if (!report) {
     vx_media::decode::MonoAudio mono;
     {
-      auto span = vx_core::timing::span("extract: decode audio");
-      auto decoded = vx_media::decode::decode_mono_progress(
-          tools, media, audio, cancel, [&](float p) { progress("extracting", 0.75 * p); });
+      // One decode gives the mono track and the 16 kHz FLAC.
+      auto span = vx_core::timing::span("extract: decode audio + 16 kHz FLAC");
+      auto decoded = vx_media::decode::decode_mono_and_flac(
+          tools, media, audio, dir.analysis_flac(), cancel,
+          [&](float p) { progress("extracting", 0.75 * p); });
       if (!decoded) return std::unexpected(JobError(decoded.error()));
       mono = std::move(*decoded);
     }
     const std::uint64_t kept = mono.samples.size();
-    if (auto w = save_array(dir.mono(), {std::move(mono.samples), mono.sample_rate, 1, {1, 1}}); !w)
-      return std::unexpected(w.error());
+    extracted = arrays::ArrayFile{std::move(mono.samples), mono.sample_rate, 1, {1, 1}};
+    if (auto w = save_array(dir.mono(), *extracted); !w) return std::unexpected(w.error());
     progress("extracting", 0.75);
-    {
-      auto span = vx_core::timing::span("extract: 16 kHz FLAC");
-      if (auto w = vx_media::decode::write_analysis_flac(tools, video, audio, dir.analysis_flac(),
-                                                         cancel);
-          !w)
-        return std::unexpected(JobError(w.error()));
-    }
     std::optional<std::int64_t> priming;
     {
       auto span = vx_core::timing::span("extract: AAC priming");
@@ -326,7 +334,8 @@ std::expected<Analysis, JobError> analyze_with_hook(
                     .value_or(std::nullopt);
     if (kept) out.warnings.insert(out.warnings.end(), kept->begin(), kept->end());
   } else {
-    auto fresh = acoustic_analysis(tools, dir, profile, vad_model, cancel, progress, hash);
+    auto fresh = acoustic_analysis(tools, dir, profile, vad_model, cancel, progress, hash,
+                                   std::move(extracted));
     if (!fresh) return std::unexpected(fresh.error());
     out.track = std::move(fresh->track);
     out.warnings.insert(out.warnings.end(), fresh->warnings.begin(), fresh->warnings.end());

@@ -1,56 +1,48 @@
 #include "vx_jobs/caption_bank.hpp"
 
-#include <locale.h>
-#include <wctype.h>
-
 #include <algorithm>
 
-#include "vx_core/utf8.hpp"
+#include "caption_text.hpp"
+#include "vx_jobs/caption_bank_json.hpp"
+#include "vx_jobs/loaders.hpp"
 #include "vx_jobs/text.hpp"
 
 namespace vx_jobs::caption_bank {
 
+namespace fs = std::filesystem;
+
 namespace {
+constexpr std::string_view kBankFile = "caption_word_bank.json";
 
-// Unicode character classes and lower case from the C library's UTF-8
-// tables, whatever locale the process runs in.
-locale_t bank_locale() {
-  static const locale_t loc = [] {
-    locale_t l = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    return l ? l : ::newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
-  }();
-  return loc;
+std::expected<void, BankError> save_bank_entries(const fs::path& file, std::vector<Entry> entries) {
+  if (file.has_parent_path()) {
+    if (auto made = vx_core::files::create_folders(file.parent_path()); !made)
+      return std::unexpected(BankError{made.error().text()});
+  }
+  auto saved = vx_core::files::save_json(file, BankFile{std::move(entries)});
+  if (!saved) return std::unexpected(BankError{saved.error().text()});
+  return {};
 }
-
-bool bank_letter_or_digit(char32_t c) {
-  return ::iswalnum_l(static_cast<wint_t>(c), bank_locale()) != 0;
-}
-
 }  // namespace
+
+fs::path path(const fs::path& beside) {
+  return beside.has_parent_path() ? beside.parent_path() / kBankFile : fs::path(kBankFile);
+}
 
 std::vector<std::string> bank_words(std::string_view text) {
   std::vector<std::string> out;
-  for (std::string_view piece : text::split_white(text)) {
-    std::vector<char32_t> chars;
-    text::each_char(piece, [&](char32_t c) { chars.push_back(c); });
-    std::size_t from = 0, to = chars.size();
-    while (from < to && !bank_letter_or_digit(chars[from])) ++from;
-    while (to > from && !bank_letter_or_digit(chars[to - 1])) --to;
-    if (from == to) continue;
-    std::string word;
-    for (std::size_t i = from; i < to; ++i)
-      vx_core::utf8::append(
-          word, static_cast<char32_t>(::towlower_l(static_cast<wint_t>(chars[i]), bank_locale())));
-    out.push_back(std::move(word));
+  for (std::string_view piece : vx_jobs::text::split_white(text)) {
+    std::string word = caption_text::lower(caption_text::trim_to_alphanumeric(piece));
+    if (!word.empty()) out.push_back(std::move(word));
   }
   return out;
 }
 
-std::string normalize(std::string_view text) {
+std::string normalize(std::string_view heard) {
   std::string out;
-  for (const std::string& w : bank_words(text)) {
+  for (const std::string& word : bank_words(heard)) {
     if (!out.empty()) out += ' ';
-    out += w;
+    out += word;
   }
   return out;
 }
@@ -72,6 +64,29 @@ std::vector<std::vector<std::string>> caption_words(std::span<const std::string>
   out.reserve(texts.size());
   for (const std::string& t : texts) out.push_back(bank_words(t));
   return out;
+}
+
+std::vector<Entry> load(const fs::path& file) {
+  return loaders::load_or_empty<BankFile>(loaders::rows::caption_bank, file).entries;
+}
+
+std::expected<void, BankError> add(const fs::path& file, std::string_view heard,
+                                   std::string_view shown) {
+  std::string key = normalize(heard);
+  std::string text(vx_jobs::text::trim(shown));
+  if (key.empty() || text.empty())
+    return std::unexpected(BankError{"a word bank entry needs both words"});
+  auto entries = load(file);
+  drop_heard(entries, key);
+  entries.push_back({std::move(key), std::move(text)});
+  return save_bank_entries(file, std::move(entries));
+}
+
+std::expected<void, BankError> remove(const fs::path& file, std::string_view heard) {
+  const std::string key = normalize(heard);
+  auto entries = load(file);
+  drop_heard(entries, key);
+  return save_bank_entries(file, std::move(entries));
 }
 
 }  // namespace vx_jobs::caption_bank

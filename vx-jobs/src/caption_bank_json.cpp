@@ -1,18 +1,18 @@
 #include "vx_jobs/caption_bank_json.hpp"
 
 namespace vx_jobs::caption_bank {
-namespace rec = vx_core::record;
+using namespace vx_core::record;
 
-const rec::Kind& describe(rec::Of<Entry>) {
-  static const rec::Kind k = rec::record<Entry>(
-      "Entry", rec::unknown::reject,
-      {rec::required("heard", &Entry::heard), rec::required("shown", &Entry::shown)});
+const Kind& describe(Of<Entry>) {
+  static const Kind k =
+      record<Entry>("Entry", unknown::reject,
+                    {required("heard", &Entry::heard), required("shown", &Entry::shown)});
   return k;
 }
 
-const rec::Kind& describe(rec::Of<BankFile>) {
-  static const rec::Kind k = rec::record<BankFile>("BankFile", rec::unknown::skip,
-                                                   {rec::defaulted("entries", &BankFile::entries)});
+const Kind& describe(Of<BankFile>) {
+  static const Kind k =
+      record<BankFile>("BankFile", unknown::reject, {required("entries", &BankFile::entries)});
   return k;
 }
 

@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support.hpp"
 #include "vx_jobs/caption_bank.hpp"
-#include "vx_jobs/caption_bank_json.hpp"
 #include "vx_jobs/layer_proxy.hpp"
 #include "vx_jobs/match_cut.hpp"
 
@@ -18,7 +16,7 @@ namespace library_helpers_test {
 using namespace vx_jobs::caption_bank;
 using Words = std::vector<std::string>;
 
-TEST(CaptionBank, BankWords) {
+TEST(CaptionBankWords, BankWords) {
   const struct {
     const char* text;
     Words want;
@@ -33,7 +31,7 @@ TEST(CaptionBank, BankWords) {
   EXPECT_EQ(normalize("  Hello,   WORLD! "), "hello world");
 }
 
-TEST(CaptionBank, Entries) {
+TEST(CaptionBankWords, Entries) {
   std::vector<Entry> entries{{"gonna", "going to"}, {"...", "x"}, {"gonna", "gon'"}, {"vx", "VX"}};
   const auto words = entry_words(entries);
   ASSERT_EQ(words.size(), 3u);
@@ -43,10 +41,6 @@ TEST(CaptionBank, Entries) {
   EXPECT_EQ(entries, (std::vector<Entry>{{"...", "x"}, {"vx", "VX"}}));
   const std::vector<std::string> texts{"Hi,", "--", "there"};
   EXPECT_EQ(caption_words(texts), (std::vector<Words>{{"hi"}, {}, {"there"}}));
-  EXPECT_EQ(support::err<Entry>(R"({"heard":"a","shown":"b","note":1})"),
-            "unknown field `note`, expected `heard` or `shown` at line 1 column 31");
-  EXPECT_EQ(support::ok<BankFile>(R"({"entries":[{"heard":"a","shown":"b"}],"v":2})").entries,
-            (std::vector<Entry>{{"a", "b"}}));
 }
 
 TEST(SampleLayouts, PeaksAndStereoStreams) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -63,6 +64,39 @@ std::string tree_text(const T& v) {
   auto t = vx_core::json::to_value(v);
   EXPECT_TRUE(t);
   return t ? vx_core::json::write(*t, vx_core::record::Layout::Compact) : "";
+}
+
+// "= {compact text written back}", or the reading error with its position;
+// the value-tree reader must agree (the same record, or the same message),
+// except for faults a value tree cannot hold: text left over after the
+// value, a key given twice.
+template <class T>
+std::string outcome(std::string_view text) {
+  auto from_text = vx_core::json::parse_json_bytes<T>(text);
+  auto from_value = vx_core::json::from_value<T>(tree(text));
+  if (from_text) {
+    EXPECT_TRUE(from_value && *from_value == *from_text) << text;
+    return "= " + compact(*from_text);
+  }
+  const std::string& m = from_text.error().message;
+  if (!m.starts_with("trailing") && !m.starts_with("duplicate field")) {
+    if (from_value)
+      ADD_FAILURE() << "the value tree reads what the text refuses: " << text;
+    else
+      EXPECT_EQ(from_value.error().message, from_text.error().message) << text;
+  }
+  return from_text.error().text();
+}
+
+// One row of a reading table: the reader (`&outcome<T>`), the text and what
+// `outcome` gives for it.
+struct Outcome {
+  std::string (*read)(std::string_view);
+  std::string text;
+  std::string want;
+};
+inline void expect_outcomes(std::initializer_list<Outcome> rows) {
+  for (const auto& r : rows) EXPECT_EQ(r.read(r.text), r.want) << r.text;
 }
 
 inline std::filesystem::path golden(std::string_view name) {

@@ -54,6 +54,36 @@ TEST(AnalysisFlac, WritesSixteenKilohertzMonoBitExactAndReadsBack) {
   EXPECT_GT(peak, 0.05f);
 }
 
+// One decode feeding both the mono track and the FLAC gives what the two
+// separate passes give, sample for sample and byte for byte.
+TEST(AnalysisFlac, OneDecodeGivesTheSameTrackAndBytesAsTwo) {
+  TempDir dir;
+  auto tools = vx_media::testing::system_tools();
+  auto input = vx_media::testing::make_media(
+      dir / "in.m4a",
+      {"-f", "lavfi", "-i", "aevalsrc=0.4*sin(440*2*PI*t)|0.2*sin(97*2*PI*t):s=44100:d=3", "-c:a",
+       "aac", "-b:a", "96k"});
+  AudioInfo a = stream0("aac", 44100, 2);
+  vx_core::schema::media::MediaInfo media;
+  media.path = input;
+
+  auto apart = decode_mono_progress(tools, media, a, nullptr, nullptr);
+  ASSERT_TRUE(apart) << apart.error().message();
+  ASSERT_TRUE(write_analysis_flac(tools, input, a, dir / "two.flac", nullptr));
+
+  auto together = decode_mono_and_flac(tools, media, a, dir / "one.flac", nullptr, nullptr);
+  ASSERT_TRUE(together) << together.error().message();
+  EXPECT_EQ(together->samples, apart->samples);
+  EXPECT_EQ(together->decoded_samples, apart->decoded_samples);
+  EXPECT_EQ(read_file(dir / "one.flac"), read_file(dir / "two.flac"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "one.flac.part"));
+
+  // The FLAC never replaces the input it is made from.
+  auto refused = decode_mono_and_flac(tools, media, a, input, nullptr, nullptr);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message().find("inputs are never overwritten"), std::string::npos);
+}
+
 TEST(AnalysisFlac, SilentTrackBecomesSilence) {
   TempDir dir;
   AudioInfo silent = stream0("silence", 48000, 1);

@@ -14,7 +14,7 @@ void add_capped(N& sum, N more) {
 }
 
 // A count of the reply: only a non-negative integer counts.
-std::uint64_t count(const vx_core::json::Value* usage, std::string_view key) {
+std::uint64_t usage_count(const vx_core::json::Value* usage, std::string_view key) {
   const auto* v = usage ? usage->find(key) : nullptr;
   return v && v->kind() == vx_core::json::Value::Kind::PosInt ? v->as_pos_int() : 0;
 }
@@ -30,11 +30,11 @@ Usage& Usage::operator+=(const Usage& other) {
   return *this;
 }
 
-Usage usage_of_reply(const vx_core::json::Value& reply) {
+Usage Usage::from_response(const vx_core::json::Value& reply) {
   const auto* usage = reply.find("usage");
-  return Usage{1, count(usage, "input_tokens"), count(usage, "output_tokens"),
-               count(usage, "cache_read_input_tokens"),
-               count(usage, "cache_creation_input_tokens")};
+  return Usage{1, usage_count(usage, "input_tokens"), usage_count(usage, "output_tokens"),
+               usage_count(usage, "cache_read_input_tokens"),
+               usage_count(usage, "cache_creation_input_tokens")};
 }
 
 std::optional<vx_core::json::Value> find_batch_result(std::string_view results,

@@ -53,10 +53,10 @@ TEST(Usage, OfOneReplyAndSums) {
   auto reply = json::parse(
       R"({"id":"m","usage":{"input_tokens":-5,"output_tokens":7,"cache_creation_input_tokens":12.0,)"
       R"("cache_read_input_tokens":"9"}})");
-  EXPECT_EQ(usage_of_reply(*reply), (Usage{1, 0, 7, 0, 0}));
-  EXPECT_EQ(usage_of_reply(*json::parse(R"({"usage":{"input_tokens":10}})")),
+  EXPECT_EQ(Usage::from_response(*reply), (Usage{1, 0, 7, 0, 0}));
+  EXPECT_EQ(Usage::from_response(*json::parse(R"({"usage":{"input_tokens":10}})")),
             (Usage{1, 10, 0, 0, 0}));
-  EXPECT_EQ(usage_of_reply(*json::parse("[]")), (Usage{1, 0, 0, 0, 0}));
+  EXPECT_EQ(Usage::from_response(*json::parse("[]")), (Usage{1, 0, 0, 0, 0}));
   Usage sum{1, 10, 20, 30, 40};
   sum += Usage{2, 1, 2, 3, 4};
   EXPECT_EQ(sum, (Usage{3, 11, 22, 33, 44}));

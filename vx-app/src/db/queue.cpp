@@ -13,7 +13,7 @@ namespace {
 
 using vx_core::json::Value;
 
-Result<std::int64_t> scalar(sqlite3* db, std::string_view sql) {
+Result<std::int64_t> scalar(Conn db, std::string_view sql) {
   auto stmt = Stmt::prepare(db, sql);
   if (!stmt) return std::unexpected(stmt.error());
   auto row = stmt->step();
@@ -21,13 +21,13 @@ Result<std::int64_t> scalar(sqlite3* db, std::string_view sql) {
   return *row ? stmt->int_at(0) : 0;
 }
 
-Result<std::int64_t> next_position(sqlite3* db) {
+Result<std::int64_t> next_position(Conn db) {
   return scalar(db, "SELECT COALESCE(MAX(position), 0) + 1 FROM jobs");
 }
 
 // Ids are never reused: one more than both the largest present id and the
 // largest deleted one.
-Result<std::int64_t> next_id(sqlite3* db) {
+Result<std::int64_t> next_id(Conn db) {
   return scalar(db,
                 "SELECT MAX(COALESCE((SELECT MAX(id) FROM jobs), 0), "
                 "COALESCE((SELECT CAST(value AS INTEGER) FROM settings WHERE key = "
@@ -39,7 +39,7 @@ struct Slot {
   std::int64_t id;
   std::int64_t position;
 };
-Result<Slot> next_slot(sqlite3* db) {
+Result<Slot> next_slot(Conn db) {
   auto position = next_position(db);
   if (!position) return std::unexpected(position.error());
   auto id = next_id(db);
@@ -311,7 +311,7 @@ Result<bool> Db::restore(const Snapshot& snapshot) {
 
 Result<void> Db::reorder(std::int64_t id, std::optional<std::int64_t> before) {
   Hold hold(*impl_);
-  sqlite3* db = hold.conn();
+  Conn db = hold.conn();
   if (auto r = exec(db, "BEGIN DEFERRED"); !r) return r;
   auto body = [&]() -> Result<void> {
     auto stmt = Stmt::prepare(db, "SELECT id FROM jobs ORDER BY position");

@@ -10,7 +10,7 @@
 namespace vx_app::db {
 Result<Recovery> Db::recover_with_exports() {
   Hold hold(*impl_);
-  sqlite3* db = hold.conn();
+  Conn db = hold.conn();
   std::int64_t now = now_ms();
   Recovery out;
 

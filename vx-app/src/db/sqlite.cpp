@@ -16,7 +16,35 @@ DbError refusal(std::string message) {
   return DbError{0, std::move(message)};
 }
 
-Result<Stmt> Stmt::prepare(sqlite3* db, std::string_view sql) {
+StmtCache::~StmtCache() {
+  for (auto& [sql, entry] : entries_) sqlite3_finalize(entry.stmt);
+}
+
+StmtCache::Entry* StmtCache::lend(sqlite3* db, std::string_view sql, int& rc) {
+  rc = SQLITE_OK;
+  auto it = entries_.find(sql);
+  if (it == entries_.end()) {
+    if (entries_.size() >= kMaxKept) return nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                            &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      return nullptr;
+    }
+    it = entries_.emplace(std::string(sql), Entry{stmt, false}).first;
+  }
+  if (it->second.lent) return nullptr;
+  it->second.lent = true;
+  return &it->second;
+}
+
+Result<Stmt> Stmt::prepare(Conn db, std::string_view sql) {
+  if (db.cache != nullptr) {
+    int rc = SQLITE_OK;
+    if (auto* kept = db.cache->lend(db, sql, rc)) return Stmt(db, kept->stmt, kept);
+    if (rc != SQLITE_OK) return std::unexpected(error_of(db, rc));
+  }
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) {
@@ -27,7 +55,16 @@ Result<Stmt> Stmt::prepare(sqlite3* db, std::string_view sql) {
 }
 
 Stmt::~Stmt() {
-  if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+  if (stmt_ == nullptr) return;
+  if (kept_ == nullptr) {
+    sqlite3_finalize(stmt_);
+    return;
+  }
+  // Reset ends the statement's read or write as finalizing would, so a kept
+  // statement holds no lock between calls.
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  kept_->lent = false;
 }
 
 Stmt& Stmt::bind(int index, std::int64_t value) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "vx_app/db.hpp"
 
@@ -18,11 +19,49 @@ DbError error_of(sqlite3* db);
 DbError error_of(sqlite3* db, int rc);
 DbError refusal(std::string message);
 
+// The statements one connection has prepared, kept for the next call: for the
+// queue's small statements preparing costs about as much as running them.
+// A statement is lent to one user at a time; a second user of the same text
+// in the same operation gets a fresh one.
+class StmtCache {
+ public:
+  StmtCache() = default;
+  StmtCache(const StmtCache&) = delete;
+  StmtCache& operator=(const StmtCache&) = delete;
+  ~StmtCache();
+
+  struct Entry {
+    sqlite3_stmt* stmt = nullptr;
+    bool lent = false;
+  };
+  // The kept statement for this text, made on first use; null when it is
+  // lent out or the cache is full (text built from data is not worth keeping).
+  Entry* lend(sqlite3* db, std::string_view sql, int& rc);
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  static constexpr std::size_t kMaxKept = 64;
+  std::unordered_map<std::string, Entry, Hash, std::equal_to<>> entries_;
+};
+
+// A connection with the statement cache of its store, when it has one.
+struct Conn {
+  Conn(sqlite3* raw_conn, StmtCache* stmt_cache = nullptr) : raw(raw_conn), cache(stmt_cache) {}
+  operator sqlite3*() const { return raw; }
+  sqlite3* raw;
+  StmtCache* cache;
+};
+
 class Stmt {
  public:
-  static Result<Stmt> prepare(sqlite3* db, std::string_view sql);
-  Stmt(Stmt&& other) noexcept : db_(other.db_), stmt_(other.stmt_), bind_rc_(other.bind_rc_) {
+  static Result<Stmt> prepare(Conn db, std::string_view sql);
+  Stmt(Stmt&& other) noexcept
+      : db_(other.db_), stmt_(other.stmt_), kept_(other.kept_), bind_rc_(other.bind_rc_) {
     other.stmt_ = nullptr;
+    other.kept_ = nullptr;
   }
   Stmt& operator=(Stmt&&) = delete;
   Stmt(const Stmt&) = delete;
@@ -54,12 +93,15 @@ class Stmt {
   std::optional<std::string> opt_text_at(int col) const;
 
  private:
-  Stmt(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  Stmt(sqlite3* db, sqlite3_stmt* stmt, StmtCache::Entry* kept = nullptr)
+      : db_(db), stmt_(stmt), kept_(kept) {}
   void note(int rc) {
     if (rc != SQLITE_OK && bind_rc_ == SQLITE_OK) bind_rc_ = rc;
   }
   sqlite3* db_;
   sqlite3_stmt* stmt_;
+  // Set when the statement belongs to a cache and goes back to it.
+  StmtCache::Entry* kept_;
   int bind_rc_ = SQLITE_OK;
 };
 
@@ -68,7 +110,7 @@ Result<void> exec(sqlite3* db, const char* sql);
 
 // Prepares a statement and binds the arguments to ?1, ?2, ... in order.
 template <class... A>
-Result<Stmt> bound(sqlite3* db, std::string_view sql, const A&... args) {
+Result<Stmt> bound(Conn db, std::string_view sql, const A&... args) {
   auto stmt = Stmt::prepare(db, sql);
   if (!stmt) return stmt;
   int index = 0;
@@ -78,7 +120,7 @@ Result<Stmt> bound(sqlite3* db, std::string_view sql, const A&... args) {
 
 // Runs one statement with bound arguments; returns the rows changed.
 template <class... A>
-Result<std::int64_t> run(sqlite3* db, std::string_view sql, const A&... args) {
+Result<std::int64_t> run(Conn db, std::string_view sql, const A&... args) {
   auto stmt = bound(db, sql, args...);
   if (!stmt) return std::unexpected(stmt.error());
   return stmt->run();
@@ -86,14 +128,14 @@ Result<std::int64_t> run(sqlite3* db, std::string_view sql, const A&... args) {
 
 // The same, answering whether exactly one row changed.
 template <class... A>
-Result<bool> run_one(sqlite3* db, std::string_view sql, const A&... args) {
+Result<bool> run_one(Conn db, std::string_view sql, const A&... args) {
   auto n = run(db, sql, args...);
   if (!n) return std::unexpected(n.error());
   return *n == 1;
 }
 
 template <class... A>
-Result<void> run_void(sqlite3* db, std::string_view sql, const A&... args) {
+Result<void> run_void(Conn db, std::string_view sql, const A&... args) {
   auto n = run(db, sql, args...);
   if (!n) return std::unexpected(n.error());
   return {};
@@ -102,18 +144,21 @@ Result<void> run_void(sqlite3* db, std::string_view sql, const A&... args) {
 struct Db::Impl {
   sqlite3* conn = nullptr;
   std::mutex mutex;
+  // Finalized after the connection is closed; sqlite3_close_v2 keeps the
+  // connection open until then.
+  StmtCache statements;
   ~Impl();
 };
 
 // Holds the store's mutex for one operation and gives its connection.
 class Hold {
  public:
-  explicit Hold(Db::Impl& impl) : lock_(impl.mutex), conn_(impl.conn) {}
-  sqlite3* conn() const { return conn_; }
+  explicit Hold(Db::Impl& impl) : lock_(impl.mutex), conn_(impl.conn, &impl.statements) {}
+  Conn conn() const { return conn_; }
 
  private:
   std::lock_guard<std::mutex> lock_;
-  sqlite3* conn_;
+  Conn conn_;
 };
 
 }  // namespace vx_app::db

@@ -32,6 +32,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -64,6 +65,11 @@ std::expected<void, FileError> create_folders(const std::filesystem::path& folde
 // replaced, never written through.
 std::expected<void, FileError> write_atomic(const std::filesystem::path& target,
                                             std::string_view bytes, Reach reach = Reach::owner);
+// The same for a file made of several pieces, written one after the other,
+// so that a large body need not be copied behind its header first.
+std::expected<void, FileError> write_atomic(const std::filesystem::path& target,
+                                            std::span<const std::string_view> pieces,
+                                            Reach reach = Reach::owner);
 
 enum class Links { follow, refuse };
 

@@ -32,7 +32,7 @@
 // is none when absent but must be given (as null) in the array form;
 // `defaulted` takes its default when absent and may be left off the end of
 // the array form. Writing: every field is written unless a skip rule says
-// otherwise (omit_none, omit_empty, omit_false, omit_zero, never_written;
+// otherwise (omit_none, omit_empty, omit_false, omit_zero, never_written, omit_when;
 // omit_false also leaves out a std::array of booleans that are all false).
 // Unknown keys: unknown::reject (lists the keys), unknown::skip, or
 // unknown::hold(&T::extra) (a json::Object member that keeps them and writes
@@ -180,7 +180,7 @@ struct FixedOps {  // std::array (same kind throughout), std::pair, std::tuple
 
 enum class Presence : std::uint8_t { Required, Optional, Defaulted };
 // When a field is left out on writing (always written otherwise).
-enum class Omit : std::uint8_t { Never, None, Empty, False, Zero, Always };
+enum class Omit : std::uint8_t { Never, None, Empty, False, Zero, Always, When };
 enum class Unknown : std::uint8_t { Reject, Skip, Hold };
 
 struct FieldDesc {
@@ -190,8 +190,9 @@ struct FieldDesc {
   std::ptrdiff_t offset = 0;
   Presence presence = Presence::Required;
   Omit omit = Omit::Never;
-  std::shared_ptr<const void> default_value;  // Defaulted with a stated value
-  bool flatten = false;                       // an embedded record taking the other keys
+  std::shared_ptr<const void> default_value;       // Defaulted with a stated value
+  bool flatten = false;                            // an embedded record taking the other keys
+  bool (*omit_test)(const void* value) = nullptr;  // Omit::When: left out when true
 };
 
 struct RecordDesc {
@@ -540,6 +541,12 @@ struct Field {
   Field&& omit_false() && { return set(Omit::False); }
   Field&& omit_zero() && { return set(Omit::Zero); }
   Field&& never_written() && { return set(Omit::Always); }
+  // Left out when `test` holds for the member's value: a field whose
+  // absence means something its kind cannot hold (a change that keeps).
+  Field&& omit_when(bool (*test)(const void* value)) && {
+    d.omit_test = test;
+    return set(Omit::When);
+  }
 
  private:
   Field&& set(Omit o) {

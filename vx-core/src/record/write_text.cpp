@@ -17,6 +17,7 @@ namespace writers {
 bool omitted(const FieldDesc& f, const void* p) {
   if (f.omit == Omit::Never) return false;
   if (f.omit == Omit::Always) return true;
+  if (f.omit == Omit::When) return f.omit_test(p);
   const Kind& k = f.kind();
   switch (f.omit) {
     case Omit::None:

@@ -1,5 +1,6 @@
 #pragma once
-// A bank entry refuses keys it does not know; the bank file skips them.
+// The JSON form of the word bank: {"entries": [{"heard", "shown"}, ...]},
+// every key required, unknown keys refused.
 
 #include "vx_core/record.hpp"
 #include "vx_jobs/caption_bank.hpp"

@@ -6,12 +6,17 @@
 // Layout of one caption-frames folder: "segs/<segment key>.json" (a `Drawn`)
 // and "pics/<picture file>".
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vx_core/files.hpp"
@@ -40,5 +45,92 @@ inline constexpr std::size_t kPicsKept = 6000;
 // newest by modification time. Files whose time cannot be read stay, and a
 // deletion that fails is passed over. Returns the number deleted.
 std::size_t prune_pics(const std::filesystem::path& frames_dir, std::size_t keep = kPicsKept);
+
+// ---------------------------------------------------------------------------
+// Frame states: what shows at an output frame, as key lines
+
+struct FrameRate {
+  std::int64_t num = 30;
+  std::int64_t den = 1;
+};
+
+// A picture file placed on the output.
+struct PlacedPicture {
+  std::string path;
+  std::array<std::int64_t, 3> place{};  // the numbers of its placement
+  double start = 0;                     // seconds
+  double end = 0;
+};
+struct PictureSpan {
+  std::string key;
+  std::uint64_t first = 0;  // frames, both included
+  std::uint64_t last = 0;
+  friend bool operator==(const PictureSpan&, const PictureSpan&) = default;
+};
+
+// One caption line of the generated subtitle script, without its times.
+struct Cue {
+  std::string text;
+  std::size_t style = 0;  // index in the style list
+  std::int64_t start_ms = 0;
+  std::int64_t end_ms = 0;
+  bool moving = false;  // its text animates
+  friend bool operator==(const Cue&, const Cue&) = default;
+};
+// Whether a script line's text holds an animation or karaoke tag.
+bool moving_text(std::string_view text);
+
+// The first frame whose start, in whole milliseconds, is at or after `ms`.
+std::uint64_t frame_at_ms(FrameRate rate, std::int64_t ms);
+
+// The picture's key (the first 16 hex digits of its bytes' BLAKE3, empty
+// when it cannot be read, then its placement) and frame span.
+PictureSpan placed_picture_span(const PlacedPicture& picture, FrameRate rate);
+std::vector<PictureSpan> placed_picture_spans(std::span<const PlacedPicture> first,
+                                              std::span<const PlacedPicture> second,
+                                              FrameRate rate);
+std::vector<PictureSpan> pictures_at_frame(std::span<const PictureSpan> spans, std::uint64_t frame);
+std::vector<Cue> cues_at_frame(std::span<const Cue> cues, FrameRate rate, std::uint64_t total,
+                               std::uint64_t frame);
+// "{name}:{first 16 hex digits of the style text's BLAKE3}" per style.
+std::vector<std::string> style_lines(std::span<const std::string> style_texts,
+                                     std::span<const std::string> names);
+// "{name}|{text}" for a still cue; a moving one adds the frame's time from
+// the cue's start and the cue's length, so that its line changes each frame.
+std::string cue_line(const Cue& cue, std::span<const std::string> names,
+                     std::span<const std::size_t> moving_styles, FrameRate rate,
+                     std::uint64_t frame);
+std::vector<std::string> cue_lines(std::span<const Cue> cues, std::span<const std::string> names,
+                                   std::span<const std::size_t> moving_styles, FrameRate rate,
+                                   std::uint64_t frame);
+
+// ---------------------------------------------------------------------------
+// Segments and drawing
+
+// A run of output frames drawn as one unit: [first, end) when ranged, else
+// the first frame alone; `key` names its picture list in "segs".
+struct Segment {
+  std::string key;
+  std::uint64_t first = 0;
+  std::uint64_t end = 0;
+  bool ranged = false;
+  friend bool operator==(const Segment&, const Segment&) = default;
+};
+
+std::vector<Segment> segments_to_draw(std::span<const Segment> segments,
+                                      const std::filesystem::path& frames_dir);
+std::vector<std::uint64_t> segment_frames(std::span<const Segment> segments);
+std::vector<std::optional<std::string>> segment_pictures(
+    std::pair<std::uint64_t, std::uint64_t> range,
+    const std::map<std::uint64_t, std::string>& rendered);
+// "eq(n,a)" or "between(n,a,b)" per frame range, relative to `base`.
+std::vector<std::string> select_terms(
+    std::span<const std::pair<std::uint64_t, std::uint64_t>> ranges, std::uint64_t base);
+// The terms nested pairwise as "(a+b)", halves first, so that a long list
+// stays shallow for ffmpeg's expression parser.
+std::string balanced_sum(std::span<const std::string> terms);
+// (modification time, path) of every entry of "pics" whose time can be read.
+std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> picture_files(
+    const std::filesystem::path& pics_dir);
 
 }  // namespace vx_jobs::caption_frames

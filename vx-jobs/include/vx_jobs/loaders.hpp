@@ -91,6 +91,12 @@ extern const Row plan_edits;
 extern const Row edits_history;
 extern const Row color_edits;
 extern const Row transitions;
+extern const Row layers;
+extern const Row layer_manifest;
+extern const Row caption_fixes;
+extern const Row caption_toggles;
+// The user's caption word bank, beside the application's data.
+extern const Row caption_bank;
 extern const Row music_edits;
 // The user's libraries, beside the data folder.
 extern const Row music_library;

@@ -7,11 +7,15 @@
 #include "vx_core/schema/speech_json.hpp"
 #include "vx_jobs/analyze_json.hpp"
 #include "vx_jobs/broll_library_json.hpp"
+#include "vx_jobs/caption_bank_json.hpp"
+#include "vx_jobs/caption_fixes_json.hpp"
 #include "vx_jobs/caption_frames_json.hpp"
+#include "vx_jobs/caption_presets_json.hpp"
 #include "vx_jobs/color_json.hpp"
 #include "vx_jobs/combine_json.hpp"
 #include "vx_jobs/corrections_json.hpp"
 #include "vx_jobs/edits_json.hpp"
+#include "vx_jobs/layers_json.hpp"
 #include "vx_jobs/loaders.hpp"
 #include "vx_jobs/music_json.hpp"
 #include "vx_jobs/photos_json.hpp"
@@ -129,6 +133,36 @@ const Row transitions{"Saved",
                       Policy::empty,
                       false,
                       kind<transitions::Saved>};
+const Row layers{"Layers",       "review/layers.json in the user-stage folder",
+                 "layers::load", Policy::empty,
+                 false,          kind<layers::Layers>};
+const Row layer_manifest{"Manifest",
+                         "review/layer_anim/{name}/manifest.json in the user-stage folder",
+                         "layers::load_manifest",
+                         Policy::absent,
+                         false,
+                         kind<layers::Manifest>};
+// Hand fixes of captions, keyword toggles and the word bank are set aside
+// when damaged: the next change saves the file again and must not take what
+// the damaged file still holds from the user.
+const Row caption_fixes{"CaptionFixes",
+                        "review/captions.json in the user-stage folder",
+                        "caption_fixes::load_file",
+                        Policy::empty,
+                        false,
+                        kind<caption_fixes::CaptionFixes>};
+const Row caption_toggles{"Toggles",
+                          "review/caption_keywords.json in the user-stage folder",
+                          "caption_presets::load_toggles",
+                          Policy::empty,
+                          false,
+                          kind<caption_presets::Toggles>};
+const Row caption_bank{"BankFile",
+                       "caption_word_bank.json beside the data folder",
+                       "caption_bank::load",
+                       Policy::empty,
+                       false,
+                       kind<caption_bank::BankFile>};
 const Row music_edits{"Edits",
                       "review/music.json in the user-stage folder",
                       "music::load_edits",
@@ -191,6 +225,11 @@ std::span<const Row* const> table() {
       &rows::edits_history,
       &rows::color_edits,
       &rows::transitions,
+      &rows::layers,
+      &rows::layer_manifest,
+      &rows::caption_fixes,
+      &rows::caption_toggles,
+      &rows::caption_bank,
       &rows::music_edits,
       &rows::music_library,
       &rows::broll_library,

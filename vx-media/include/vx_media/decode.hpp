@@ -67,6 +67,13 @@ std::expected<void, MediaError> write_analysis_flac(const sidecar::Sidecar& tool
                                                     const AudioInfo& audio,
                                                     const std::filesystem::path& output,
                                                     const sidecar::CancelToken* cancel);
+// Both of the above from one decode of the audio: the mono track of
+// `decode_mono_progress` and the FLAC of `write_analysis_flac`, the same
+// samples and the same bytes.
+std::expected<MonoAudio, MediaError> decode_mono_and_flac(
+    const sidecar::Sidecar& tools, const MediaInfo& media, const AudioInfo& audio,
+    const std::filesystem::path& flac_output, const sidecar::CancelToken* cancel,
+    const std::function<void(float)>& progress);
 std::expected<std::vector<float>, MediaError> read_analysis_flac(
     const sidecar::Sidecar& tools, const std::filesystem::path& path,
     const sidecar::CancelToken* cancel);

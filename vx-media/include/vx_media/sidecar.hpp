@@ -99,6 +99,11 @@ struct RunOutput {
   std::string stderr_tail;
 };
 
+// Checks a file by the rules the runner applies to every input, for callers
+// that look at a user's file (its size, its kind) before a tool reads it.
+std::expected<void, MediaError> check_input(const std::filesystem::path& file,
+                                            std::string_view stage);
+
 class Sidecar {
  public:
   Sidecar(std::filesystem::path ffmpeg, std::filesystem::path ffprobe)

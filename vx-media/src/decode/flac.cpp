@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "decode/outputs.hpp"
 #include "vx_media/decode.hpp"
 
 namespace vx_media::decode {
@@ -53,12 +54,7 @@ std::expected<void, MediaError> refuse_overwriting_input(const std::filesystem::
                           "output path resolves to the input file; inputs are never overwritten"});
 }
 
-std::expected<void, MediaError> write_analysis_flac(const sidecar::Sidecar& tools,
-                                                    const std::filesystem::path& input,
-                                                    const AudioInfo& audio,
-                                                    const std::filesystem::path& output,
-                                                    const sidecar::CancelToken* cancel) {
-  if (auto r = refuse_overwriting_input(input, output); !r) return r;
+std::expected<std::filesystem::path, MediaError> fresh_part(const std::filesystem::path& output) {
   auto part = output;
   part += ".part";
   // Whatever is left at the ".part" path goes, a symbolic link included, so
@@ -69,32 +65,104 @@ std::expected<void, MediaError> write_analysis_flac(const sidecar::Sidecar& tool
     if (ec)
       return std::unexpected(MediaError::Io{"extracting", output, "removing stale .part", ec});
   }
+  return part;
+}
 
-  std::string filter(kTo16k);
-  std::vector<std::string> args{"-v", "error"};
-  if (is_silent(audio)) {
-    auto declared = declared_samples(audio).value_or(0);
-    double seconds = static_cast<double>(declared) / static_cast<double>(audio.sample_rate.get());
-    args.insert(args.end(),
-                {"-f", "lavfi", "-t", fmt::format("{:.6f}", seconds), "-i",
-                 fmt::format("anullsrc=r={}:cl=mono", audio.sample_rate.get()), "-map", "0:a"});
-  } else {
-    auto jumps = audio_has_jumps(tools, input, audio, cancel);
-    if (!jumps) return std::unexpected(std::move(jumps.error()));
-    if (*jumps) filter = "aresample=async=1:min_hard_comp=0," + filter;
-    args.insert(args.end(), {"-i", input.native(), "-map", fmt::format("0:{}", audio.index)});
-  }
-  args.insert(args.end(), {"-map_metadata", "-1", "-ac", "1", "-af", filter, "-c:a", "flac",
-                           "-sample_fmt", "s32", "-bits_per_raw_sample", "24", "-fflags",
-                           "+bitexact", "-flags:a", "+bitexact", "-f", "flac", part.native()});
-  auto ran = run_discarding(tools, args, extracting(input, cancel));
-  if (!ran) return std::unexpected(std::move(ran.error()));
-
+std::expected<void, MediaError> put_in_place(const std::filesystem::path& part,
+                                             const std::filesystem::path& output) {
   sync_file(part);
+  std::error_code ec;
   std::filesystem::rename(part, output, ec);
   if (ec)
     return std::unexpected(MediaError::Io{"extracting", output, "renaming .part into place", ec});
   return {};
+}
+
+std::vector<std::string> flac_output_args(std::string_view map, bool jumps,
+                                          const std::filesystem::path& part) {
+  std::string filter(kTo16k);
+  if (jumps) filter = "aresample=async=1:min_hard_comp=0," + filter;
+  return {"-map",
+          std::string(map),
+          "-map_metadata",
+          "-1",
+          "-ac",
+          "1",
+          "-af",
+          filter,
+          "-c:a",
+          "flac",
+          "-sample_fmt",
+          "s32",
+          "-bits_per_raw_sample",
+          "24",
+          "-fflags",
+          "+bitexact",
+          "-flags:a",
+          "+bitexact",
+          "-f",
+          "flac",
+          part.native()};
+}
+
+std::expected<void, MediaError> write_analysis_flac(const sidecar::Sidecar& tools,
+                                                    const std::filesystem::path& input,
+                                                    const AudioInfo& audio,
+                                                    const std::filesystem::path& output,
+                                                    const sidecar::CancelToken* cancel) {
+  if (auto r = refuse_overwriting_input(input, output); !r) return r;
+  auto part = fresh_part(output);
+  if (!part) return std::unexpected(std::move(part.error()));
+
+  std::vector<std::string> args{"-v", "error"};
+  bool jumps = false;
+  std::string map = fmt::format("0:{}", audio.index);
+  if (is_silent(audio)) {
+    auto declared = declared_samples(audio).value_or(0);
+    double seconds = static_cast<double>(declared) / static_cast<double>(audio.sample_rate.get());
+    args.insert(args.end(), {"-f", "lavfi", "-t", fmt::format("{:.6f}", seconds), "-i",
+                             fmt::format("anullsrc=r={}:cl=mono", audio.sample_rate.get())});
+    map = "0:a";
+  } else {
+    auto found = audio_has_jumps(tools, input, audio, cancel);
+    if (!found) return std::unexpected(std::move(found.error()));
+    jumps = *found;
+    args.insert(args.end(), {"-i", input.native()});
+  }
+  auto output_args = flac_output_args(map, jumps, *part);
+  args.insert(args.end(), output_args.begin(), output_args.end());
+  auto ran = run_discarding(tools, args, extracting(input, cancel));
+  if (!ran) return std::unexpected(std::move(ran.error()));
+  return put_in_place(*part, output);
+}
+
+std::expected<MonoAudio, MediaError> decode_mono_and_flac(
+    const sidecar::Sidecar& tools, const MediaInfo& media, const AudioInfo& audio,
+    const std::filesystem::path& flac_output, const sidecar::CancelToken* cancel,
+    const std::function<void(float)>& progress) {
+  // Silence is made, not decoded: nothing to share.
+  if (is_silent(audio)) {
+    auto mono = decode_mono_progress(tools, media, audio, cancel, progress);
+    if (!mono) return mono;
+    if (auto w = write_analysis_flac(tools, media.path, audio, flac_output, cancel); !w)
+      return std::unexpected(std::move(w.error()));
+    return mono;
+  }
+  if (auto r = refuse_overwriting_input(media.path, flac_output); !r)
+    return std::unexpected(std::move(r.error()));
+  auto part = fresh_part(flac_output);
+  if (!part) return std::unexpected(std::move(part.error()));
+  const std::string map = fmt::format("0:{}", audio.index);
+  auto mono = decode_mono_with(tools, media, audio, cancel, progress,
+                               [&](bool jumps) { return flac_output_args(map, jumps, *part); });
+  if (!mono) {
+    std::error_code ec;
+    std::filesystem::remove(*part, ec);
+    return mono;
+  }
+  if (auto placed = put_in_place(*part, flac_output); !placed)
+    return std::unexpected(std::move(placed.error()));
+  return mono;
 }
 
 std::expected<std::vector<float>, MediaError> read_analysis_flac(

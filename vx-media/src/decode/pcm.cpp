@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "decode/outputs.hpp"
 #include "vx_core/int128.hpp"
 #include "vx_core/log.hpp"
 #include "vx_media/decode.hpp"
@@ -102,11 +103,11 @@ std::optional<AudioInfo> silent_stand_in(const MediaInfo& media) {
   return a;
 }
 
-std::expected<std::uint64_t, MediaError> decode_pcm(const sidecar::Sidecar& tools,
-                                                    const std::filesystem::path& path,
-                                                    const AudioInfo& audio,
-                                                    const sidecar::CancelToken* cancel,
-                                                    const PcmSink& sink) {
+namespace {
+
+std::expected<std::uint64_t, MediaError> decode_pcm_with(
+    const sidecar::Sidecar& tools, const std::filesystem::path& path, const AudioInfo& audio,
+    const sidecar::CancelToken* cancel, const PcmSink& sink, const MoreOutputs& more) {
   const std::size_t channels = audio.channels == 0 ? 1 : audio.channels;
   if (is_silent(audio)) {
     auto declared = declared_samples(audio).value_or(0);
@@ -130,6 +131,12 @@ std::expected<std::uint64_t, MediaError> decode_pcm(const sidecar::Sidecar& tool
                                 path.native(), "-map",  fmt::format("0:{}", audio.index)};
   if (*jumps) args.insert(args.end(), {"-af", "aresample=async=1:min_hard_comp=0"});
   args.insert(args.end(), {"-c:a", "pcm_f32le", "-f", "f32le", "pipe:1"});
+  // Further outputs are fed by the same decode: ffmpeg decodes an input
+  // stream once for every output that maps it.
+  if (more) {
+    auto extra = more(*jumps);
+    args.insert(args.end(), extra.begin(), extra.end());
+  }
 
   sidecar::RunOptions options;
   options.stage = "extracting";
@@ -151,9 +158,28 @@ std::expected<std::uint64_t, MediaError> decode_pcm(const sidecar::Sidecar& tool
   return frames.frames();
 }
 
+}  // namespace
+
+std::expected<std::uint64_t, MediaError> decode_pcm(const sidecar::Sidecar& tools,
+                                                    const std::filesystem::path& path,
+                                                    const AudioInfo& audio,
+                                                    const sidecar::CancelToken* cancel,
+                                                    const PcmSink& sink) {
+  return decode_pcm_with(tools, path, audio, cancel, sink, nullptr);
+}
+
 std::expected<MonoAudio, MediaError> decode_mono_progress(
     const sidecar::Sidecar& tools, const MediaInfo& media, const AudioInfo& audio,
     const sidecar::CancelToken* cancel, const std::function<void(float)>& progress) {
+  return decode_mono_with(tools, media, audio, cancel, progress, nullptr);
+}
+
+std::expected<MonoAudio, MediaError> decode_mono_with(const sidecar::Sidecar& tools,
+                                                      const MediaInfo& media,
+                                                      const AudioInfo& audio,
+                                                      const sidecar::CancelToken* cancel,
+                                                      const std::function<void(float)>& progress,
+                                                      const MoreOutputs& more) {
   const std::size_t channels = audio.channels == 0 ? 1 : audio.channels;
   const float k = 1.0f / static_cast<float>(channels);
   const auto declared = declared_samples(audio);
@@ -171,21 +197,27 @@ std::expected<MonoAudio, MediaError> decode_mono_progress(
   }
   out.sample_rate = audio.sample_rate.get();
   out.channels = audio.channels;
-  auto decoded = decode_pcm(tools, media.path, audio, cancel, [&](std::span<const float> slice) {
-    const std::size_t frames = slice.size() / channels;
-    // Room for the whole slice at once, growing geometrically so a long
-    // recording is not copied over and over.
-    if (out.samples.capacity() < out.samples.size() + frames)
-      out.samples.reserve(std::max(out.samples.size() + frames, 2 * out.samples.capacity()));
-    for (std::size_t f = 0; f < frames; ++f) {
-      float sum = -0.0f;
-      for (std::size_t c = 0; c < channels; ++c) sum += slice[f * channels + c];
-      out.samples.push_back(sum * k);
-    }
-    if (report)
-      progress(
-          std::min(1.0f, static_cast<float>(out.samples.size()) / static_cast<float>(*declared)));
-  });
+  auto decoded = decode_pcm_with(
+      tools, media.path, audio, cancel,
+      [&](std::span<const float> slice) {
+        const std::size_t frames = slice.size() / channels;
+        // Room for the whole slice at once, growing geometrically so a long
+        // recording is not copied over and over.
+        const std::size_t at = out.samples.size();
+        if (out.samples.capacity() < at + frames)
+          out.samples.reserve(std::max(at + frames, 2 * out.samples.capacity()));
+        out.samples.resize(at + frames);
+        float* to = out.samples.data() + at;
+        for (std::size_t f = 0; f < frames; ++f) {
+          float sum = -0.0f;
+          for (std::size_t c = 0; c < channels; ++c) sum += slice[f * channels + c];
+          to[f] = sum * k;
+        }
+        if (report)
+          progress(std::min(
+              1.0f, static_cast<float>(out.samples.size()) / static_cast<float>(*declared)));
+      },
+      more);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   out.decoded_samples = *decoded;
 

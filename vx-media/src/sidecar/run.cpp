@@ -523,4 +523,9 @@ std::expected<RunOutput, MediaError> Sidecar::run(Tool tool, const std::vector<s
   return out;
 }
 
+std::expected<void, MediaError> check_input(const std::filesystem::path& file,
+                                            std::string_view stage) {
+  return detail::check_filter_files({file}, stage, file);
+}
+
 }  // namespace vx_media::sidecar

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "vx_core/schema/visual.hpp"
-#include "vx_retake/client.hpp"
 #include "vx_retake/retake.hpp"
+#include "vx_retake/usage.hpp"
 
 namespace vx_retake {
 

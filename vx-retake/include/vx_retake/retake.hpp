@@ -3,7 +3,9 @@
 // decided it. `Label` has "content" where the plan's cut labels have "pause"
 // and "manual"; `Source` has no "user".
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace vx_retake {
 
@@ -23,5 +25,13 @@ enum class Label : std::uint8_t {
   Tighten,
   OutsideClip
 };
+
+// The JSON name of a label ("off_camera"), as notes and messages spell it.
+constexpr std::string_view label_name(Label label) {
+  constexpr std::array<std::string_view, 13> kNames = {
+      "content",      "retake",   "stumble",   "filler", "off_camera", "reaction",    "false_start",
+      "repeated_cta", "pre_roll", "post_roll", "visual", "tighten",    "outside_clip"};
+  return kNames[static_cast<std::size_t>(label)];
+}
 
 }  // namespace vx_retake
