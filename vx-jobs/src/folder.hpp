@@ -16,6 +16,10 @@ namespace vx_jobs::detail {
 std::expected<void, vx_core::files::FileError> make_folder(const std::filesystem::path& dir,
                                                            std::string_view step);
 
+// One plain file name: not empty, no folder part (neither separator), not
+// "." or "..".
+bool plain_name(std::string_view name);
+
 // `folder` / `name` when the name is one plain component (not empty, no
 // separator, not "." or ".."), so the path cannot leave the folder; none
 // otherwise. Stored files are edited by hand and by other tools: a name from
