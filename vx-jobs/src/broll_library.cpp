@@ -69,6 +69,14 @@ std::expected<void, std::string> save(const fs::path& folder, const Library& lib
   return {};
 }
 
+std::expected<Applied, std::string> edit(const fs::path& folder, const LibraryOp& op) {
+  Library library = load(folder);
+  auto done = apply(library, op, folder);
+  if (!done) return done;
+  if (auto saved = save(folder, library); !saved) return std::unexpected(saved.error());
+  return done;
+}
+
 std::expected<std::string, std::string> content_id(const fs::path& file) {
   auto hashed = vx_media::probe::hash_file(file);
   if (!hashed) return std::unexpected(hashed.error().message());

@@ -147,6 +147,17 @@ std::expected<void, std::string> edit_library(std::vector<Song>& songs, const Li
   return {};
 }
 
+std::expected<std::vector<Song>, std::string> edit_stored_library(
+    const fs::path& folder, const LibraryOp& op,
+    std::vector<std::string> (*suggested)(const Song&)) {
+  std::vector<Song> songs = library(folder);
+  if (auto done = edit_library(songs, op, folder, suggested); !done)
+    return std::unexpected(std::move(done.error()));
+  if (auto saved = save_library(folder, songs); !saved)
+    return std::unexpected(saved.error().text());
+  return songs;
+}
+
 std::vector<Clip> auto_clips(const Edits& edits, const Song* song, std::span<const Song> library,
                              std::int64_t frames, std::int64_t fps, AutoPart part, bool loop) {
   std::vector<Clip> out;

@@ -195,6 +195,18 @@ TEST_F(BrollFiles, OperationsChangeTheLibrary) {
   EXPECT_TRUE(lib.items.empty());
 }
 
+TEST_F(BrollFiles, EditsOfTheStoredLibrary) {
+  const fs::path folder = dir_ / "broll-library";
+  ASSERT_TRUE(save(folder, sample_library()));
+  const std::string stored = read(folder / "library.json");
+  EXPECT_EQ(edit(folder, RenameFolder{"f9", "x"}).error(), "no such B-roll folder");
+  EXPECT_EQ(read(folder / "library.json"), stored);
+  auto made = edit(folder, CreateFolder{"Trips"});
+  ASSERT_TRUE(made) << made.error();
+  EXPECT_EQ(made->folder, "f3");
+  EXPECT_EQ(load(folder).folders.back(), (Folder{"f3", "Trips"}));
+}
+
 TEST_F(BrollFiles, StoredNamesNeverReachOutsideTheLibrary) {
   const fs::path folder = dir_ / "broll-library";
   write(dir_ / "keep.mov", "x");

@@ -193,6 +193,14 @@ TEST_F(MusicFiles, LibraryOperations) {
        "`remove`"},
   };
   for (const auto& c : refused) EXPECT_EQ(apply(c.text), c.want) << c.text;
+  // On the stored library: a refusal leaves the file as it was.
+  ASSERT_TRUE(save_library(folder, songs));
+  const std::string stored = read(folder / "library.json");
+  EXPECT_EQ(edit_stored_library(folder, Rename{"s1", " "}, nullptr).error(), "a song needs a name");
+  EXPECT_EQ(read(folder / "library.json"), stored);
+  auto renamed = edit_stored_library(folder, Rename{"s2", "Dusk"}, nullptr);
+  ASSERT_TRUE(renamed) << renamed.error();
+  EXPECT_EQ(library(folder)[1].name, "Dusk");
   EXPECT_EQ(apply(R"({"op":"remove","id":"s1","name":"x"})"), "ok");
   EXPECT_EQ(apply(R"(["remove","s2"])"), "ok");
   EXPECT_TRUE(songs.empty());

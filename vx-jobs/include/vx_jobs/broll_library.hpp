@@ -122,6 +122,10 @@ struct Applied {
 std::expected<Applied, std::string> apply(Library& library, const LibraryOp& op,
                                           const std::filesystem::path& folder);
 
+// The same on the stored library of `folder`: loads it, applies the
+// operation and saves it; a refusal leaves the file as it was.
+std::expected<Applied, std::string> edit(const std::filesystem::path& folder, const LibraryOp& op);
+
 // The content id of a file to import: the first 24 hex digits of the BLAKE3
 // of its bytes.
 std::expected<std::string, std::string> content_id(const std::filesystem::path& file);

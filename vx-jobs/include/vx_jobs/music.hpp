@@ -287,6 +287,13 @@ std::expected<void, std::string> edit_library(std::vector<Song>& songs, const Li
                                               const std::filesystem::path& folder,
                                               std::vector<std::string> (*suggested)(const Song&));
 
+// The same on the stored library of `folder`: loads it, applies the
+// operation and writes it back; a refusal or a failed write leaves the file
+// as it was. Returns the songs now in the library.
+std::expected<std::vector<Song>, std::string> edit_stored_library(
+    const std::filesystem::path& folder, const LibraryOp& op,
+    std::vector<std::string> (*suggested)(const Song&));
+
 // ---------------------------------------------------------------------------
 // Placement
 
