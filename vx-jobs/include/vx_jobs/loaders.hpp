@@ -97,6 +97,11 @@ extern const Row caption_fixes;
 extern const Row caption_toggles;
 // The user's caption word bank, beside the application's data.
 extern const Row caption_bank;
+extern const Row music_edits;
+// The user's libraries, beside the data folder.
+extern const Row music_library;
+extern const Row broll_library;
+extern const Row real_corpus;
 // Logs beside the job database.
 extern const Row corrections;
 }  // namespace rows

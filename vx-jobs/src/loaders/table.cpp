@@ -6,6 +6,7 @@
 #include "vx_core/schema/media_json.hpp"
 #include "vx_core/schema/speech_json.hpp"
 #include "vx_jobs/analyze_json.hpp"
+#include "vx_jobs/broll_library_json.hpp"
 #include "vx_jobs/caption_bank_json.hpp"
 #include "vx_jobs/caption_fixes_json.hpp"
 #include "vx_jobs/caption_frames_json.hpp"
@@ -16,8 +17,10 @@
 #include "vx_jobs/edits_json.hpp"
 #include "vx_jobs/layers_json.hpp"
 #include "vx_jobs/loaders.hpp"
+#include "vx_jobs/music_json.hpp"
 #include "vx_jobs/photos_json.hpp"
 #include "vx_jobs/plan_json.hpp"
+#include "vx_jobs/real_corpus_json.hpp"
 #include "vx_jobs/retake_json.hpp"
 #include "vx_jobs/title_json.hpp"
 #include "vx_jobs/transcribe_json.hpp"
@@ -160,6 +163,34 @@ const Row caption_bank{"BankFile",
                        Policy::empty,
                        false,
                        kind<caption_bank::BankFile>};
+const Row music_edits{"Edits",
+                      "review/music.json in the user-stage folder",
+                      "music::load_edits",
+                      Policy::empty,
+                      false,
+                      kind<music::Edits>};
+// A damaged library is set aside: the next library change writes the file
+// again and must not replace the songs it still lists.
+const Row music_library{"LibraryFile",
+                        "library.json in the music folder",
+                        "music::library",
+                        Policy::empty,
+                        false,
+                        kind<music::LibraryFile>};
+const Row broll_library{"Library",
+                        "library.json in the B-roll library folder",
+                        "broll_library::load",
+                        Policy::empty,
+                        false,
+                        kind<broll_library::Library>};
+// The owner's verdicts outlive any job: a damaged file is set aside before
+// the next verdict writes the corpus again.
+const Row real_corpus{"Corpus",
+                      "real_clip_corpus.json in the corpus folder",
+                      "real_corpus::load",
+                      Policy::empty,
+                      false,
+                      kind<real_corpus::Corpus>};
 // Beside the job database.
 const Row corrections{"list of Correction",
                       "corrections.jsonl beside the file the caller names",
@@ -199,6 +230,10 @@ std::span<const Row* const> table() {
       &rows::caption_fixes,
       &rows::caption_toggles,
       &rows::caption_bank,
+      &rows::music_edits,
+      &rows::music_library,
+      &rows::broll_library,
+      &rows::real_corpus,
       &rows::corrections,
   };
   return all;
