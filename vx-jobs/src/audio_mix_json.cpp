@@ -43,11 +43,11 @@ const rec::Kind& describe(rec::Of<Report>) {
 }
 
 const rec::Kind& describe(rec::Of<Loudness>) {
-  static const rec::Kind k = rec::record<Loudness>(
-      "Loudness", rec::unknown::skip,
-      {rec::required<silent_as_null>("before_lufs", &Loudness::before_lufs),
-       rec::required<silent_as_null>("lufs", &Loudness::lufs),
-       rec::required<silent_as_null>("true_peak", &Loudness::true_peak)});
+  static const rec::Kind k =
+      rec::record<Loudness>("Loudness", rec::unknown::skip,
+                            {rec::required<silent_as_null>("before_lufs", &Loudness::before_lufs),
+                             rec::required<silent_as_null>("lufs", &Loudness::lufs),
+                             rec::required<silent_as_null>("true_peak", &Loudness::true_peak)});
   return k;
 }
 

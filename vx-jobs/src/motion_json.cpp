@@ -30,8 +30,8 @@ const rec::Kind& describe(rec::Of<Ease>) {
 const rec::Kind& describe(rec::Of<Key>) {
   static const rec::Kind k = rec::record<Key>(
       "Key", rec::unknown::skip,
-      {rec::required("at", &Key::at), rec::required("v", &Key::v), rec::required("ease", &Key::ease),
-       rec::defaulted("linear", &Key::linear).omit_false()});
+      {rec::required("at", &Key::at), rec::required("v", &Key::v),
+       rec::required("ease", &Key::ease), rec::defaulted("linear", &Key::linear).omit_false()});
   return k;
 }
 
@@ -63,26 +63,26 @@ const rec::Kind& describe(rec::Of<HandKey>) {
 }
 
 const rec::Kind& describe(rec::Of<Change>) {
-  static const rec::Kind k = rec::record<Change>(
-      "Change", rec::unknown::skip,
-      {rec::defaulted("deleted", &Change::deleted),
-       rec::defaulted("amount_pct", &Change::amount_pct),
-       rec::defaulted("step_pct", &Change::step_pct),
-       rec::defaulted("keys", &Change::keys).omit_none(),
-       rec::defaulted("kind", &Change::kind).omit_none(),
-       rec::defaulted("word", &Change::word).omit_none(),
-       rec::defaulted("end_src", &Change::end_src).omit_none()});
+  static const rec::Kind k =
+      rec::record<Change>("Change", rec::unknown::skip,
+                          {rec::defaulted("deleted", &Change::deleted),
+                           rec::defaulted("amount_pct", &Change::amount_pct),
+                           rec::defaulted("step_pct", &Change::step_pct),
+                           rec::defaulted("keys", &Change::keys).omit_none(),
+                           rec::defaulted("kind", &Change::kind).omit_none(),
+                           rec::defaulted("word", &Change::word).omit_none(),
+                           rec::defaulted("end_src", &Change::end_src).omit_none()});
   return k;
 }
 
 const rec::Kind& describe(rec::Of<Added>) {
-  static const rec::Kind k = rec::record<Added>(
-      "Added", rec::unknown::skip,
-      {rec::required("key", &Added::key), rec::required("word", &Added::word),
-       rec::defaulted("amount_pct", &Added::amount_pct),
-       rec::defaulted("keys", &Added::keys).omit_none(),
-       rec::defaulted("kind", &Added::kind).omit_none(),
-       rec::defaulted("end_src", &Added::end_src).omit_none()});
+  static const rec::Kind k =
+      rec::record<Added>("Added", rec::unknown::skip,
+                         {rec::required("key", &Added::key), rec::required("word", &Added::word),
+                          rec::defaulted("amount_pct", &Added::amount_pct),
+                          rec::defaulted("keys", &Added::keys).omit_none(),
+                          rec::defaulted("kind", &Added::kind).omit_none(),
+                          rec::defaulted("end_src", &Added::end_src).omit_none()});
   return k;
 }
 
@@ -105,9 +105,9 @@ const rec::Kind& describe(rec::Of<Edits>) {
 }
 
 const rec::Kind& describe(rec::Of<Faces>) {
-  static const rec::Kind k =
-      rec::record<Faces>("Faces", rec::unknown::skip,
-                         {rec::required("hash", &Faces::hash), rec::required("samples", &Faces::samples)});
+  static const rec::Kind k = rec::record<Faces>(
+      "Faces", rec::unknown::skip,
+      {rec::required("hash", &Faces::hash), rec::required("samples", &Faces::samples)});
   return k;
 }
 
@@ -134,6 +134,11 @@ const rec::Kind& describe(rec::Of<Zoom>) {
   return k;
 }
 
+}  // namespace vx_jobs::motion
+
+namespace vx_jobs::motion::op {
+namespace rec = vx_core::record;
+
 const rec::Kind& describe(rec::Of<EditOp>) {
   static const rec::Kind k = rec::tagged<EditOp>(
       "EditOp", rec::tagging::internal("op"),
@@ -145,11 +150,6 @@ const rec::Kind& describe(rec::Of<EditOp>) {
        rec::unit("reset", "Reset"), rec::unit("undo", "Undo"), rec::unit("redo", "Redo")});
   return k;
 }
-
-}  // namespace vx_jobs::motion
-
-namespace vx_jobs::motion::op {
-namespace rec = vx_core::record;
 
 const rec::Kind& describe(rec::Of<Delete>) {
   static const rec::Kind k =
@@ -186,8 +186,9 @@ const rec::Kind& describe(rec::Of<MoveKey>) {
 }
 
 const rec::Kind& describe(rec::Of<Move>) {
-  static const rec::Kind k = rec::record<Move>(
-      "Move", rec::unknown::skip, {rec::required("key", &Move::key), rec::required("at", &Move::at)});
+  static const rec::Kind k =
+      rec::record<Move>("Move", rec::unknown::skip,
+                        {rec::required("key", &Move::key), rec::required("at", &Move::at)});
   return k;
 }
 

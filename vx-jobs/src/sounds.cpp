@@ -99,9 +99,9 @@ std::expected<void, vx_core::files::FileError> save_user_library(const fs::path&
 }
 
 vx_core::json::Value categories(const std::vector<Sound>& sounds) {
-  static constexpr std::array<std::string_view, 11> kNames = {
-      "Whoosh", "Swipe", "Riser", "Impact", "Pop", "Ding", "Click", "Camera", "Glitch", "Money",
-      "UI"};
+  static constexpr std::array<std::string_view, 11> kNames = {"Whoosh", "Swipe", "Riser", "Impact",
+                                                              "Pop",    "Ding",  "Click", "Camera",
+                                                              "Glitch", "Money", "UI"};
   vx_core::json::Array list;
   for (std::string_view name : kNames) {
     std::uint64_t count = 0;

@@ -56,10 +56,10 @@ const rec::Kind& describe(rec::Of<IndexEntry>) {
 }
 
 const rec::Kind& describe(rec::Of<UserLibrary>) {
-  static const rec::Kind k = rec::record<UserLibrary>(
-      "UserLibrary", rec::unknown::skip,
-      {rec::defaulted("sounds", &UserLibrary::sounds),
-       rec::defaulted("defaults", &UserLibrary::defaults)});
+  static const rec::Kind k =
+      rec::record<UserLibrary>("UserLibrary", rec::unknown::skip,
+                               {rec::defaulted("sounds", &UserLibrary::sounds),
+                                rec::defaulted("defaults", &UserLibrary::defaults)});
   return k;
 }
 
@@ -71,11 +71,11 @@ const rec::Kind& describe(rec::Of<Library>) {
 }
 
 const rec::Kind& describe(rec::Of<Hand>) {
-  static const rec::Kind k = rec::record<Hand>(
-      "Hand", rec::unknown::skip,
-      {rec::defaulted("head", &Hand::head), rec::defaulted("len", &Hand::len),
-       rec::defaulted("lane", &Hand::lane), rec::defaulted("at", &Hand::at),
-       rec::defaulted("offset", &Hand::offset).omit_none()});
+  static const rec::Kind k =
+      rec::record<Hand>("Hand", rec::unknown::skip,
+                        {rec::defaulted("head", &Hand::head), rec::defaulted("len", &Hand::len),
+                         rec::defaulted("lane", &Hand::lane), rec::defaulted("at", &Hand::at),
+                         rec::defaulted("offset", &Hand::offset).omit_none()});
   return k;
 }
 
@@ -152,7 +152,8 @@ const rec::Kind& describe(rec::Of<Snapshot>) {
   static const rec::Kind k = rec::record<Snapshot>(
       "Snapshot", rec::unknown::skip,
       {rec::defaulted("changed", &Snapshot::changed), rec::defaulted("added", &Snapshot::added),
-       rec::defaulted("next", &Snapshot::next), rec::defaulted("kept", &Snapshot::kept).omit_none()});
+       rec::defaulted("next", &Snapshot::next),
+       rec::defaulted("kept", &Snapshot::kept).omit_none()});
   return k;
 }
 
@@ -179,15 +180,10 @@ const rec::Kind& describe(rec::Of<Placed>) {
   return k;
 }
 
-const rec::Kind& describe(rec::Of<EditOp>) {
-  static const rec::Kind k = rec::tagged<EditOp>(
-      "EditOp", rec::tagging::internal("op"),
-      {rec::fields("move", "Move"), rec::fields("delete", "Delete"), rec::fields("swap", "Swap"),
-       rec::fields("add", "Add"), rec::fields("trim", "Trim"), rec::fields("link", "Link"),
-       rec::fields("volume", "Volume"), rec::unit("reset", "Reset"), rec::unit("undo", "Undo"),
-       rec::unit("redo", "Redo")});
-  return k;
-}
+}  // namespace vx_jobs::sounds
+
+namespace vx_jobs::sounds::op {
+namespace rec = vx_core::record;
 
 const rec::Kind& describe(rec::Of<LibraryOp>) {
   static const rec::Kind k = rec::tagged<LibraryOp>(
@@ -197,10 +193,15 @@ const rec::Kind& describe(rec::Of<LibraryOp>) {
   return k;
 }
 
-}  // namespace vx_jobs::sounds
-
-namespace vx_jobs::sounds::op {
-namespace rec = vx_core::record;
+const rec::Kind& describe(rec::Of<EditOp>) {
+  static const rec::Kind k = rec::tagged<EditOp>(
+      "EditOp", rec::tagging::internal("op"),
+      {rec::fields("move", "Move"), rec::fields("delete", "Delete"), rec::fields("swap", "Swap"),
+       rec::fields("add", "Add"), rec::fields("trim", "Trim"), rec::fields("link", "Link"),
+       rec::fields("volume", "Volume"), rec::unit("reset", "Reset"), rec::unit("undo", "Undo"),
+       rec::unit("redo", "Redo")});
+  return k;
+}
 
 const rec::Kind& describe(rec::Of<Move>) {
   static const rec::Kind k = rec::record<Move>(
@@ -218,32 +219,32 @@ const rec::Kind& describe(rec::Of<Delete>) {
 }
 
 const rec::Kind& describe(rec::Of<Swap>) {
-  static const rec::Kind k = rec::record<Swap>(
-      "Swap", rec::unknown::skip,
-      {rec::required("key", &Swap::key), rec::required("sound", &Swap::sound)});
+  static const rec::Kind k =
+      rec::record<Swap>("Swap", rec::unknown::skip,
+                        {rec::required("key", &Swap::key), rec::required("sound", &Swap::sound)});
   return k;
 }
 
 const rec::Kind& describe(rec::Of<Add>) {
-  static const rec::Kind k = rec::record<Add>(
-      "Add", rec::unknown::skip,
-      {rec::required("sound", &Add::sound), rec::required("at", &Add::at),
-       rec::defaulted("lane", &Add::lane).omit_none()});
+  static const rec::Kind k =
+      rec::record<Add>("Add", rec::unknown::skip,
+                       {rec::required("sound", &Add::sound), rec::required("at", &Add::at),
+                        rec::defaulted("lane", &Add::lane).omit_none()});
   return k;
 }
 
 const rec::Kind& describe(rec::Of<Trim>) {
-  static const rec::Kind k = rec::record<Trim>(
-      "Trim", rec::unknown::skip,
-      {rec::required("key", &Trim::key), rec::required("start", &Trim::start),
-       rec::required("end", &Trim::end)});
+  static const rec::Kind k =
+      rec::record<Trim>("Trim", rec::unknown::skip,
+                        {rec::required("key", &Trim::key), rec::required("start", &Trim::start),
+                         rec::required("end", &Trim::end)});
   return k;
 }
 
 const rec::Kind& describe(rec::Of<Link>) {
-  static const rec::Kind k = rec::record<Link>(
-      "Link", rec::unknown::skip,
-      {rec::required("key", &Link::key), rec::required("linked", &Link::linked)});
+  static const rec::Kind k =
+      rec::record<Link>("Link", rec::unknown::skip,
+                        {rec::required("key", &Link::key), rec::required("linked", &Link::linked)});
   return k;
 }
 
@@ -263,9 +264,9 @@ const rec::Kind& describe(rec::Of<SetRole>) {
 }
 
 const rec::Kind& describe(rec::Of<Rename>) {
-  static const rec::Kind k = rec::record<Rename>(
-      "Rename", rec::unknown::skip,
-      {rec::required("id", &Rename::id), rec::required("name", &Rename::name)});
+  static const rec::Kind k =
+      rec::record<Rename>("Rename", rec::unknown::skip,
+                          {rec::required("id", &Rename::id), rec::required("name", &Rename::name)});
   return k;
 }
 

@@ -42,6 +42,11 @@ const rec::Kind& describe(rec::Of<Voiceover>) {
   return k;
 }
 
+}  // namespace vx_jobs::voiceover
+
+namespace vx_jobs::voiceover::op {
+namespace rec = vx_core::record;
+
 const rec::Kind& describe(rec::Of<Op>) {
   static const rec::Kind k = rec::tagged<Op>(
       "Op", rec::tagging::internal("op"),
@@ -50,11 +55,6 @@ const rec::Kind& describe(rec::Of<Op>) {
        rec::fields("volume", "Volume"), rec::unit("undo", "Undo"), rec::unit("redo", "Redo")});
   return k;
 }
-
-}  // namespace vx_jobs::voiceover
-
-namespace vx_jobs::voiceover::op {
-namespace rec = vx_core::record;
 
 const rec::Kind& describe(rec::Of<Add>) {
   static const rec::Kind k =
@@ -75,17 +75,17 @@ const rec::Kind& describe(rec::Of<Move>) {
 }
 
 const rec::Kind& describe(rec::Of<Trim>) {
-  static const rec::Kind k = rec::record<Trim>(
-      "Trim", rec::unknown::skip,
-      {rec::required("id", &Trim::id), rec::required("start", &Trim::start),
-       rec::required("end", &Trim::end)});
+  static const rec::Kind k =
+      rec::record<Trim>("Trim", rec::unknown::skip,
+                        {rec::required("id", &Trim::id), rec::required("start", &Trim::start),
+                         rec::required("end", &Trim::end)});
   return k;
 }
 
 const rec::Kind& describe(rec::Of<Volume>) {
-  static const rec::Kind k = rec::record<Volume>(
-      "Volume", rec::unknown::skip,
-      {rec::required("id", &Volume::id), rec::required("db", &Volume::db)});
+  static const rec::Kind k =
+      rec::record<Volume>("Volume", rec::unknown::skip,
+                          {rec::required("id", &Volume::id), rec::required("db", &Volume::db)});
   return k;
 }
 

@@ -246,8 +246,8 @@ struct Redo {
 };
 }  // namespace op
 
-using EditOp = std::variant<op::Delete, op::Amount, op::Step, op::AddPunch, op::MoveKey, op::Move,
-                            op::KeyPct, op::KeyEase, op::DeleteKey, op::AddKey, op::Reset,
-                            op::Undo, op::Redo>;
+using EditOp =
+    std::variant<op::Delete, op::Amount, op::Step, op::AddPunch, op::MoveKey, op::Move, op::KeyPct,
+                 op::KeyEase, op::DeleteKey, op::AddKey, op::Reset, op::Undo, op::Redo>;
 
 }  // namespace vx_jobs::motion

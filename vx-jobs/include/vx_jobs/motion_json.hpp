@@ -21,10 +21,10 @@ const vx_core::record::Kind& describe(vx_core::record::Of<Edits>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Faces>);
 const vx_core::record::Kind& describe(vx_core::record::Of<HandKeyState>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Zoom>);
-const vx_core::record::Kind& describe(vx_core::record::Of<EditOp>);
 }  // namespace vx_jobs::motion
 
 namespace vx_jobs::motion::op {
+const vx_core::record::Kind& describe(vx_core::record::Of<EditOp>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Delete>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Amount>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Step>);

@@ -102,8 +102,8 @@ vx_core::json::Value categories(const std::vector<Sound>& sounds);
 // The hand-set position and trim of a placed sound; all defaults: no hand
 // edits.
 struct Hand {
-  std::int64_t head = 0;               // samples cut from the sound's start
-  std::optional<std::int64_t> len;     // at most this many samples play
+  std::int64_t head = 0;            // samples cut from the sound's start
+  std::optional<std::int64_t> len;  // at most this many samples play
   std::uint32_t lane = 0;
   std::optional<std::int64_t> at;      // where the sound's peak falls
   std::optional<std::int64_t> offset;  // from the word edge, in samples
@@ -264,8 +264,8 @@ struct SetDefault {
 };
 }  // namespace op
 
-using EditOp = std::variant<op::Move, op::Delete, op::Swap, op::Add, op::Trim, op::Link,
-                            op::Volume, op::Reset, op::Undo, op::Redo>;
+using EditOp = std::variant<op::Move, op::Delete, op::Swap, op::Add, op::Trim, op::Link, op::Volume,
+                            op::Reset, op::Undo, op::Redo>;
 using LibraryOp = std::variant<op::SetRole, op::Rename, op::Remove, op::SetDefault>;
 
 }  // namespace vx_jobs::sounds

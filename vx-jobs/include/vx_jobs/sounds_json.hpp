@@ -19,11 +19,11 @@ const vx_core::record::Kind& describe(vx_core::record::Of<Change>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Snapshot>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Edits>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Placed>);
-const vx_core::record::Kind& describe(vx_core::record::Of<EditOp>);
-const vx_core::record::Kind& describe(vx_core::record::Of<LibraryOp>);
 }  // namespace vx_jobs::sounds
 
 namespace vx_jobs::sounds::op {
+const vx_core::record::Kind& describe(vx_core::record::Of<LibraryOp>);
+const vx_core::record::Kind& describe(vx_core::record::Of<EditOp>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Move>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Delete>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Swap>);

@@ -10,10 +10,10 @@ const vx_core::record::Kind& describe(vx_core::record::Of<Sensitivity>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Thresholds>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Take>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Voiceover>);
-const vx_core::record::Kind& describe(vx_core::record::Of<Op>);
 }  // namespace vx_jobs::voiceover
 
 namespace vx_jobs::voiceover::op {
+const vx_core::record::Kind& describe(vx_core::record::Of<Op>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Add>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Delete>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Move>);

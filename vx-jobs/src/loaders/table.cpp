@@ -12,8 +12,8 @@
 #include "vx_jobs/combine_json.hpp"
 #include "vx_jobs/corrections_json.hpp"
 #include "vx_jobs/edits_json.hpp"
-#include "vx_jobs/motion_json.hpp"
 #include "vx_jobs/loaders.hpp"
+#include "vx_jobs/motion_json.hpp"
 #include "vx_jobs/photos_json.hpp"
 #include "vx_jobs/plan_json.hpp"
 #include "vx_jobs/retake_json.hpp"
@@ -142,8 +142,8 @@ const Row sound_edits{"Edits",
                       false,
                       kind<sounds::Edits>};
 // A face track made for other media or another setting is made again.
-const Row faces{"Faces",       "visual/faces.json", "motion::load_faces", Policy::absent, true,
-                kind<motion::Faces>};
+const Row faces{"Faces", "visual/faces.json", "motion::load_faces", Policy::absent,
+                true,    kind<motion::Faces>};
 // The user's sounds are saved again by the next library edit, so a damaged
 // file is set aside first; the shipped index is only read, and a broken one
 // is an empty pack.
@@ -167,9 +167,8 @@ const Row mix_detection{"DetectionFile",
                         Policy::absent,
                         true,
                         kind<audio_mix::DetectionFile>};
-const Row mix_report{"Report",         "mix/preview_{key}.json", "audio_mix::load_report",
-                     Policy::absent,   false,
-                     kind<audio_mix::Report>};
+const Row mix_report{"Report", "mix/preview_{key}.json", "audio_mix::load_report", Policy::absent,
+                     false,    kind<audio_mix::Report>};
 // Beside the job database.
 const Row corrections{"list of Correction",
                       "corrections.jsonl beside the file the caller names",
