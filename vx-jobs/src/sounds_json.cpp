@@ -4,11 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "vx_core/json.hpp"
-
 namespace vx_jobs::sounds {
 namespace rec = vx_core::record;
-namespace json = vx_core::json;
 
 const rec::Kind& describe(rec::Of<Role>) {
   static const rec::Kind k = rec::enumeration<Role>("Role", {{"riser", Role::Riser},
@@ -82,13 +79,6 @@ const rec::Kind& describe(rec::Of<Hand>) {
 namespace {
 // A placement's hand part: a default hand is left out, and null is refused.
 struct placement_hand {};
-
-std::expected<Hand, std::string> sound_hand_from(const json::Value& v) {
-  if (v.is_null()) return std::unexpected(std::string("invalid type: null, expected struct Hand"));
-  auto h = json::from_value<Hand>(v);
-  if (!h) return std::unexpected(h.error().message);
-  return *h;
-}
 }  // namespace
 }  // namespace vx_jobs::sounds
 
@@ -96,11 +86,13 @@ template <>
 struct vx_core::record::KindFor<vx_jobs::sounds::Hand, vx_jobs::sounds::placement_hand> {
   static const Kind& get() {
     using vx_jobs::sounds::Hand;
-    static const Kind k = converted<Hand, json::Value>(
-        [](const Hand& h) {
-          return h.is_default() ? json::Value() : json::to_value(h).value_or(json::Value());
-        },
-        [](json::Value v) { return vx_jobs::sounds::sound_hand_from(v); });
+    static const Kind k = converted<Hand, std::optional<Hand>>(
+        [](const Hand& h) { return h.is_default() ? std::nullopt : std::optional<Hand>(h); },
+        [](std::optional<Hand> h) -> std::expected<Hand, std::string> {
+          // Only null reads as none: an absent hand never gets here.
+          if (!h) return std::unexpected(std::string("invalid type: null, expected struct Hand"));
+          return *h;
+        });
     return k;
   }
 };
@@ -122,17 +114,12 @@ const rec::Kind& describe(rec::Of<Placement>) {
 
 // Absent leaves the hand alone, null takes it away; both survive a save.
 const rec::Kind& describe(rec::Of<HandChange>) {
-  static const rec::Kind k = rec::converted<HandChange, std::optional<json::Value>>(
-      [](const HandChange& c) -> std::optional<json::Value> {
-        if (!c.touched) return std::nullopt;
-        if (!c.hand) return json::Value();
-        return json::to_value(*c.hand).value_or(json::Value());
-      },
-      [](std::optional<json::Value> v) -> std::expected<HandChange, std::string> {
-        if (!v) return HandChange{true, std::nullopt};
-        auto h = sound_hand_from(*v);
-        if (!h) return std::unexpected(h.error());
-        return HandChange{true, *h};
+  using Given = std::optional<std::optional<Hand>>;
+  static const rec::Kind k = rec::converted<HandChange, Given>(
+      [](const HandChange& c) { return c.touched ? Given(c.hand) : Given(); },
+      // Only a given hand gets here; null reads as the outer none.
+      [](Given g) -> std::expected<HandChange, std::string> {
+        return HandChange{true, g ? *g : std::nullopt};
       });
   return k;
 }
