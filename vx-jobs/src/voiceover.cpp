@@ -5,6 +5,9 @@
 #include <string>
 #include <system_error>
 
+#include "vx_core/json.hpp"
+#include "vx_jobs/voiceover_json.hpp"
+
 namespace vx_jobs::voiceover {
 
 namespace fs = std::filesystem;
@@ -71,6 +74,21 @@ std::expected<fs::path, std::string> take_file_in(const fs::path& dir, const fs:
   const fs::path real = fs::canonical(file, ec);
   if (ec || real.parent_path() != real_dir) return std::unexpected(refused);
   return real;
+}
+
+std::expected<std::string, std::string> stored_text(const Voiceover& v) {
+  Voiceover bare = v;
+  files_as_names(bare);
+  auto text = vx_core::json::to_json(bare, vx_core::record::Layout::Compact);
+  if (!text) return std::unexpected(text.error().message);
+  return std::move(*text);
+}
+
+Voiceover from_stored(std::string_view text, const fs::path& dir) {
+  auto v = vx_core::json::parse_json_bytes<Voiceover>(text);
+  if (!v) return {};
+  files_in_folder(*v, dir);
+  return std::move(*v);
 }
 
 }  // namespace vx_jobs::voiceover

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -79,6 +80,13 @@ void files_as_names(Voiceover& v);
 // directly in the take folder `dir` is accepted (no link, no other folder).
 std::expected<std::filesystem::path, std::string> take_file_in(const std::filesystem::path& dir,
                                                                const std::filesystem::path& file);
+
+// The job row's stored value: compact text, every file as its bare name. A
+// path that is not UTF-8 cannot be written.
+std::expected<std::string, std::string> stored_text(const Voiceover& v);
+// The stored value read back with every file in the take folder `dir`;
+// nothing stored, or a value that does not read, is the empty record.
+Voiceover from_stored(std::string_view text, const std::filesystem::path& dir);
 
 namespace op {
 struct Add {
