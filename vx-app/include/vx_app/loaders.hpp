@@ -15,6 +15,7 @@ using vx_jobs::loaders::Row;
 namespace rows {
 // The user's files, in the job's user-stage folder "review".
 extern const Row undo_history;
+extern const Row strength_steps;
 }  // namespace rows
 
 std::span<const Row* const> table();

@@ -2,6 +2,7 @@
 
 #include "vx_app/history_json.hpp"
 #include "vx_app/loaders.hpp"
+#include "vx_app/motion_json.hpp"
 
 namespace vx_app::loaders {
 
@@ -11,11 +12,20 @@ namespace rows {
 const Row undo_history{"Log",           "review/undo_history.json in the user-stage folder",
                        "history::load", Policy::empty_kept,
                        false,           &vx_core::record::kind_of<history::Log>};
+// The next strength change saves the file again and must not take the
+// steps a damaged file still holds from the user.
+const Row strength_steps{"StrengthSteps",
+                         "review/strength.json in the user-stage folder",
+                         "motion::load_strength_steps",
+                         Policy::empty,
+                         false,
+                         &vx_core::record::kind_of<motion::StrengthSteps>};
 }  // namespace rows
 
 std::span<const Row* const> table() {
   static const Row* const all[] = {
       &rows::undo_history,
+      &rows::strength_steps,
   };
   return all;
 }
