@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -189,6 +191,64 @@ struct Placed {
   bool linked = false;
   friend bool operator==(const Placed&, const Placed&) = default;
 };
+
+// ---------------------------------------------------------------------------
+// The small steps of placing, measuring and listing sounds.
+
+// A gap of `seconds` in placement units, rounded to nearest.
+std::int64_t gap_units(double seconds, std::int64_t units_per_second);
+
+// Over placed sounds sorted by (start, key), `auto_` marking the automatic
+// ones the user has not touched: a swoosh closer than `gap` after the last
+// kept swoosh goes when untouched; every other swoosh stays and is the new
+// last kept one.
+void thin_swooshes(std::vector<Placed>& placed, std::int64_t gap);
+// The starts of the untouched automatic pops, in order.
+std::vector<std::int64_t> pop_times(const std::vector<Placed>& placed);
+// Drops the untouched automatic swooshes closer than `gap` to a pop time.
+void drop_swooshes_near_pops(std::vector<Placed>& placed, std::span<const std::int64_t> pops,
+                             std::int64_t gap);
+
+// A placement on its way through resolving.
+struct Entry {
+  Placement placement;
+  bool automatic = false;
+  bool changed = false;  // the user overrode or added it
+  friend bool operator==(const Entry&, const Entry&) = default;
+};
+// Appends the user's added placements: not automatic, changed.
+void hand_entries(std::span<const Placement> added, std::vector<Entry>& entries);
+
+// The built-in sounds of pack category `kind` that may accent a punch: not
+// "glitch" or "hit", at most 1.5 s long, in library order.
+std::vector<Sound> accent_candidates(std::span<const Sound> library, std::string_view kind);
+// The candidate for the `use`-th punch of that kind (counting from 0), the
+// house pack's sounds first; none without candidates.
+std::optional<Sound> accent_of(std::span<const Sound> library, std::string_view kind,
+                               std::size_t use);
+
+// The mean square of each block of `block` samples; the last may be shorter.
+std::vector<double> block_powers(std::span<const float> samples, std::size_t block);
+// The time of a sound's peak from its 480-sample blocks at 48 kHz: the middle
+// of the loudest block (the last of equals), 0.005 s without blocks.
+double peak_time_s(std::span<const double> powers);
+// The waveform of `samples` in `buckets` values: each the largest absolute
+// sample of its stretch, capped at 1, to three decimals.
+std::vector<float> peaks(std::span<const float> samples, std::size_t buckets);
+
+// Each word trimmed, stripped of the surrounding characters that are neither
+// letters, digits, "$", "," nor ".", and in lower case: where spoken amounts
+// are sought.
+std::vector<std::string> money_tokens(std::span<const std::string> words);
+
+// The sounds whose file is there; the others are dropped without a word.
+std::vector<Sound> existing_files(std::span<const Sound> sounds);
+// The stored role choices whose sound is in `library` with exactly that
+// role.
+std::vector<std::pair<Role, std::string>> known_roles(const std::map<Role, std::string>& chosen,
+                                                      std::span<const Sound> library);
+// Removes every sound with this id.
+void drop_entries(std::vector<Sound>& sounds, std::string_view id);
 
 // ---------------------------------------------------------------------------
 // The operations, tagged "op".
