@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
 #include <string>
 #include <system_error>
 
@@ -68,6 +69,14 @@ std::vector<std::int64_t> inner_cuts(std::span<const std::int64_t> cuts, std::in
   return out;
 }
 
+std::vector<std::int64_t> boundaries(std::span<const std::int64_t> cuts, std::int64_t frames) {
+  std::vector<std::int64_t> out{0};
+  for (std::int64_t c : inner_cuts(cuts, frames)) out.push_back(c);
+  out.push_back(frames);
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
 std::vector<std::pair<std::int64_t, std::int64_t>> piece_bounds(
     std::span<const std::int64_t> boundaries) {
   std::vector<std::pair<std::int64_t, std::int64_t>> out;
@@ -113,6 +122,18 @@ std::vector<double> present_levels(std::span<const std::optional<double>> levels
   return out;
 }
 
+std::vector<double> piece_gains(std::span<const std::optional<double>> levels) {
+  std::vector<double> sorted = present_levels(levels);
+  std::sort(sorted.begin(), sorted.end(),
+            [](double a, double b) { return std::strong_order(a, b) < 0; });
+  std::vector<double> out;
+  out.reserve(levels.size());
+  for (const auto& l : levels)
+    out.push_back(l && !sorted.empty() ? std::clamp(sorted[sorted.size() / 2] - *l, -6.0, 6.0)
+                                       : 0.0);
+  return out;
+}
+
 std::vector<float> mono_mix(std::span<const float> samples, int channels, std::int64_t first,
                             std::int64_t end) {
   const std::int64_t ch = std::max(channels, 1);
@@ -133,6 +154,32 @@ std::vector<std::pair<std::int64_t, std::int64_t>> speech_bounds(
     if (!r.flag)
       out.emplace_back(std::clamp<std::int64_t>(r.start, 0, frames),
                        std::clamp<std::int64_t>(r.end, 0, frames));
+  return out;
+}
+
+std::vector<std::pair<std::int64_t, std::int64_t>> noise_stretches(
+    std::vector<std::pair<std::int64_t, std::int64_t>> speech, std::int64_t frames,
+    std::uint32_t sample_rate) {
+  std::sort(speech.begin(), speech.end());
+  std::vector<std::pair<std::int64_t, std::int64_t>> gaps;
+  std::int64_t cursor = 0;
+  for (const auto& [s, e] : speech) {
+    if (s > cursor) gaps.emplace_back(cursor, s);
+    cursor = std::max(cursor, e);
+  }
+  if (frames > cursor) gaps.emplace_back(cursor, frames);
+
+  const std::int64_t tenth = sample_rate / 10;
+  std::int64_t left = 120 * static_cast<std::int64_t>(sample_rate);
+  std::vector<std::pair<std::int64_t, std::int64_t>> out;
+  for (const auto& [s, e] : gaps) {
+    if (left <= 0) break;
+    if (e - s <= 4800 || e - s <= 2 * tenth) continue;
+    const std::int64_t from = s + tenth;
+    const std::int64_t to = std::min(e - tenth, from + left);
+    out.emplace_back(from, to);
+    left -= to - from;
+  }
   return out;
 }
 

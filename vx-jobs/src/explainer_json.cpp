@@ -13,4 +13,11 @@ const rec::Kind& describe(rec::Of<Timeline>) {
   return k;
 }
 
+const rec::Kind& describe(rec::Of<Card>) {
+  static const rec::Kind k = rec::record<Card>(
+      "Card", rec::unknown::reject,
+      {rec::required("title", &Card::title), rec::required("caption", &Card::caption)});
+  return k;
+}
+
 }  // namespace vx_jobs::explainer

@@ -6,9 +6,8 @@
 #include <optional>
 #include <string>
 
-namespace rec = vx_core::record;
-
-const rec::Kind& rec::KindFor<double, vx_jobs::measure::silent_as_null>::get() {
+const vx_core::record::Kind&
+vx_core::record::KindFor<double, vx_jobs::measure::silent_as_null>::get() {
   static const Kind k = converted<double, std::optional<double>>(
       [](const double& d) { return std::isfinite(d) ? std::optional<double>(d) : std::nullopt; },
       [](std::optional<double> d) -> std::expected<double, std::string> {

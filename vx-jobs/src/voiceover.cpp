@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 template <class F>
-void each_take(Voiceover& v, F&& f) {
+void voiceover_each_take(Voiceover& v, F&& f) {
   for (Take& t : v.takes) f(t);
   for (auto* lists : {&v.undo, &v.redo})
     for (auto& list : *lists)
@@ -53,13 +53,13 @@ fs::path take_dir(const fs::path& data_dir, std::int64_t job_id) {
 }
 
 void files_in_folder(Voiceover& v, const fs::path& dir) {
-  each_take(v, [&](Take& t) {
+  voiceover_each_take(v, [&](Take& t) {
     if (t.file.has_filename()) t.file = dir / t.file.filename();
   });
 }
 
 void files_as_names(Voiceover& v) {
-  each_take(v, [](Take& t) {
+  voiceover_each_take(v, [](Take& t) {
     if (t.file.has_filename()) t.file = t.file.filename();
   });
 }

@@ -259,7 +259,8 @@ TEST_F(MixFiles, ADetectionIsUsedOnlyUnderItsVersion) {
 TEST(MixLevelling, PiecesLevelsAndNoiseStretches) {
   const std::vector<std::int64_t> cuts{0, 300, 300, 700, 1000, 1200};
   EXPECT_EQ(mix::inner_cuts(cuts, 1000), (std::vector<std::int64_t>{300, 300, 700}));
-  const std::vector<std::int64_t> bounds{0, 300, 700, 1000};
+  const std::vector<std::int64_t> bounds = mix::boundaries(cuts, 1000);
+  EXPECT_EQ(bounds, (std::vector<std::int64_t>{0, 300, 700, 1000}));
   const auto pieces = mix::piece_bounds(bounds);
   EXPECT_EQ(pieces, (std::vector<std::pair<std::int64_t, std::int64_t>>{
                         {0, 300}, {300, 700}, {700, 1000}}));
@@ -288,6 +289,25 @@ TEST(MixLevelling, PiecesLevelsAndNoiseStretches) {
   EXPECT_FLOAT_EQ(mono[2], 0.0f);
   EXPECT_EQ(mix::speech_bounds(regions, 350),
             (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 100}, {300, 350}}));
+}
+
+TEST(MixLevelling, GainsTowardTheMiddleLevel) {
+  const std::vector<std::optional<double>> levels{-30, std::nullopt, -20, -10};
+  EXPECT_EQ(mix::piece_gains(levels), (std::vector<double>{6, 0, 0, -6}));
+  EXPECT_EQ(mix::piece_gains(std::vector<std::optional<double>>{std::nullopt}),
+            std::vector<double>{0});
+}
+
+TEST(MixNoise, StretchesBetweenSpeechUpToTwoMinutes) {
+  // 1000 frames a second: a tenth is 100 frames.
+  const std::vector<std::pair<std::int64_t, std::int64_t>> speech{
+      {20000, 30000}, {10000, 14000}, {14000, 14500}, {35000, 39801}};
+  EXPECT_EQ(mix::noise_stretches(speech, 200000, 1000),
+            (std::vector<std::pair<std::int64_t, std::int64_t>>{
+                {100, 9900}, {14600, 19900}, {30100, 34900}, {39901, 140001}}));
+  // A gap of exactly 4800 frames is not used.
+  EXPECT_EQ(mix::noise_stretches({{4800, 9000}}, 9000, 1000),
+            (std::vector<std::pair<std::int64_t, std::int64_t>>{}));
 }
 
 }  // namespace voiceover_mix_test

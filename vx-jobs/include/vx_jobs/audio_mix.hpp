@@ -88,6 +88,8 @@ struct SpeechRegion {
 
 // The cuts strictly inside (0, frames), in the given order.
 std::vector<std::int64_t> inner_cuts(std::span<const std::int64_t> cuts, std::int64_t frames);
+// 0, the inner cuts and the frame count, without consecutive repeats.
+std::vector<std::int64_t> boundaries(std::span<const std::int64_t> cuts, std::int64_t frames);
 // Every pair of consecutive boundaries.
 std::vector<std::pair<std::int64_t, std::int64_t>> piece_bounds(
     std::span<const std::int64_t> boundaries);
@@ -98,11 +100,21 @@ std::vector<std::optional<double>> piece_levels(
     std::span<const SpeechRegion> regions, std::span<const float> samples, int channels,
     std::uint32_t sample_rate);
 std::vector<double> present_levels(std::span<const std::optional<double>> levels);
+// Each piece's gain toward the middle level (the one at half the count of
+// the sorted levels): within ±6 dB, 0 for a piece without a level.
+std::vector<double> piece_gains(std::span<const std::optional<double>> levels);
 // The mean of the channels of each frame in [first, end).
 std::vector<float> mono_mix(std::span<const float> samples, int channels, std::int64_t first,
                             std::int64_t end);
 // The regions without the flag, each end clamped to 0..frames.
 std::vector<std::pair<std::int64_t, std::int64_t>> speech_bounds(
     std::span<const SpeechRegion> regions, std::int64_t frames);
+
+// Where the room noise is measured: the gaps between the speech stretches
+// longer than 4800 frames, each shortened by a tenth of a second at both
+// ends, in order until 120 seconds are gathered (the last one cut short).
+std::vector<std::pair<std::int64_t, std::int64_t>> noise_stretches(
+    std::vector<std::pair<std::int64_t, std::int64_t>> speech, std::int64_t frames,
+    std::uint32_t sample_rate);
 
 }  // namespace vx_jobs::audio_mix

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "vx_core/json_value.hpp"
@@ -20,6 +21,14 @@ struct Timeline {
   vx_core::json::Value card;                 // the explainer's card, as built
   std::vector<vx_core::json::Value> slides;  // one JSON object per slide
   friend bool operator==(const Timeline&, const Timeline&) = default;
+};
+
+// One card of a slide's "cards" element: a short title and the line under
+// it.
+struct Card {
+  std::string title;
+  std::string caption;
+  friend bool operator==(const Card&, const Card&) = default;
 };
 
 }  // namespace vx_jobs::explainer
