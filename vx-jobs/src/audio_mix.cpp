@@ -14,14 +14,6 @@ namespace vx_jobs::audio_mix {
 
 namespace fs = std::filesystem;
 
-namespace {
-std::expected<void, vx_core::files::FileError> mix_save(const fs::path& mix_dir,
-                                                        const fs::path& file, const auto& value) {
-  if (auto made = detail::make_folder(mix_dir, "creating mix dir"); !made) return made;
-  return vx_core::files::save_json(file, value, {vx_core::record::Layout::Compact});
-}
-}  // namespace
-
 std::optional<Detection> load_detection(const fs::path& mix_dir) {
   auto got = loaders::load_current<DetectionFile>(
       loaders::rows::mix_detection, mix_dir / "detect.json",
@@ -32,8 +24,8 @@ std::optional<Detection> load_detection(const fs::path& mix_dir) {
 
 std::expected<void, vx_core::files::FileError> save_detection(const fs::path& mix_dir,
                                                               const Detection& detection) {
-  return mix_save(mix_dir, mix_dir / "detect.json",
-                  DetectionFile{std::string(kVersion), detection});
+  return detail::save_in(mix_dir, "detect.json", DetectionFile{std::string(kVersion), detection},
+                         "creating mix dir", {vx_core::record::Layout::Compact});
 }
 
 fs::path report_path(const fs::path& mix_dir, std::string_view key) {
@@ -54,12 +46,14 @@ std::optional<Report> load_report(const fs::path& mix_dir, std::string_view key)
 std::expected<void, vx_core::files::FileError> save_report(const fs::path& mix_dir,
                                                            std::string_view key,
                                                            const Report& report) {
-  return mix_save(mix_dir, report_path(mix_dir, key), report);
+  return detail::save_in(mix_dir, report_path(mix_dir, key).filename().string(), report,
+                         "creating mix dir", {vx_core::record::Layout::Compact});
 }
 
 std::expected<void, vx_core::files::FileError> save_loudness(const fs::path& mix_dir,
                                                              const Loudness& loudness) {
-  return mix_save(mix_dir, mix_dir / "loudness.json", loudness);
+  return detail::save_in(mix_dir, "loudness.json", loudness, "creating mix dir",
+                         {vx_core::record::Layout::Compact});
 }
 
 std::vector<std::int64_t> inner_cuts(std::span<const std::int64_t> cuts, std::int64_t frames) {

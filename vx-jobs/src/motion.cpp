@@ -37,8 +37,7 @@ Edits load_edits(const fs::path& review_dir) {
 
 std::expected<void, vx_core::files::FileError> save_edits(const fs::path& review_dir,
                                                           const Edits& edits) {
-  if (auto made = detail::make_folder(review_dir, "creating review dir"); !made) return made;
-  return vx_core::files::save_json(edits_path(review_dir), edits);
+  return detail::save_in(review_dir, "motion.json", edits, "creating review dir");
 }
 
 std::expected<void, std::string> undo(Edits& edits) {
@@ -71,9 +70,8 @@ std::optional<Faces> load_faces(const fs::path& visual_dir, std::string_view med
 
 std::expected<void, vx_core::files::FileError> save_faces(const fs::path& visual_dir,
                                                           const Faces& faces) {
-  if (auto made = detail::make_folder(visual_dir, "creating visual dir"); !made) return made;
-  return vx_core::files::save_json(faces_path(visual_dir), faces,
-                                   {vx_core::record::Layout::Compact});
+  return detail::save_in(visual_dir, "faces.json", faces, "creating visual dir",
+                         {vx_core::record::Layout::Compact});
 }
 
 }  // namespace vx_jobs::motion

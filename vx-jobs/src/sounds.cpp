@@ -94,8 +94,7 @@ std::expected<void, vx_core::files::FileError> save_user_library(const fs::path&
                                                                  const UserLibrary& library) {
   UserLibrary bare = library;
   for (Sound& s : bare.sounds) s.file = sound_file_name(s.file);
-  if (auto made = detail::make_folder(user_dir, "creating sounds dir"); !made) return made;
-  return vx_core::files::save_json(user_library_path(user_dir), bare);
+  return detail::save_in(user_dir, "library.json", bare, "creating sounds dir");
 }
 
 vx_core::json::Value categories(const std::vector<Sound>& sounds) {
@@ -125,8 +124,7 @@ Edits load_edits(const fs::path& review_dir) {
 
 std::expected<void, vx_core::files::FileError> save_edits(const fs::path& review_dir,
                                                           const Edits& edits) {
-  if (auto made = detail::make_folder(review_dir, "creating review dir"); !made) return made;
-  return vx_core::files::save_json(edits_path(review_dir), edits);
+  return detail::save_in(review_dir, "sounds.json", edits, "creating review dir");
 }
 
 }  // namespace vx_jobs::sounds

@@ -19,6 +19,7 @@
 
 #include "vx_core/files.hpp"
 #include "vx_core/schema/plan.hpp"
+#include "vx_jobs/op_steps.hpp"
 
 namespace vx_jobs::motion {
 
@@ -235,15 +236,9 @@ struct AddKey {
   std::int64_t at = 0;
   friend bool operator==(const AddKey&, const AddKey&) = default;
 };
-struct Reset {
-  friend bool operator==(const Reset&, const Reset&) = default;
-};
-struct Undo {
-  friend bool operator==(const Undo&, const Undo&) = default;
-};
-struct Redo {
-  friend bool operator==(const Redo&, const Redo&) = default;
-};
+using steps::Redo;
+using steps::Reset;
+using steps::Undo;
 }  // namespace op
 
 using EditOp =

@@ -19,6 +19,7 @@
 
 #include "vx_core/files.hpp"
 #include "vx_core/json_value.hpp"
+#include "vx_jobs/op_steps.hpp"
 
 namespace vx_jobs::sounds {
 
@@ -293,15 +294,9 @@ struct Volume {
   bool muted = false;
   friend bool operator==(const Volume&, const Volume&) = default;
 };
-struct Reset {
-  friend bool operator==(const Reset&, const Reset&) = default;
-};
-struct Undo {
-  friend bool operator==(const Undo&, const Undo&) = default;
-};
-struct Redo {
-  friend bool operator==(const Redo&, const Redo&) = default;
-};
+using steps::Redo;
+using steps::Reset;
+using steps::Undo;
 
 struct SetRole {
   std::string id;

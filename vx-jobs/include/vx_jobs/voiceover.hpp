@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "vx_jobs/op_steps.hpp"
+
 namespace vx_jobs::voiceover {
 
 enum class Sensitivity : std::uint8_t { Low, Normal, High };
@@ -116,12 +118,8 @@ struct Volume {
   double db = 0;
   friend bool operator==(const Volume&, const Volume&) = default;
 };
-struct Undo {
-  friend bool operator==(const Undo&, const Undo&) = default;
-};
-struct Redo {
-  friend bool operator==(const Redo&, const Redo&) = default;
-};
+using steps::Redo;
+using steps::Undo;
 }  // namespace op
 
 using Op = std::variant<op::Add, op::DeleteLast, op::Delete, op::Move, op::Trim, op::Volume,
