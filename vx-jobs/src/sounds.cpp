@@ -78,6 +78,10 @@ std::vector<Sound> pack_sounds(const fs::path& library_dir) {
   return out;
 }
 
+fs::path user_dir(const fs::path& data_dir) {
+  return data_dir / "sounds";
+}
+
 fs::path user_library_path(const fs::path& user_dir) {
   return user_dir / "library.json";
 }

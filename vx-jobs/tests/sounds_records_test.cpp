@@ -136,7 +136,7 @@ TEST_F(UserSounds, SavedWithBareNamesAndLoadedIntoTheSoundFolder) {
   mine.source = "import";
   lib.sounds = {mine};
   lib.defaults = {{Role::Pop, "pop-2"}, {Role::Riser, "u1"}};
-  const fs::path dir = dir_ / "sounds";
+  const fs::path dir = s::user_dir(dir_);
   ASSERT_TRUE(s::save_user_library(dir, lib));
   EXPECT_EQ(support::read(dir / "library.json"), support::golden("sound_library.json"));
   const s::UserLibrary back = s::load_user_library(dir);
@@ -301,6 +301,13 @@ TEST(SoundOpsJson, LibraryOperationsAndRoles) {
       {R"(7)", "invalid type: integer `7`, expected internally tagged enum LibraryOp"},
   };
   for (const auto& c : refused) EXPECT_EQ(recs::err<s::LibraryOp>(c.text), c.want) << c.text;
+
+  // A role given as a command's own argument names its choice with null
+  // only; inside an operation an empty object does too.
+  EXPECT_EQ(recs::ok<Role>(R"({"ching":null})"), Role::Ching);
+  EXPECT_EQ(recs::err<Role>(R"({"ching":{}})"), "invalid type: map, expected unit");
+  EXPECT_EQ(recs::ok<s::LibraryOp>(R"({"op":"set_default","role":{"ching":{}},"id":"c"})"),
+            s::LibraryOp(op::SetDefault{Role::Ching, "c"}));
 }
 
 TEST(SoundCategories, ElevenFixedEntriesCountedByExactName) {

@@ -87,6 +87,9 @@ Role role_of_category(std::string_view category);
 // pack, and an entry whose file would lie outside `library_dir` is left out.
 std::vector<Sound> pack_sounds(const std::filesystem::path& library_dir);
 
+// The user's sound folder: "sounds" beside the job database in the data
+// folder.
+std::filesystem::path user_dir(const std::filesystem::path& data_dir);
 std::filesystem::path user_library_path(const std::filesystem::path& user_dir);
 // The user's library with every file in `user_dir`; a damaged file is set
 // aside first and the library is empty.
