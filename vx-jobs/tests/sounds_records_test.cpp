@@ -56,6 +56,8 @@ TEST(SoundJson, LibrarySoundsReadAndWriteTheirSetKeysOnly) {
             R"("level_db":-18.0,"name":"Pop","peak_s":0.125,"peaks":[0.5,1.0],)"
             R"("prepared_gain_db":-3.0,"role":"pop","tags":["whoosh"]})");
   EXPECT_EQ(recs::ok<Sound>(recs::tree_text(full)), full);
+  EXPECT_EQ(recs::tree_text(s::Library{{}, {{Role::Riser, "riser"}}}),
+            R"({"defaults":{"riser":"riser"},"sounds":[]})");
 
   const std::vector<support::Case> refused = {
       {support::with(eight, "}", R"(,"description":null})"),
