@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "vx_core/int128.hpp"
 #include "vx_core/json.hpp"
 #include "vx_jobs/voiceover_json.hpp"
 
@@ -29,12 +30,21 @@ Gain gain_db(const Take& take) {
   return {correction + take.volume_db, correction};
 }
 
+namespace {
+// a * b / c in 128 bits, truncated toward zero and held within 64 bits: a
+// stored take may carry any numbers.
+std::int64_t voiceover_scale(std::int64_t a, std::int64_t b, std::int64_t c) {
+  const vx_core::i128 q = static_cast<vx_core::i128>(a) * b / c;
+  return static_cast<std::int64_t>(std::clamp(q, vx_core::kI64Min, vx_core::kI64Max));
+}
+}  // namespace
+
 std::int64_t to_file_samples(std::int64_t timeline, std::int64_t rate) {
-  return timeline * kFileRate / (rate < 2 ? 1 : rate);
+  return voiceover_scale(timeline, kFileRate, rate < 2 ? 1 : rate);
 }
 
 std::int64_t to_timeline(std::int64_t file_samples, std::int64_t rate) {
-  return file_samples * (rate < 2 ? 1 : rate) / kFileRate;
+  return voiceover_scale(file_samples, rate < 2 ? 1 : rate, kFileRate);
 }
 
 std::uint64_t max_take_id(std::span<const std::vector<Take>> lists, std::uint64_t start) {

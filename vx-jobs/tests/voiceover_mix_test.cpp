@@ -136,6 +136,8 @@ TEST(VoiceoverTakes, NumbersGainsAndClocks) {
   EXPECT_EQ(vo::to_file_samples(-7, 30000), -11);  // truncated toward zero
   EXPECT_EQ(vo::to_timeline(48000, 1), 1);
   EXPECT_EQ(vo::to_timeline(48000, 0), 1);  // a rate below 2 counts as 1
+  EXPECT_EQ(vo::to_file_samples(std::numeric_limits<std::int64_t>::max() / 2, 30),
+            std::numeric_limits<std::int64_t>::max());
 }
 
 TEST(VoiceoverOpJson, ReadsEveryVariant) {
