@@ -80,6 +80,36 @@ TEST(MotionZooms, OnlyRealZoomsAndTheClipsTheyTouch) {
                 m::Kind::Push, 130, 20, 80, {{50, 1, true, false}}, {{0.25, 0.25, 0.5, 0.5}}}));
 }
 
+TEST(MotionEditorKeys, OneListPerKeepReducedToWhatMoves) {
+  // Output samples at 30000 a second, frames of 1001/30000 s: one frame is
+  // 1001 samples.
+  const std::vector<m::KeepSpan> keeps = {
+      {0, 10000, 0}, {20000, 30000, 10000}, {40000, 50000, 20000}, {60000, 61000, 30000}};
+  m::Placed steady;
+  steady.start = 10000;
+  steady.end = 20000;
+  steady.z = 1.5;
+  steady.cx = 0.75;
+  m::Placed moving = steady;
+  moving.start = 20500;
+  moving.end = 25000;
+  const std::vector<m::Placed> zooms = {steady, moving};
+  const std::vector<std::int64_t> times = {0,     5000,                        // never zoomed
+                                           10000, 15000,                       // one steady zoom
+                                           20000, 20500, 20600, 20700, 22002,  // into a zoom
+                                           40000};
+  const auto keys = m::nle_keys(keeps, zooms, times, 30000, 1001, 30000);
+  ASSERT_EQ(keys.size(), 4u);
+  EXPECT_EQ(keys[0], std::nullopt);
+  EXPECT_EQ(keys[1], (std::vector<m::EditorKey>{{0, 1.5, -0.125, 0}}));
+  // 500 samples is 0.4995 frames: frame 0 like the key before it, which
+  // stays; 600 and 700 samples round up to frame 1; 2002 samples is 2 frames.
+  ASSERT_TRUE(keys[2]);
+  EXPECT_EQ(*keys[2],
+            (std::vector<m::EditorKey>{{0, 1.0, 0, 0}, {1, 1.5, -0.125, 0}, {2, 1.5, -0.125, 0}}));
+  EXPECT_EQ(keys[3], std::nullopt);  // no key time inside
+}
+
 TEST(MotionKeys, PlacesSpansAndMoves) {
   const Context c = two_keeps();
   const std::vector<m::HandKey> hand = {{1050, 90, m::Ease::Linear}, {3100, 180, m::Ease::Instant}};

@@ -81,12 +81,34 @@ struct Placed {
   double cy = 0.5;
   bool framed = false;
   Kind kind = Kind::Push;
+  // The factor at output time `t`: the zoom's own while [start, end)
+  // covers it, none otherwise.
+  std::optional<double> z_at(std::int64_t t) const;
 };
 
 // Removes the zooms whose factor is not above 1.000001.
 void keep_real_zooms(std::vector<Placed>& zooms);
 // The largest zoom factor, none when no zoom is left.
 std::optional<double> max_zoom(const std::vector<Placed>& zooms);
+
+// One keyframe of a keep for editors: the frame from the keep's first
+// output frame, the zoom factor and the picture's offset.
+struct EditorKey {
+  std::int64_t frame = 0;
+  double z = 1;
+  double dx = 0;
+  double dy = 0;
+  friend bool operator==(const EditorKey&, const EditorKey&) = default;
+};
+// The editor keys of each keep, none for a keep whose zoom never leaves
+// 1.0. `key_times` are output times; frames are of `frame_num`/`frame_den`
+// seconds, counted from output times at `sample_rate`, halves rounded up.
+std::vector<std::optional<std::vector<EditorKey>>> nle_keys(std::span<const KeepSpan> keeps,
+                                                            std::span<const Placed> zooms,
+                                                            std::span<const std::int64_t> key_times,
+                                                            std::uint32_t sample_rate,
+                                                            std::int64_t frame_num,
+                                                            std::int64_t frame_den);
 
 // The face boxes of the track seen in [start, end].
 std::vector<FaceBox> faces_between(std::span<const FaceSample> faces, std::int64_t start,
