@@ -14,6 +14,10 @@ namespace vx_jobs::audio_mix {
 
 namespace fs = std::filesystem;
 
+bool is_noisy(double floor_db, double speech_db) {
+  return speech_db - floor_db < 35 || floor_db > -60;
+}
+
 std::optional<Detection> load_detection(const fs::path& mix_dir) {
   auto got = loaders::load_current<DetectionFile>(
       loaders::rows::mix_detection, mix_dir / "detect.json",

@@ -27,6 +27,12 @@ std::expected<void, std::string> motion_step(Edits& e, std::vector<Snapshot>& fr
 }
 }  // namespace
 
+std::optional<Kind> added_kind(const Added& added) {
+  if (added.kind) return added.kind;
+  if (added.keys) return Kind::Custom;
+  return std::nullopt;
+}
+
 fs::path edits_path(const fs::path& review_dir) {
   return review_dir / "motion.json";
 }

@@ -118,6 +118,25 @@ vx_core::json::Value categories(const std::vector<Sound>& sounds) {
   return vx_core::json::Value(std::move(list));
 }
 
+std::optional<Placement> apply_change(const Change& change, Placement placement) {
+  if (change.deleted) return std::nullopt;
+  if (change.sound) placement.sound = *change.sound;
+  if (change.volume_db) placement.volume_db = *change.volume_db;
+  if (change.muted) placement.muted = *change.muted;
+  if (change.hand.touched) placement.hand = change.hand.hand.value_or(Hand{});
+  if (change.word && change.anchor) {
+    placement.word = *change.word;
+    placement.anchor = *change.anchor;
+    placement.offset_ms = change.offset_ms.value_or(0);
+  }
+  return placement;
+}
+
+std::string next_added_key(Edits& edits) {
+  ++edits.next;
+  return "added:" + std::to_string(edits.next);
+}
+
 fs::path edits_path(const fs::path& review_dir) {
   return review_dir / "sounds.json";
 }

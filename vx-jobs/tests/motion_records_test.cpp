@@ -73,6 +73,15 @@ TEST(MotionEditsJson, ReadsWhatTheFileMayHold) {
   for (const auto& c : refused) EXPECT_EQ(support::err<Edits>(c.text), c.want) << c.text;
 }
 
+TEST(MotionAdded, KeysWithoutAKindMakeACustomZoom) {
+  Added a{"added:1", 3, {}, {}, {}, {}};
+  EXPECT_EQ(m::added_kind(a), std::nullopt);
+  a.keys = std::vector<HandKey>{};
+  EXPECT_EQ(m::added_kind(a), m::Kind::Custom);
+  a.kind = m::Kind::Punch;
+  EXPECT_EQ(m::added_kind(a), m::Kind::Punch);
+}
+
 TEST(MotionEditsJson, WritesTheSetKeysOnly) {
   EXPECT_EQ(support::compact(Edits{}),
             R"({"enabled":null,"by_hand":false,"changed":{},"added":[],"next":0,"undo":[],)"

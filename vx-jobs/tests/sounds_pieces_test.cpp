@@ -119,6 +119,45 @@ TEST(SoundWords, MoneyTokens) {
             (std::vector<std::string>{"$1,200.", "money", "éuros", "", "50"}));
 }
 
+TEST(SoundChanges, AppliedToAnAutomaticPlacement) {
+  const s::Placement p{"pop:1",
+                       "pop1",
+                       Role::Pop,
+                       4,
+                       s::Anchor::Start,
+                       120,
+                       -3,
+                       false,
+                       s::Hand{0, std::nullopt, 2, std::nullopt, std::nullopt}};
+  s::Change c;
+  EXPECT_EQ(s::apply_change(c, p), p);  // an empty change changes nothing
+  c.offset_ms = 50;                     // an offset alone moves nothing
+  c.word = 9;
+  EXPECT_EQ(s::apply_change(c, p), p);
+  c.anchor = s::Anchor::End;
+  c.sound = "pop2";
+  c.muted = true;
+  c.hand = {true, std::nullopt};  // null takes the hand edits away
+  s::Placement want = p;
+  want.word = 9;
+  want.anchor = s::Anchor::End;
+  want.offset_ms = 50;
+  want.sound = "pop2";
+  want.muted = true;
+  want.hand = {};
+  EXPECT_EQ(s::apply_change(c, p), want);
+  c.offset_ms.reset();
+  want.offset_ms = 0;
+  EXPECT_EQ(s::apply_change(c, p), want);
+  c.deleted = true;
+  EXPECT_EQ(s::apply_change(c, p), std::nullopt);
+
+  s::Edits e;
+  EXPECT_EQ(s::next_added_key(e), "added:1");
+  EXPECT_EQ(s::next_added_key(e), "added:2");
+  EXPECT_EQ(e.next, 2u);
+}
+
 using SoundUpkeep = support::TempDir;
 
 TEST_F(SoundUpkeep, FilesRolesAndEntries) {

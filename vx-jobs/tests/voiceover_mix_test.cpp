@@ -293,6 +293,19 @@ TEST(MixLevelling, PiecesLevelsAndNoiseStretches) {
             (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 100}, {300, 350}}));
 }
 
+TEST(MixDetection, NoisyRecordings) {
+  struct Case {
+    double floor_db, speech_db;
+    bool noisy;
+  } cases[] = {{-70, -34.5, false},
+               {-70, -35, false},
+               {-70, -35.01, true},
+               {-59.9, -10, true},
+               {-60, -10, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(mix::is_noisy(c.floor_db, c.speech_db), c.noisy) << c.floor_db << " " << c.speech_db;
+}
+
 TEST(MixLevelling, GainsTowardTheMiddleLevel) {
   const std::vector<std::optional<double>> levels{-30, std::nullopt, -20, -10};
   EXPECT_EQ(mix::piece_gains(levels), (std::vector<double>{6, 0, 0, -6}));

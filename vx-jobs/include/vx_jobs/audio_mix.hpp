@@ -32,6 +32,10 @@ struct Detection {
   friend bool operator==(const Detection&, const Detection&) = default;
 };
 
+// Whether a recording counts as noisy: its speech less than 35 dB above the
+// noise floor, or the floor above -60 dB.
+bool is_noisy(double floor_db, double speech_db);
+
 // "detect.json": the version tag, then the detection.
 struct DetectionFile {
   std::string version;

@@ -93,6 +93,9 @@ struct Added {
   friend bool operator==(const Added&, const Added&) = default;
 };
 
+// The kind an added zoom plays as: its own, or custom when it only has keys.
+std::optional<Kind> added_kind(const Added& added);
+
 // The editable part of the edits, as undo and redo keep it.
 struct Snapshot {
   std::map<std::string, Change> changed;

@@ -169,6 +169,14 @@ struct Edits {
   friend bool operator==(const Edits&, const Edits&) = default;
 };
 
+// The user's change applied to an automatic placement: none when deleted;
+// the sound, volume, mute and hand replaced where set; moved only when both
+// the word and the edge are set, then with the change's offset (0 without).
+std::optional<Placement> apply_change(const Change& change, Placement placement);
+// Raises the counter and gives the key of the placement the user adds:
+// "added:" and the new count.
+std::string next_added_key(Edits& edits);
+
 std::filesystem::path edits_path(const std::filesystem::path& review_dir);
 Edits load_edits(const std::filesystem::path& review_dir);
 std::expected<void, vx_core::files::FileError> save_edits(const std::filesystem::path& review_dir,
