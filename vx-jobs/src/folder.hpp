@@ -26,5 +26,15 @@ bool plain_name(std::string_view name);
 // one is joined only through here.
 std::optional<std::filesystem::path> inside(const std::filesystem::path& folder,
                                             std::string_view name);
+// Writes a record as `name` in `dir` through the atomic writer, making `dir`
+// first (a failure there names `step`).
+template <class T>
+std::expected<void, vx_core::files::FileError> save_in(const std::filesystem::path& dir,
+                                                       std::string_view name, const T& value,
+                                                       std::string_view step,
+                                                       vx_core::record::TextStyle style = {}) {
+  if (auto made = make_folder(dir, step); !made) return made;
+  return vx_core::files::save_json(dir / name, value, style);
+}
 
 }  // namespace vx_jobs::detail

@@ -16,6 +16,7 @@ namespace rows {
 // The user's files, in the job's user-stage folder "review".
 extern const Row undo_history;
 extern const Row approval;
+extern const Row strength_steps;
 }  // namespace rows
 
 std::span<const Row* const> table();

@@ -3,6 +3,7 @@
 #include "vx_app/approve_json.hpp"
 #include "vx_app/history_json.hpp"
 #include "vx_app/loaders.hpp"
+#include "vx_app/motion_json.hpp"
 
 namespace vx_app::loaders {
 
@@ -19,12 +20,21 @@ const Row approval{"Approval",
                    Policy::absent,
                    false,
                    &vx_core::record::kind_of<approve::Approval>};
+// The next strength change saves the file again and must not take the
+// steps a damaged file still holds from the user.
+const Row strength_steps{"StrengthSteps",
+                         "review/strength.json in the user-stage folder",
+                         "motion::load_strength_steps",
+                         Policy::empty,
+                         false,
+                         &vx_core::record::kind_of<motion::StrengthSteps>};
 }  // namespace rows
 
 std::span<const Row* const> table() {
   static const Row* const all[] = {
       &rows::undo_history,
       &rows::approval,
+      &rows::strength_steps,
   };
   return all;
 }

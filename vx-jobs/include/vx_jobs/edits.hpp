@@ -22,6 +22,7 @@
 #include "vx_jobs/edits_choices.hpp"
 #include "vx_jobs/layers.hpp"
 #include "vx_plan/planner.hpp"
+#include "vx_jobs/op_steps.hpp"
 
 namespace vx_jobs::edits {
 
@@ -238,15 +239,9 @@ struct LayerToMain {
   bool magnet = true;
   friend bool operator==(const LayerToMain&, const LayerToMain&) = default;
 };
-struct Reset {
-  friend bool operator==(const Reset&, const Reset&) = default;
-};
-struct Undo {
-  friend bool operator==(const Undo&, const Undo&) = default;
-};
-struct Redo {
-  friend bool operator==(const Redo&, const Redo&) = default;
-};
+using steps::Redo;
+using steps::Reset;
+using steps::Undo;
 
 using PlanPatch =
     std::variant<SetEnabled, MoveCut, AddCut, CutWords, RestoreWords, NudgeEdge, ShortenPause, Trim,

@@ -1,5 +1,6 @@
 #pragma once
-// The JSON form of the explainer timeline: every key always written.
+// The JSON forms of the explainer timeline (every key always written) and of
+// a slide's card (both keys required, no other key).
 
 #include "vx_core/record.hpp"
 #include "vx_jobs/explainer.hpp"

@@ -102,6 +102,16 @@ extern const Row music_edits;
 extern const Row music_library;
 extern const Row broll_library;
 extern const Row real_corpus;
+extern const Row motion_edits;
+extern const Row sound_edits;
+// Caches of the job's work folder kept by the motion module.
+extern const Row faces;
+// The sound library: the user's own, and the index of the shipped pack.
+extern const Row user_sounds;
+extern const Row sound_index;
+// The audio mix's results in the job's "mix" folder.
+extern const Row mix_detection;
+extern const Row mix_report;
 // Logs beside the job database.
 extern const Row corrections;
 }  // namespace rows

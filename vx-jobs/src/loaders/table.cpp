@@ -9,6 +9,7 @@
 #include "vx_jobs/broll_library_json.hpp"
 #include "vx_jobs/caption_bank_json.hpp"
 #include "vx_jobs/caption_fixes_json.hpp"
+#include "vx_jobs/audio_mix_json.hpp"
 #include "vx_jobs/caption_frames_json.hpp"
 #include "vx_jobs/caption_presets_json.hpp"
 #include "vx_jobs/color_json.hpp"
@@ -18,10 +19,12 @@
 #include "vx_jobs/layers_json.hpp"
 #include "vx_jobs/loaders.hpp"
 #include "vx_jobs/music_json.hpp"
+#include "vx_jobs/motion_json.hpp"
 #include "vx_jobs/photos_json.hpp"
 #include "vx_jobs/plan_json.hpp"
 #include "vx_jobs/real_corpus_json.hpp"
 #include "vx_jobs/retake_json.hpp"
+#include "vx_jobs/sounds_json.hpp"
 #include "vx_jobs/title_json.hpp"
 #include "vx_jobs/transcribe_json.hpp"
 #include "vx_jobs/transitions_json.hpp"
@@ -191,6 +194,46 @@ const Row real_corpus{"Corpus",
                       Policy::empty,
                       false,
                       kind<real_corpus::Corpus>};
+const Row motion_edits{"Edits",
+                       "review/motion.json in the user-stage folder",
+                       "motion::load_edits",
+                       Policy::empty,
+                       false,
+                       kind<motion::Edits>};
+const Row sound_edits{"Edits",
+                      "review/sounds.json in the user-stage folder",
+                      "sounds::load_edits",
+                      Policy::empty,
+                      false,
+                      kind<sounds::Edits>};
+// A face track made for other media or another setting is made again.
+const Row faces{"Faces", "visual/faces.json", "motion::load_faces", Policy::absent,
+                true,    kind<motion::Faces>};
+// The user's sounds are saved again by the next library edit, so a damaged
+// file is set aside first; the shipped index is only read, and a broken one
+// is an empty pack.
+const Row user_sounds{"UserLibrary",
+                      "library.json in the user's sound folder",
+                      "sounds::load_user_library",
+                      Policy::empty,
+                      false,
+                      kind<sounds::UserLibrary>};
+const Row sound_index{"list of IndexEntry",
+                      "index.json in the sound pack's library folder",
+                      "sounds::pack_sounds",
+                      Policy::absent,
+                      false,
+                      kind<std::vector<sounds::IndexEntry>>};
+// A detection of another version is made again; a report that does not read
+// counts as a preview not built.
+const Row mix_detection{"DetectionFile",
+                        "mix/detect.json",
+                        "audio_mix::load_detection",
+                        Policy::absent,
+                        true,
+                        kind<audio_mix::DetectionFile>};
+const Row mix_report{"Report", "mix/preview_{key}.json", "audio_mix::load_report", Policy::absent,
+                     false,    kind<audio_mix::Report>};
 // Beside the job database.
 const Row corrections{"list of Correction",
                       "corrections.jsonl beside the file the caller names",
@@ -234,6 +277,13 @@ std::span<const Row* const> table() {
       &rows::music_library,
       &rows::broll_library,
       &rows::real_corpus,
+      &rows::motion_edits,
+      &rows::sound_edits,
+      &rows::faces,
+      &rows::user_sounds,
+      &rows::sound_index,
+      &rows::mix_detection,
+      &rows::mix_report,
       &rows::corrections,
   };
   return all;
