@@ -45,17 +45,24 @@ std::string io_text(const std::error_code& ec) {
   return ec.message();
 }
 
+// Written in slices: an hour of audio never has a second copy in memory.
 std::expected<void, std::string> write_samples(const fs::path& file,
                                                std::span<const float> samples) {
-  std::string bytes(samples.size() * 4, '\0');
-  for (std::size_t k = 0; k < samples.size(); ++k) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &samples[k], 4);
-    for (int b = 0; b < 4; ++b)
-      bytes[k * 4 + static_cast<std::size_t>(b)] = static_cast<char>(bits >> (8 * b));
-  }
   std::ofstream f(file, std::ios::binary | std::ios::trunc);
-  if (!f || !f.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !f.flush())
+  std::string bytes;
+  constexpr std::size_t kSlice = 1 << 18;
+  for (std::size_t from = 0; f && from < samples.size(); from += kSlice) {
+    const std::size_t n = std::min(kSlice, samples.size() - from);
+    bytes.resize(n * 4);
+    for (std::size_t k = 0; k < n; ++k) {
+      std::uint32_t bits;
+      std::memcpy(&bits, &samples[from + k], 4);
+      for (int b = 0; b < 4; ++b)
+        bytes[k * 4 + static_cast<std::size_t>(b)] = static_cast<char>(bits >> (8 * b));
+    }
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  if (!f || !f.flush())
     return std::unexpected(fmt::format("writing {}: {}", file.string(), std::strerror(errno)));
   return {};
 }
