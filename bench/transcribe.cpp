@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,8 @@
 #include "vx_acoustic/track.hpp"
 #include "vx_acoustic/vad.hpp"
 #include "vx_core/profile.hpp"
+#include "vx_jobs/analysis.hpp"
+#include "vx_media/sidecar.hpp"
 #include "vx_transcribe/merge.hpp"
 #include "vx_transcribe/transcript.hpp"
 
@@ -37,6 +40,7 @@ void add(std::int64_t n) {
   for (auto p = peak.load(); v > p && !peak.compare_exchange_weak(p, v);) {
   }
 }
+
 }  // namespace transcribe_bench_heap
 
 void* operator new(std::size_t n) {
@@ -238,5 +242,55 @@ void BM_MergeRefineBuildOneHour(benchmark::State& state) {
   state.counters["peak_heap_MB"] = static_cast<double>(step_peak) / 1e6;
 }
 BENCHMARK(BM_MergeRefineBuildOneHour)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The analysis of one hour of speech at 48 kHz, in a child process of its
+// own so that its peak resident memory is its alone ("peak_rss_MB"): the
+// whole stage, from probing to the written arrays, that transcription reads.
+void BM_AnalysisPeakMemoryOneHour(benchmark::State& state) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("vantrel-bench-hour-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator("/usr/share/pocketsphinx/test/data/librivox"))
+      if (e.path().extension() == ".wav") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::ofstream list(dir / "list.txt");
+    for (int i = 0; i < 200; ++i)
+      for (const auto& f : files) list << "file '" << f.string() << "'\n";
+  }
+  const fs::path movie = dir / "hour.mp4";
+  run({"ffmpeg",      "-nostdin", "-v",
+       "error",       "-y",       "-f",
+       "lavfi",       "-i",       "color=c=gray:s=64x36:r=1",
+       "-f",          "concat",   "-safe",
+       "0",           "-i",       (dir / "list.txt").string(),
+       "-t",          "3600",     "-ar",
+       "48000",       "-ac",      "1",
+       "-c:v",        "libx264",  "-preset",
+       "ultrafast",   "-c:a",     "aac",
+       "-b:a",        "64k",      "-shortest",
+       movie.string()});
+  double peak_mb = 0;
+  for (auto _ : state) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      auto tools = vx_media::sidecar::Sidecar::locate();
+      if (!tools) _exit(2);
+      auto a = vx_jobs::analyze::analyze(*tools, movie, dir / "cache",
+                                         vx_core::profile::Profile::default_profile(),
+                                         vx_acoustic::vad::SileroVad::find(), nullptr);
+      _exit(a ? 0 : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the analysis failed");
+    peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  }
+  state.counters["peak_rss_MB"] = peak_mb;
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_AnalysisPeakMemoryOneHour)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace transcribe_bench

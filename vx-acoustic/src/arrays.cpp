@@ -1,13 +1,16 @@
 #include "vx_acoustic/arrays.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "vx_core/files.hpp"
 
@@ -97,11 +100,80 @@ std::expected<ArrayFile, AcousticError> from_bytes(std::string_view bytes,
   return out;
 }
 
+namespace {
+
+// Reads a whole array file straight into values of type V, a slice at a
+// time: never the file's bytes and its values at once.
+template <class File>
+std::expected<File, AcousticError> read_streaming(const std::filesystem::path& path) {
+  auto io = [&](int err) {
+    return std::unexpected(AcousticError::Io{path, "reading array file", os(err)});
+  };
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return io(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  auto read_full = [&](char* p, std::size_t n) -> std::expected<std::size_t, int> {
+    std::size_t got = 0;
+    while (got < n) {
+      ssize_t r = ::read(fd, p + got, n - got);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return std::unexpected(errno);
+      if (r == 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    return got;
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return io(errno);
+  const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  char h[kHeaderBytes];
+  auto got = read_full(h, sizeof h);
+  if (!got) return io(got.error());
+  if (*got < kHeaderBytes || std::string_view(h, 8) != kTag)
+    return std::unexpected(bad(path, "missing VXF32 header"));
+  auto rate = load<std::uint32_t>(h + 8);
+  auto channels = load<std::uint32_t>(h + 12);
+  auto num = load<std::int64_t>(h + 16);
+  auto den = load<std::int64_t>(h + 24);
+  auto frames = load<std::uint64_t>(h + 32);
+  if (channels == 0 || den == 0)
+    return std::unexpected(bad(path, "zero channels or period denominator"));
+  std::uint64_t n = 0;
+  if (__builtin_mul_overflow(frames, std::uint64_t{channels}, &n) ||
+      n > (std::uint64_t{1} << 62) - 1)
+    return std::unexpected(bad(path, "size overflow"));
+  if (size - kHeaderBytes != n * 4)
+    return std::unexpected(bad(path, "length does not match header count"));
+  File out;
+  out.values.resize(n);
+  constexpr std::size_t kSlice = 1 << 18;
+  std::vector<float> slice(std::min<std::uint64_t>(n, kSlice));
+  for (std::uint64_t at = 0; at < n;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kSlice, n - at));
+    auto r = read_full(reinterpret_cast<char*>(slice.data()), want * 4);
+    if (!r) return io(r.error());
+    if (*r != want * 4) return std::unexpected(bad(path, "length does not match header count"));
+    std::copy(slice.begin(), slice.begin() + static_cast<std::ptrdiff_t>(want),
+              out.values.begin() + static_cast<std::ptrdiff_t>(at));
+    at += want;
+  }
+  out.rate = rate;
+  out.channels = channels;
+  out.period = {num, den};
+  return out;
+}
+
+}  // namespace
+
 std::expected<ArrayFile, AcousticError> read(const std::filesystem::path& path) {
-  auto bytes = vx_core::files::read_all(path);
-  if (!bytes)
-    return std::unexpected(AcousticError::Io{path, "reading array file", os(bytes.error().code)});
-  return from_bytes(*bytes, path);
+  return read_streaming<ArrayFile>(path);
+}
+
+std::expected<WideArrayFile, AcousticError> read_wide(const std::filesystem::path& path) {
+  return read_streaming<WideArrayFile>(path);
 }
 
 std::expected<std::uint32_t, AcousticError> read_rate(const std::filesystem::path& path) {

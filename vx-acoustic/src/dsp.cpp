@@ -47,8 +47,9 @@ void highpass_section(std::span<double> x, std::uint32_t rate, double hz, double
   section(x, rate, hz, 2.0 * q, Pass::High);
 }
 
-std::vector<std::pair<float, float>> peaks(std::span<const float> samples, std::uint32_t rate,
-                                           std::uint32_t target_rate) {
+template <class Sample>
+std::vector<std::pair<float, float>> peaks_of(std::span<const Sample> samples, std::uint32_t rate,
+                                              std::uint32_t target_rate) {
   const std::uint64_t len = samples.size();
   const std::uint64_t prod = len * target_rate;
   const std::uint64_t n = prod / rate + (prod % rate != 0 ? 1 : 0);
@@ -58,12 +59,22 @@ std::vector<std::pair<float, float>> peaks(std::span<const float> samples, std::
   for (std::uint64_t i = 0; i < n; ++i) {
     float lo = 0.0f, hi = 0.0f;
     for (std::uint64_t j = edge(i), end = edge(i + 1); j < end; ++j) {
-      lo = std::fmin(lo, samples[j]);  // fmin/fmax take the number over a NaN
-      hi = std::fmax(hi, samples[j]);
+      lo = std::fmin(lo, static_cast<float>(samples[j]));  // fmin/fmax take the number over a NaN
+      hi = std::fmax(hi, static_cast<float>(samples[j]));
     }
     out.emplace_back(lo, hi);
   }
   return out;
+}
+
+std::vector<std::pair<float, float>> peaks(std::span<const float> samples, std::uint32_t rate,
+                                           std::uint32_t target_rate) {
+  return peaks_of(samples, rate, target_rate);
+}
+
+std::vector<std::pair<float, float>> wide_peaks(std::span<const double> samples, std::uint32_t rate,
+                                                std::uint32_t target_rate) {
+  return peaks_of(samples, rate, target_rate);
 }
 
 std::vector<float> rms_db(std::span<const double> samples, std::size_t hop, std::size_t win) {
@@ -72,17 +83,22 @@ std::vector<float> rms_db(std::span<const double> samples, std::size_t hop, std:
     std::abort();
   }
   const std::size_t len = samples.size();
-  std::vector<double> prefix(len + 1);
-  prefix[0] = 0.0;
-  for (std::size_t j = 0; j < len; ++j) prefix[j + 1] = prefix[j] + samples[j] * samples[j];
   const std::size_t frames = (len + hop - 1) / hop;
   std::vector<float> out(frames);
   const std::size_t half = win / 2;
+  // Two cursors run the prefix sum forward to each window's start and end;
+  // both ends only move forward, so the sums are those of a full prefix
+  // array, added in the same order, without holding one.
+  std::size_t at_start = 0, at_end = 0;
+  double sum_start = 0.0, sum_end = 0.0;
   for (std::size_t k = 0; k < frames; ++k) {
     const std::size_t c = k * hop;
     const std::size_t start = std::min(c < half ? 0 : c - half, len);
     const std::size_t end = std::min(c + (win - half), len);
-    const double energy = std::max(prefix[end] - prefix[start], 0.0);
+    for (; at_end < end; ++at_end) sum_end = sum_end + samples[at_end] * samples[at_end];
+    for (; at_start < start; ++at_start)
+      sum_start = sum_start + samples[at_start] * samples[at_start];
+    const double energy = std::max(sum_end - sum_start, 0.0);
     out[k] = static_cast<float>(10.0 * std::log10(energy / static_cast<double>(win) + 1e-12));
   }
   return out;
@@ -90,7 +106,12 @@ std::vector<float> rms_db(std::span<const double> samples, std::size_t hop, std:
 
 std::vector<double> bandpass(std::span<const double> samples, std::uint32_t rate,
                              std::uint32_t low_hz, std::uint32_t high_hz) {
-  std::vector<double> x(samples.begin(), samples.end());
+  return bandpass(std::vector<double>(samples.begin(), samples.end()), rate, low_hz, high_hz);
+}
+
+std::vector<double> bandpass(std::vector<double>&& samples, std::uint32_t rate,
+                             std::uint32_t low_hz, std::uint32_t high_hz) {
+  std::vector<double> x = std::move(samples);
   section(x, rate, low_hz, kTwoQ1, Pass::High);
   section(x, rate, low_hz, kTwoQ2, Pass::High);
   if (0.95 * 0.5 * static_cast<double>(rate) > static_cast<double>(high_hz)) {

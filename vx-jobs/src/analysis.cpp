@@ -98,12 +98,19 @@ std::expected<Acoustic, JobError> acoustic_analysis(
     const ProgressHook& progress, const std::string& hash) {
   namespace track = vx_acoustic::track;
   namespace vad = vx_acoustic::vad;
-  auto mono = arrays::read(dir.mono());
+  auto mono = arrays::read_wide(dir.mono());
   if (!mono) return std::unexpected(JobError(mono.error()));
   const std::uint32_t R = mono->rate;
   auto rate = vx_core::time::SampleRate::make(R);
   if (!rate)
     return std::unexpected(JobError::Failed{dir.mono(), rate.error().message(), "acoustic"});
+
+  // The waveform first: the envelopes then filter the audio in place.
+  std::vector<float> peaks;
+  for (auto [lo, hi] : vx_acoustic::dsp::wide_peaks(mono->values, R, 200)) {
+    peaks.push_back(lo);
+    peaks.push_back(hi);
+  }
 
   std::vector<float> audio16;
   {
@@ -138,7 +145,7 @@ std::expected<Acoustic, JobError> acoustic_analysis(
   track::Envelopes env;
   {
     auto span = vx_core::timing::span("acoustic: loudness envelopes");
-    env = track::envelopes(mono->values, R, profile);
+    env = track::envelopes_in_place(std::move(mono->values), R, profile);
   }
   progress("acoustic", 0.9);
   track::TrackAnalysis ta;
@@ -167,11 +174,6 @@ std::expected<Acoustic, JobError> acoustic_analysis(
   const auto hop = static_cast<std::int64_t>(env.hop);
   const auto spectral_hop = static_cast<std::int64_t>(env.spectra.hop);
   std::vector<float> gate(ta.vad_gate.begin(), ta.vad_gate.end());
-  std::vector<float> peaks;
-  for (auto [lo, hi] : vx_acoustic::dsp::peaks(mono->values, R, 200)) {
-    peaks.push_back(lo);
-    peaks.push_back(hi);
-  }
   const std::pair<const char*, arrays::ArrayFile> files[] = {
       {"vad.vxf", {std::move(probs), R, 1, {std::int64_t{R} * 512, 16000}}},
       {"rms.vxf", {std::move(env.rms), R, 1, {hop, 1}}},

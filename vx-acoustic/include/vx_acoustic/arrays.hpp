@@ -48,6 +48,16 @@ std::string to_bytes(const ArrayFile& array);
 std::expected<ArrayFile, AcousticError> from_bytes(std::string_view bytes,
                                                    const std::filesystem::path& path);
 std::expected<ArrayFile, AcousticError> read(const std::filesystem::path& path);
+// An array file with its values widened to doubles (exactly), read without
+// a float copy of the whole file: for the long mono audio that analysis
+// filters in doubles anyway.
+struct WideArrayFile {
+  std::vector<double> values;
+  std::uint32_t rate = 0;
+  std::uint32_t channels = 1;
+  Period period;
+};
+std::expected<WideArrayFile, AcousticError> read_wide(const std::filesystem::path& path);
 // Reads only the header.
 std::expected<std::uint32_t, AcousticError> read_rate(const std::filesystem::path& path);
 

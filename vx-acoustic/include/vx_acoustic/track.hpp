@@ -43,6 +43,10 @@ struct Envelopes {
 // Reads the profile's envelope section. `rate` must not be 0.
 Envelopes envelopes(std::span<const float> samples, std::uint32_t rate,
                     const vx_core::profile::Profile& profile);
+// The same from the samples already widened to doubles, which it filters in
+// place: an hour at 48 kHz then holds one copy of the audio, not four.
+Envelopes envelopes_in_place(std::vector<double>&& samples, std::uint32_t rate,
+                             const vx_core::profile::Profile& profile);
 
 // The FFT size for a rate: the profile's size at 48 kHz scaled with the
 // rate, to the nearer power of two (ties to the smaller), at least 64.
