@@ -285,18 +285,10 @@ std::expected<std::string, JobError> upload_bytes(const vx_media::sidecar::Sidec
                                                   bool compress,
                                                   const vx_media::sidecar::CancelToken* cancel) {
   if (!compress) return flac_bytes;
-  auto span = vx_core::timing::span("transcribe: compress for upload");
-  vx_media::sidecar::RunOptions options;
-  options.stage = kStage;
-  options.path = flac;
-  options.cancel = cancel;
-  options.timeout = std::chrono::seconds(600);
-  auto out = tools.run(vx_media::sidecar::Tool::Ffmpeg,
-                       {"-nostdin", "-v", "error", "-i", flac.string(), "-c:a", "aac", "-b:a",
-                        "48k", "-f", "adts", "pipe:1"},
-                       options);
+  auto out = encode_for_upload("transcribe: compress for upload", tools, kStage, flac, cancel,
+                               std::chrono::seconds(600));
   if (!out) return std::unexpected(JobError(out.error()));
-  return std::move(out->stdout_bytes);
+  return std::move(*out);
 }
 
 }  // namespace
@@ -306,6 +298,47 @@ TranscribeSetup TranscribeSetup::default_whisperx() {
   s.whisperx_dir = wx::default_env_dir();
   s.models_dir = wx::default_models_dir();
   return s;
+}
+
+std::expected<std::string, vx_media::MediaError> encode_for_upload(
+    std::string_view span_name, const vx_media::sidecar::Sidecar& tools, std::string_view stage,
+    const fs::path& input, const vx_media::sidecar::CancelToken* cancel,
+    std::chrono::nanoseconds limit) {
+  auto span = vx_core::timing::span(span_name);
+  vx_media::sidecar::RunOptions options;
+  options.stage = stage;
+  options.path = input;
+  options.cancel = cancel;
+  options.timeout = limit;
+  auto out = tools.run(vx_media::sidecar::Tool::Ffmpeg,
+                       {"-nostdin", "-v", "error", "-i", input.string(), "-c:a", "aac", "-b:a",
+                        "48k", "-f", "adts", "pipe:1"},
+                       options);
+  if (!out) return std::unexpected(out.error());
+  return std::move(out->stdout_bytes);
+}
+
+std::expected<std::vector<AsrWord>, JobError> listen_again(const analyze::Analysis& analysis,
+                                                           const vx_core::profile::Profile& profile,
+                                                           const DeepgramAccess& access,
+                                                           const dg::DeepgramParams& params,
+                                                           const std::function<bool()>& cancelled) {
+  const fs::path flac = analysis.dir.analysis_flac();
+  auto bytes = read_bytes(flac);
+  if (!bytes)
+    return std::unexpected(
+        JobError(JobError::Io{flac, "regenerating captions", "reading analysis FLAC",
+                              std::make_error_code(std::errc::io_error)}));
+  dg::Client client(*access.transport, access.pause, cancelled, profile.transcribe,
+                    access.endpoint);
+  auto got = client.listen(*bytes, access.key, params);
+  if (!got)
+    return std::unexpected(JobError(
+        JobError::Failed{analysis.media.path,
+                         fmt::format("Transcription needed: {}", got.error().message()), kStage}));
+  auto parsed = dg::parse_response(*got, analysis.track.source_rate.get());
+  if (!parsed) return std::unexpected(JobError(parsed.error()));
+  return std::move(parsed->words);
 }
 
 std::string whisperx_name(std::string_view audio, std::string_view part, bool turbo) {

@@ -9,6 +9,7 @@
 
 #include "speech_fixture.hpp"
 #include "vx_acoustic/vad.hpp"
+#include "vx_core/digest.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/profile.hpp"
 #include "vx_jobs/analysis.hpp"
@@ -23,6 +24,11 @@ namespace fs = std::filesystem;
 namespace fx = vx_acoustic::testing;
 namespace stage = vx_jobs::transcribe;
 using vx_core::schema::transcript::TranscriberId;
+
+std::string file_bytes(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), {});
+}
 
 vx_media::sidecar::Sidecar tools() {
   return *vx_media::sidecar::Sidecar::locate();
@@ -97,9 +103,10 @@ struct Cloud {
                                                      httplib::Response& res) {
       std::lock_guard lock(mutex);
       ++requests;
-      const bool ok = req.get_header_value("Authorization") == "Token test-key" &&
-                      req.get_header_value("Content-Type") == "audio/flac" &&
-                      req.body.starts_with("fLaC");
+      const auto type = req.get_header_value("Content-Type");
+      const bool flac = type == "audio/flac" && req.body.starts_with("fLaC");
+      const bool aac = type == "audio/aac" && req.body.starts_with("\xFF");
+      const bool ok = req.get_header_value("Authorization") == "Token test-key" && (flac || aac);
       res.status = ok ? 200 : 400;
       const std::string meta =
           duration.empty() ? "" : R"("metadata":{"request_id":"r1","duration":)" + duration + "},";
@@ -303,6 +310,28 @@ TEST(TranscribeStage, AReplyLongerThanTheAudioIsReported) {
       EXPECT_TRUE(r->warnings[0].starts_with("The transcription reports ")) << r->warnings[0];
     }
   }
+}
+
+TEST(TranscribeStage, CompressedUploadsMoveWordsBackByTheEncodersPriming) {
+  Cloud cloud(spoken().words_json());
+  Local local;
+  Job job;
+  job.profile.transcribe.whisperx = false;
+  auto s = job.setup(&cloud, local);
+  s.deepgram_params.compress = true;
+  auto r = stage::transcribe_stage(tools(), job.analysis, job.profile, s, nullptr, {});
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(r->transcript.words[0].asr_start.value, spoken().clip.speech[0].start - 3072);
+  // Its own cache name: the reply to the FLAC upload is never taken for it.
+  EXPECT_TRUE(fs::exists(job.folder() /
+                         stage::deepgram_name(vx_core::digest::blake3_hex(
+                                                  {file_bytes(job.analysis.dir.analysis_flac())}),
+                                              s.deepgram_params)));
+  auto again =
+      stage::listen_again(job.analysis, job.profile, *s.deepgram, {}, [] { return false; });
+  ASSERT_TRUE(again) << again.error().message();
+  EXPECT_EQ(again->front().start, spoken().clip.speech[0].start);
+  EXPECT_EQ(cloud.seen(), 2);
 }
 
 TEST(TranscribeStage, LocalTimeLimitGrowsPerFullMinute) {

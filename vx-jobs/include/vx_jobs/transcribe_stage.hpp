@@ -63,6 +63,20 @@ std::optional<std::string> prefetch_deepgram(const vx_media::sidecar::Sidecar& t
                                              const vx_transcribe::deepgram::DeepgramParams& dg,
                                              const vx_media::sidecar::CancelToken* cancel);
 
+// One fresh cloud transcription of the whole analysis audio, never cached
+// (captions regenerated after the user accepted the cost).
+std::expected<std::vector<vx_transcribe::words::AsrWord>, analyze::JobError> listen_again(
+    const analyze::Analysis& analysis, const vx_core::profile::Profile& profile,
+    const DeepgramAccess& access, const vx_transcribe::deepgram::DeepgramParams& params,
+    const std::function<bool()>& cancelled);
+
+// The timed step that compresses audio for upload: ffmpeg's AAC at 48 kbit/s
+// in an ADTS stream, from standard output, under the named timing span.
+std::expected<std::string, vx_media::MediaError> encode_for_upload(
+    std::string_view span_name, const vx_media::sidecar::Sidecar& tools, std::string_view stage,
+    const std::filesystem::path& input, const vx_media::sidecar::CancelToken* cancel,
+    std::chrono::nanoseconds limit);
+
 // "whisperx_{audio}{part}_{model folder}_3.8.6_sidecar-v3.json"
 std::string whisperx_name(std::string_view audio, std::string_view part, bool turbo);
 // "deepgram_{audio}_{params}.json"
