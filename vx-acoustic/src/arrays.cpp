@@ -7,7 +7,9 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -102,10 +104,11 @@ std::expected<ArrayFile, AcousticError> from_bytes(std::string_view bytes,
 
 namespace {
 
-// Reads a whole array file straight into values of type V, a slice at a
-// time: never the file's bytes and its values at once.
-template <class File>
-std::expected<File, AcousticError> read_streaming(const std::filesystem::path& path) {
+// Reads an array file a slice at a time, handing each slice of values to
+// `sink`: never the file's bytes and its values at once.
+std::expected<ArrayFile, AcousticError> read_in_slices(
+    const std::filesystem::path& path,
+    const std::function<void(const ArrayFile& header, std::span<const float> values)>& sink) {
   auto io = [&](int err) {
     return std::unexpected(AcousticError::Io{path, "reading array file", os(err)});
   };
@@ -134,21 +137,19 @@ std::expected<File, AcousticError> read_streaming(const std::filesystem::path& p
   if (!got) return io(got.error());
   if (*got < kHeaderBytes || std::string_view(h, 8) != kTag)
     return std::unexpected(bad(path, "missing VXF32 header"));
-  auto rate = load<std::uint32_t>(h + 8);
-  auto channels = load<std::uint32_t>(h + 12);
-  auto num = load<std::int64_t>(h + 16);
-  auto den = load<std::int64_t>(h + 24);
+  ArrayFile header;
+  header.rate = load<std::uint32_t>(h + 8);
+  header.channels = load<std::uint32_t>(h + 12);
+  header.period = {load<std::int64_t>(h + 16), load<std::int64_t>(h + 24)};
   auto frames = load<std::uint64_t>(h + 32);
-  if (channels == 0 || den == 0)
+  if (header.channels == 0 || header.period.den == 0)
     return std::unexpected(bad(path, "zero channels or period denominator"));
   std::uint64_t n = 0;
-  if (__builtin_mul_overflow(frames, std::uint64_t{channels}, &n) ||
+  if (__builtin_mul_overflow(frames, std::uint64_t{header.channels}, &n) ||
       n > (std::uint64_t{1} << 62) - 1)
     return std::unexpected(bad(path, "size overflow"));
   if (size - kHeaderBytes != n * 4)
     return std::unexpected(bad(path, "length does not match header count"));
-  File out;
-  out.values.resize(n);
   constexpr std::size_t kSlice = 1 << 18;
   std::vector<float> slice(std::min<std::uint64_t>(n, kSlice));
   for (std::uint64_t at = 0; at < n;) {
@@ -156,24 +157,31 @@ std::expected<File, AcousticError> read_streaming(const std::filesystem::path& p
     auto r = read_full(reinterpret_cast<char*>(slice.data()), want * 4);
     if (!r) return io(r.error());
     if (*r != want * 4) return std::unexpected(bad(path, "length does not match header count"));
-    std::copy(slice.begin(), slice.begin() + static_cast<std::ptrdiff_t>(want),
-              out.values.begin() + static_cast<std::ptrdiff_t>(at));
+    sink(header, std::span<const float>(slice.data(), want));
     at += want;
   }
-  out.rate = rate;
-  out.channels = channels;
-  out.period = {num, den};
-  return out;
+  return header;
 }
 
 }  // namespace
 
 std::expected<ArrayFile, AcousticError> read(const std::filesystem::path& path) {
-  return read_streaming<ArrayFile>(path);
+  std::vector<float> values;
+  std::error_code ec;
+  if (auto size = std::filesystem::file_size(path, ec); !ec && size > kHeaderBytes)
+    values.reserve(static_cast<std::size_t>((size - kHeaderBytes) / 4));
+  auto header = read_in_slices(path, [&](const ArrayFile&, std::span<const float> slice) {
+    values.insert(values.end(), slice.begin(), slice.end());
+  });
+  if (!header) return header;
+  header->values = std::move(values);
+  return header;
 }
 
-std::expected<WideArrayFile, AcousticError> read_wide(const std::filesystem::path& path) {
-  return read_streaming<WideArrayFile>(path);
+std::expected<ArrayFile, AcousticError> read_slices(
+    const std::filesystem::path& path,
+    const std::function<void(const ArrayFile& header, std::span<const float> values)>& sink) {
+  return read_in_slices(path, sink);
 }
 
 std::expected<std::uint32_t, AcousticError> read_rate(const std::filesystem::path& path) {
@@ -205,7 +213,22 @@ std::expected<std::uint32_t, AcousticError> read_rate(const std::filesystem::pat
 
 std::expected<void, AcousticError> write(const ArrayFile& array,
                                          const std::filesystem::path& path) {
-  return write_atomic(path, to_bytes(array));
+  // The header, then the values straight from memory: no copy of an hour of
+  // audio while it is written.
+  std::string header;
+  header.append(kTag);
+  store(header, array.rate);
+  store(header, array.channels);
+  store(header, array.period.num);
+  store(header, array.period.den);
+  store(header, count(array));
+  const std::string_view parts[] = {
+      header, {reinterpret_cast<const char*>(array.values.data()), 4 * array.values.size()}};
+  auto done = vx_core::files::write_atomic_parts(path, parts);
+  if (!done)
+    return std::unexpected(
+        AcousticError::Io{path, step_name(done.error().step), os(done.error().code)});
+  return {};
 }
 
 std::expected<void, AcousticError> write_atomic(const std::filesystem::path& path,

@@ -67,10 +67,12 @@ Plan make_plan(std::uint32_t rate, std::size_t nfft, std::size_t hop) {
   return p;
 }
 
-// One worker's buffers, allocated once and reused for every frame.
+// One worker's buffers, allocated once and reused for every frame. Each
+// sample enters the transform as a float, whatever type holds it.
+template <class Sample>
 class Worker {
  public:
-  Worker(const Plan& plan, std::span<const double> x)
+  Worker(const Plan& plan, std::span<const Sample> x)
       : p_(plan),
         x_(x),
         fft_(kiss_fftr_alloc(static_cast<int>(plan.nfft), 0, nullptr, nullptr), &kiss_fftr_free),
@@ -155,7 +157,7 @@ class Worker {
   }
 
   const Plan& p_;
-  std::span<const double> x_;
+  std::span<const Sample> x_;
   FftPlan fft_;
   std::vector<float> in_;
   std::vector<kiss_fft_cpx> spec_;
@@ -174,8 +176,11 @@ std::size_t available_processors() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-Spectra analyze_with_workers(std::span<const double> samples, std::uint32_t rate, std::size_t nfft,
-                             std::size_t hop, std::size_t workers) {
+namespace {
+
+template <class Sample>
+Spectra analyze_frames(std::span<const Sample> samples, std::uint32_t rate, std::size_t nfft,
+                       std::size_t hop, std::size_t workers) {
   Spectra out;
   out.nfft = nfft;
   out.hop = hop;
@@ -188,7 +193,7 @@ Spectra analyze_with_workers(std::span<const double> samples, std::uint32_t rate
   workers = std::clamp<std::size_t>(workers, 1, 8);
   const std::size_t chunk = std::max<std::size_t>((frames + workers - 1) / workers, 1);
   auto work = [&](std::size_t first) {
-    Worker w(plan, samples);
+    Worker<Sample> w(plan, samples);
     w.run(first, std::min(first + chunk, frames), out.flux.data(), out.flatness.data(),
           out.tonality.data());
   };
@@ -207,6 +212,18 @@ Spectra analyze_with_workers(std::span<const double> samples, std::uint32_t rate
       });
   }  // joined here
   return out;
+}
+
+}  // namespace
+
+Spectra analyze_with_workers(std::span<const double> samples, std::uint32_t rate, std::size_t nfft,
+                             std::size_t hop, std::size_t workers) {
+  return analyze_frames(samples, rate, nfft, hop, workers);
+}
+
+Spectra analyze_with_workers(std::span<const float> samples, std::uint32_t rate, std::size_t nfft,
+                             std::size_t hop, std::size_t workers) {
+  return analyze_frames(samples, rate, nfft, hop, workers);
 }
 
 Spectra analyze(std::span<const double> samples, std::uint32_t rate, std::size_t nfft,

@@ -79,6 +79,12 @@ std::expected<void, FileError> create_folders(const fs::path& folder, Reach reac
 
 std::expected<void, FileError> write_atomic(const fs::path& target, std::string_view bytes,
                                             Reach reach) {
+  return write_atomic_parts(target, std::span(&bytes, 1), reach);
+}
+
+std::expected<void, FileError> write_atomic_parts(const fs::path& target,
+                                                  std::span<const std::string_view> parts,
+                                                  Reach reach) {
   fs::path part = target;
   part +=
       "." + std::to_string(::getpid()) + "-" + std::to_string(part_counter.fetch_add(1)) + ".part";
@@ -103,16 +109,18 @@ std::expected<void, FileError> write_atomic(const fs::path& target, std::string_
     return fail(std::move(step), part, err);
   };
   if (::fchmod(fd, mode) != 0) return abandon("creating .part file", errno);
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return abandon("writing .part file", errno);
+  for (std::string_view bytes : parts) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+      ssize_t n = ::write(fd, p, left);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return abandon("writing .part file", errno);
+      }
+      p += n;
+      left -= static_cast<std::size_t>(n);
     }
-    p += n;
-    left -= static_cast<std::size_t>(n);
   }
   if (::fsync(fd) != 0) return abandon("syncing .part file", errno);
   if (::close(fd) != 0) {

@@ -21,6 +21,7 @@
 #include "vx_jobs/analysis.hpp"
 #include "vx_jobs/analyze_json.hpp"
 #include "vx_jobs/loaders.hpp"
+#include "vx_jobs/review.hpp"
 #include "vx_media/decode.hpp"
 #include "vx_media/index.hpp"
 #include "vx_media/probe.hpp"
@@ -98,19 +99,12 @@ std::expected<Acoustic, JobError> acoustic_analysis(
     const ProgressHook& progress, const std::string& hash) {
   namespace track = vx_acoustic::track;
   namespace vad = vx_acoustic::vad;
-  auto mono = arrays::read_wide(dir.mono());
-  if (!mono) return std::unexpected(JobError(mono.error()));
-  const std::uint32_t R = mono->rate;
+  auto mono_rate = arrays::read_rate(dir.mono());
+  if (!mono_rate) return std::unexpected(JobError(mono_rate.error()));
+  const std::uint32_t R = *mono_rate;
   auto rate = vx_core::time::SampleRate::make(R);
   if (!rate)
     return std::unexpected(JobError::Failed{dir.mono(), rate.error().message(), "acoustic"});
-
-  // The waveform first: the envelopes then filter the audio in place.
-  std::vector<float> peaks;
-  for (auto [lo, hi] : vx_acoustic::dsp::wide_peaks(mono->values, R, 200)) {
-    peaks.push_back(lo);
-    peaks.push_back(hi);
-  }
 
   std::vector<float> audio16;
   {
@@ -143,9 +137,36 @@ std::expected<Acoustic, JobError> acoustic_analysis(
   audio16 = {};
 
   track::Envelopes env;
+  std::vector<float> peaks;
   {
     auto span = vx_core::timing::span("acoustic: loudness envelopes");
-    env = track::envelopes_in_place(std::move(mono->values), R, profile);
+    // The mono audio is read a slice at a time: an hour of it is never held
+    // whole beside its filtered copy.
+    auto mono_header = review::read_header(dir.mono());
+    if (!mono_header) return std::unexpected(mono_header.error());
+    const std::uint64_t mono_samples = mono_header->count * mono_header->channels;
+    std::optional<track::EnvelopeStream> stream;
+    std::optional<vx_acoustic::dsp::PeakStream> waveform;
+    auto header =
+        arrays::read_slices(dir.mono(), [&](const arrays::ArrayFile& h, std::span<const float> s) {
+          (void)h;
+          if (!stream) {
+            stream.emplace(mono_samples, R, profile);
+            waveform.emplace(mono_samples, R, 200);
+          }
+          stream->push(s);
+          waveform->push(s);
+        });
+    if (!header) return std::unexpected(JobError(header.error()));
+    if (!stream) {
+      stream.emplace(0, R, profile);
+      waveform.emplace(0, R, 200);
+    }
+    env = stream->finish();
+    for (auto [lo, hi] : waveform->finish()) {
+      peaks.push_back(lo);
+      peaks.push_back(hi);
+    }
   }
   progress("acoustic", 0.9);
   track::TrackAnalysis ta;
