@@ -13,14 +13,6 @@ namespace {
 constexpr double kTwoQ1 = 1.082392200292394;
 constexpr double kTwoQ2 = 2.613125929752753;
 
-enum class Pass { High, Low };
-
-// One biquad in direct form I, from rest, over the whole sequence in place.
-void section(std::span<double> x, std::uint32_t rate, double hz, double two_q, Pass pass) {
-  Biquad b(rate, hz, two_q, pass == Pass::High);
-  b.run(x);
-}
-
 }  // namespace
 
 Biquad::Biquad(std::uint32_t rate, double hz, double two_q, bool high) {
@@ -109,7 +101,7 @@ void RmsStream::emit(bool at_end) {
 }
 
 void highpass_section(std::span<double> x, std::uint32_t rate, double hz, double q) {
-  section(x, rate, hz, 2.0 * q, Pass::High);
+  Biquad::highpass(rate, hz, q).run(x);
 }
 
 std::vector<std::pair<float, float>> peaks(std::span<const float> samples, std::uint32_t rate,
@@ -159,18 +151,8 @@ std::vector<float> rms_db(std::span<const double> samples, std::size_t hop, std:
 
 std::vector<double> bandpass(std::span<const double> samples, std::uint32_t rate,
                              std::uint32_t low_hz, std::uint32_t high_hz) {
-  return bandpass(std::vector<double>(samples.begin(), samples.end()), rate, low_hz, high_hz);
-}
-
-std::vector<double> bandpass(std::vector<double>&& samples, std::uint32_t rate,
-                             std::uint32_t low_hz, std::uint32_t high_hz) {
-  std::vector<double> x = std::move(samples);
-  section(x, rate, low_hz, kTwoQ1, Pass::High);
-  section(x, rate, low_hz, kTwoQ2, Pass::High);
-  if (0.95 * 0.5 * static_cast<double>(rate) > static_cast<double>(high_hz)) {
-    section(x, rate, high_hz, kTwoQ1, Pass::Low);
-    section(x, rate, high_hz, kTwoQ2, Pass::Low);
-  }
+  std::vector<double> x(samples.begin(), samples.end());
+  for (auto& b : Biquad::bandpass(rate, low_hz, high_hz)) b.run(x);
   return x;
 }
 

@@ -27,20 +27,20 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kInstallTarget = "vx_app::whisperx_get";
-constexpr std::uint64_t kMiB = 1 << 20;
+constexpr std::uint64_t kInstallMiB = 1 << 20;
 
 void inst_log(vx_core::log::Level level, std::string_view message,
               std::initializer_list<vx_core::log::Field> fields) {
   vx_core::log::emit(level, kInstallTarget, message, fields);
 }
 
-std::string part_name(std::string_view path) {
+std::string install_part_name(std::string_view path) {
   std::string out;
   for (char c : path) out += c == '/' ? std::string("__") : std::string(1, c);
   return out + ".part";
 }
 
-std::string hex(const unsigned char* d, unsigned n) {
+std::string install_hex(const unsigned char* d, unsigned n) {
   std::string out;
   for (unsigned k = 0; k < n; ++k) out += fmt::format("{:02x}", d[k]);
   return out;
@@ -52,7 +52,7 @@ std::expected<std::string, std::string> sha256_file(const fs::path& p) {
   if (!f) return std::unexpected(std::string(std::strerror(errno)));
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
-  std::vector<char> buf(kMiB);
+  std::vector<char> buf(kInstallMiB);
   std::size_t n;
   while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) EVP_DigestUpdate(ctx, buf.data(), n);
   const bool bad = std::ferror(f);
@@ -63,15 +63,15 @@ std::expected<std::string, std::string> sha256_file(const fs::path& p) {
   EVP_DigestFinal_ex(ctx, md, &len);
   EVP_MD_CTX_free(ctx);
   if (bad) return std::unexpected(std::string(std::strerror(err)));
-  return hex(md, len);
+  return install_hex(md, len);
 }
 
-std::string gb(std::uint64_t bytes) {
+std::string install_gb(std::uint64_t bytes) {
   return fmt::format("{:.1f}", static_cast<double>(bytes) / 1e9);
 }
 
 // A member name that is a relative path staying inside the folder.
-bool safe_name(std::string_view name) {
+bool install_safe_name(std::string_view name) {
   if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
   if (name.size() >= 2 && name[1] == ':') return false;
   std::size_t from = 0;
@@ -87,7 +87,7 @@ bool safe_name(std::string_view name) {
 
 // The digest list of an unpacked archive: "{sha256}  {relative path}" lines,
 // sorted, kept beside the folder.
-fs::path digest_list(const fs::path& folder) {
+fs::path install_digest_list(const fs::path& folder) {
   fs::path p = folder;
   p += ".sha256";
   return p;
@@ -272,7 +272,7 @@ std::optional<std::string> Installer::damaged_runtime() const {
   for (const auto& e : list_.files) {
     if (!e.unzip) continue;
     const fs::path folder = target(e);
-    std::ifstream f(digest_list(folder));
+    std::ifstream f(install_digest_list(folder));
     if (!f) return *e.unzip + " (no digest list)";
     std::map<std::string, std::string> want;
     for (std::string line; std::getline(f, line);)
@@ -319,7 +319,7 @@ bool Installer::repair() {
       const fs::path t = target(e);
       if (e.unzip) {
         fs::remove_all(t, ec);
-        fs::remove(digest_list(t), ec);
+        fs::remove(install_digest_list(t), ec);
       } else if (fs::is_regular_file(t, ec)) {
         auto got = sha256_file(t);
         if (!got || *got != e.sha256) {
@@ -347,7 +347,7 @@ Outcome Installer::attempt(const FreeSpace& free_space) {
   fs::create_directories(dl, ec);
   if (ec) return {0, fmt::format("creating {}: {}", dl.string(), ec.message())};
 
-  auto part_of = [&](const Entry& e) { return dl / part_name(e.path); };
+  auto part_of = [&](const Entry& e) { return dl / install_part_name(e.path); };
   std::uint64_t need = 2'000'000'000;
   for (const auto& e : list_.files) {
     if (fs::exists(target(e), ec)) continue;
@@ -359,7 +359,7 @@ Outcome Installer::attempt(const FreeSpace& free_space) {
   if (free_space)
     if (auto free = free_space(dir_); free && *free < need)
       return {0, fmt::format("not enough free space: the editor needs {} GB, and {} GB is free",
-                             gb(need), gb(*free))};
+                             install_gb(need), install_gb(*free))};
 
   std::uint64_t total = 0, done = 0;
   for (const auto& e : list_.files) {
@@ -377,7 +377,7 @@ Outcome Installer::attempt(const FreeSpace& free_space) {
     if (!f) return {0, fmt::format("writing {}: {}", part.string(), std::strerror(errno))};
     auto last_report = std::chrono::steady_clock::now();
     while (have < e.size) {
-      const std::uint64_t end = std::min<std::uint64_t>(e.size, have + 32 * kMiB) - 1;
+      const std::uint64_t end = std::min<std::uint64_t>(e.size, have + 32 * kInstallMiB) - 1;
       CURL* curl = curl_easy_init();
       RangeSink sink{curl, f, have, end, false, false, 0, [&](std::uint64_t now_have) {
                        const auto now = std::chrono::steady_clock::now();
@@ -393,7 +393,7 @@ Outcome Installer::attempt(const FreeSpace& free_space) {
       curl_easy_setopt(curl, CURLOPT_TIMEOUT, 600L);
       curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
       curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-      curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kMiB));
+      curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kInstallMiB));
       curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, range_body);
       curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
@@ -472,12 +472,13 @@ Outcome Installer::attempt(const FreeSpace& free_space) {
         return Outcome{0, std::move(text)};
       };
       const zip_int64_t count = zip_get_num_entries(z, 0);
-      std::vector<char> buf(kMiB);
+      std::vector<char> buf(kInstallMiB);
       for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         if (!raw) return fail(fmt::format("reading the download: {}", zip_strerror(z)));
         const std::string name = raw;
-        if (!safe_name(name)) return fail(fmt::format("an unsafe name in the download: {}", name));
+        if (!install_safe_name(name))
+          return fail(fmt::format("an unsafe name in the download: {}", name));
         zip_uint8_t opsys = 0;
         zip_uint32_t attr = 0;
         const bool has_mode = zip_file_get_external_attributes(z, static_cast<zip_uint64_t>(i), 0,
@@ -525,7 +526,7 @@ Outcome Installer::attempt(const FreeSpace& free_space) {
           fs::permissions(out, static_cast<fs::perms>(mode & 0755), ec);
           if (ec) return fail(fmt::format("unpacking {}: {}", name, ec.message()));
         }
-        lines[fs::path(name).lexically_normal().generic_string()] = hex(md, len);
+        lines[fs::path(name).lexically_normal().generic_string()] = install_hex(md, len);
       }
       zip_discard(z);
       if (unpacked != e.unpacked_size) {
@@ -534,7 +535,7 @@ Outcome Installer::attempt(const FreeSpace& free_space) {
             0, fmt::format("the download unpacked to {} bytes, not {}", unpacked, e.unpacked_size)};
       }
       for (const auto& [rel, digest] : lines) digests += digest + "  " + rel + "\n";
-      if (auto w = vx_core::files::write_atomic(digest_list(t), digests); !w)
+      if (auto w = vx_core::files::write_atomic(install_digest_list(t), digests); !w)
         return {0, fmt::format("unpacking: {}", w.error().text())};
       fs::remove_all(t, ec);
       fs::rename(staging, t, ec);

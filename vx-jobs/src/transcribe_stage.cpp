@@ -36,7 +36,7 @@ using vx_transcribe::words::AsrWord;
 
 namespace {
 
-constexpr std::string_view kStage = "transcribing";
+constexpr std::string_view kTranscribingStage = "transcribing";
 constexpr std::string_view kStageTarget = "vx_jobs::transcribe";
 constexpr std::string_view kRefineTag = "refine-v4";
 
@@ -45,22 +45,22 @@ void stage_log(vx_core::log::Level level, std::string_view message,
   vx_core::log::emit(level, kStageTarget, message, fields);
 }
 
-JobError write_failure(vx_acoustic::AcousticError e) {
+JobError stage_write_failure(vx_acoustic::AcousticError e) {
   return JobError(std::move(e));
 }
 
 std::expected<void, JobError> write_job_file(const fs::path& path, std::string_view bytes) {
   if (auto w = vx_acoustic::arrays::write_atomic(path, bytes); !w)
-    return std::unexpected(write_failure(w.error()));
+    return std::unexpected(stage_write_failure(w.error()));
   return {};
 }
 
-JobError cancelled_error(const fs::path& video) {
-  return JobError(
-      vx_media::MediaError(vx_media::MediaError::Cancelled{std::string(kStage), video}));
+JobError stage_cancelled(const fs::path& video) {
+  return JobError(vx_media::MediaError(
+      vx_media::MediaError::Cancelled{std::string(kTranscribingStage), video}));
 }
 
-std::optional<std::string> read_bytes(const fs::path& p) {
+std::optional<std::string> stage_read_bytes(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   if (!f) return std::nullopt;
   std::string s((std::istreambuf_iterator<char>(f)), {});
@@ -111,7 +111,7 @@ struct FailedNote {
 };
 
 FailedNote read_failed(const fs::path& p) {
-  auto bytes = read_bytes(p);
+  auto bytes = stage_read_bytes(p);
   if (!bytes) return {"an earlier run failed", ""};
   FailedNote note{*bytes, ""};
   if (auto at = bytes->rfind("\nruntime "); at != std::string::npos) {
@@ -169,11 +169,11 @@ std::expected<WxResult, JobError> run_local(const LocalJob& job,
               "Record it (local, free): run the test again with VANTREL_E2E_RECORD_WHISPERX=1, "
               "or `vantrel e2e-record --whisperx-only {} <media>`",
               name, video.string(), dir.string(), dir.parent_path().string()),
-          kStage}));
+          kTranscribingStage}));
   }
 
   auto to_words = [&](const wx::WhisperxOut& out) { return wx::to_words(out, job.rate); };
-  if (auto bytes = read_bytes(cache)) {
+  if (auto bytes = stage_read_bytes(cache)) {
     if (auto out = vx_core::json::parse_json_bytes<wx::WhisperxOut>(*bytes)) {
       r.words = to_words(*out);
       r.name = name;
@@ -259,7 +259,7 @@ std::expected<WxResult, JobError> run_local(const LocalJob& job,
   }
   if (stop()) {
     stage_log(vx_core::log::Level::Info, fmt::format("whisperx cancelled: {}", reason));
-    return std::unexpected(cancelled_error(video));
+    return std::unexpected(stage_cancelled(video));
   }
   r.warning = local_warning(reason);
   r.failure = std::pair{failed, reason + "\nruntime " + runtime_fingerprint(*located) + "\n"};
@@ -273,7 +273,7 @@ struct CloudResult {
 
 // The cached reply, unless missing, unreadable or a placeholder.
 std::optional<std::string> cached_reply(const fs::path& p, std::uint32_t rate) {
-  auto bytes = read_bytes(p);
+  auto bytes = stage_read_bytes(p);
   if (!bytes) return std::nullopt;
   if (auto parsed = dg::parse_response(*bytes, rate); parsed && is_placeholder(*parsed))
     return std::nullopt;
@@ -285,8 +285,8 @@ std::expected<std::string, JobError> upload_bytes(const vx_media::sidecar::Sidec
                                                   bool compress,
                                                   const vx_media::sidecar::CancelToken* cancel) {
   if (!compress) return flac_bytes;
-  auto out = encode_for_upload("transcribe: compress for upload", tools, kStage, flac, cancel,
-                               std::chrono::seconds(600));
+  auto out = encode_for_upload("transcribe: compress for upload", tools, kTranscribingStage, flac,
+                               cancel, std::chrono::seconds(600));
   if (!out) return std::unexpected(JobError(out.error()));
   return std::move(*out);
 }
@@ -324,7 +324,7 @@ std::expected<std::vector<AsrWord>, JobError> listen_again(const analyze::Analys
                                                            const dg::DeepgramParams& params,
                                                            const std::function<bool()>& cancelled) {
   const fs::path flac = analysis.dir.analysis_flac();
-  auto bytes = read_bytes(flac);
+  auto bytes = stage_read_bytes(flac);
   if (!bytes)
     return std::unexpected(
         JobError(JobError::Io{flac, "regenerating captions", "reading analysis FLAC",
@@ -333,9 +333,9 @@ std::expected<std::vector<AsrWord>, JobError> listen_again(const analyze::Analys
                     access.endpoint);
   auto got = client.listen(*bytes, access.key, params);
   if (!got)
-    return std::unexpected(JobError(
-        JobError::Failed{analysis.media.path,
-                         fmt::format("Transcription needed: {}", got.error().message()), kStage}));
+    return std::unexpected(JobError(JobError::Failed{
+        analysis.media.path, fmt::format("Transcription needed: {}", got.error().message()),
+        kTranscribingStage}));
   auto parsed = dg::parse_response(*got, analysis.track.source_rate.get());
   if (!parsed) return std::unexpected(JobError(parsed.error()));
   return std::move(parsed->words);
@@ -379,19 +379,22 @@ std::expected<TranscriptFile, JobError> transcribe_stage(
   const fs::path video = analysis.media.path;
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) return std::unexpected(JobError(JobError::Io{folder, kStage, "creating cache dir", ec}));
+  if (ec)
+    return std::unexpected(
+        JobError(JobError::Io{folder, kTranscribingStage, "creating cache dir", ec}));
   const fs::path flac = dir.analysis_flac();
   std::string flac_bytes;
   {
     auto span = vx_core::timing::span("transcribe: read FLAC");
-    auto bytes = read_bytes(flac);
+    auto bytes = stage_read_bytes(flac);
     if (!bytes)
-      return std::unexpected(JobError(JobError::Io{flac, kStage, "reading analysis FLAC",
-                                                   std::make_error_code(std::errc::io_error)}));
+      return std::unexpected(
+          JobError(JobError::Io{flac, kTranscribingStage, "reading analysis FLAC",
+                                std::make_error_code(std::errc::io_error)}));
     flac_bytes = std::move(*bytes);
   }
   const std::string audio = vx_core::digest::blake3_hex({flac_bytes});
-  report(kStage, 0.0);
+  report(kTranscribingStage, 0.0);
 
   auto header = review::read_header(dir.mono());
   if (!header) return std::unexpected(header.error());
@@ -412,9 +415,9 @@ std::expected<TranscriptFile, JobError> transcribe_stage(
     file.transcript.sources = {TranscriberId::DeepgramNova3};
     file.version = std::string(kBuilderVersion);
     if (auto s = save_transcript(dir.path(), file, vx_core::record::Layout::Compact); !s)
-      return std::unexpected(write_failure(
+      return std::unexpected(stage_write_failure(
           vx_acoustic::AcousticError::Io{s.error().path, "writing", s.error().text()}));
-    report(kStage, 1.0);
+    report(kTranscribingStage, 1.0);
     report("merging", 1.0);
     file.warnings = std::move(returned_warnings);
     return file;
@@ -444,7 +447,7 @@ std::expected<TranscriptFile, JobError> transcribe_stage(
             "Transcription needed: {}. Transcription needs the online service (set up on this Mac, "
             "local-only mode off); then retry from \"Transcribe\".",
             setup.deepgram_off_reason.value_or("the transcription service is off")),
-        kStage}));
+        kTranscribingStage}));
 
   std::atomic<bool> stop_flag{false};
   auto stop = [&] { return stop_flag.load() || (cancel && cancel->is_cancelled()); };
@@ -454,8 +457,8 @@ std::expected<TranscriptFile, JobError> transcribe_stage(
     try {
       return run_local(local_job, stop);
     } catch (...) {
-      return std::unexpected(
-          JobError(JobError::Failed{video, "the second transcriber's thread panicked", kStage}));
+      return std::unexpected(JobError(
+          JobError::Failed{video, "the second transcriber's thread panicked", kTranscribingStage}));
     }
   };
   const bool serial = vx_core::timing::serial_import();
@@ -487,12 +490,12 @@ std::expected<TranscriptFile, JobError> transcribe_stage(
       auto got = client.listen(*upload, acc.key, setup.deepgram_params);
       if (!got) {
         if (got.error().is<vx_transcribe::TranscribeError::Cancelled>())
-          return std::unexpected(cancelled_error(video));
+          return std::unexpected(stage_cancelled(video));
         return std::unexpected(JobError(
             JobError::Failed{video,
                              fmt::format("Transcription needed: {}. Retry from \"Transcribe\".",
                                          got.error().message()),
-                             kStage}));
+                             kTranscribingStage}));
       }
       auto parsed = dg::parse_response(*got, rate);
       if (!parsed) return std::unexpected(JobError(parsed.error()));
@@ -506,7 +509,7 @@ std::expected<TranscriptFile, JobError> transcribe_stage(
                                     "Transcription needed: The transcription service is off: it "
                                     "isn't set up on this Mac. Retry from "
                                     "\"Transcribe\" once it is.",
-                                    kStage}));
+                                    kTranscribingStage}));
     }
     auto parsed = dg::parse_response(body, rate);
     if (!parsed) return std::unexpected(JobError(parsed.error()));
@@ -527,10 +530,10 @@ std::expected<TranscriptFile, JobError> transcribe_stage(
     return c;
   }();
   if (!cloud) stop_flag = true;
-  report(kStage, 0.3);
+  report(kTranscribingStage, 0.3);
   if (cloud && cancel && cancel->is_cancelled()) {
     stop_flag = true;
-    cloud = std::unexpected(cancelled_error(video));
+    cloud = std::unexpected(stage_cancelled(video));
   }
   if (serial) {
     if (cloud) local = run_local_guarded();
@@ -547,7 +550,7 @@ std::expected<TranscriptFile, JobError> transcribe_stage(
   }
   std::vector<std::string> warnings = cloud->warnings;
   if (wxr.warning) warnings.push_back(*wxr.warning);
-  report(kStage, 1.0);
+  report(kTranscribingStage, 1.0);
   report("merging", 0.0);
 
   std::vector<vx_transcribe::merge::Span> speech;
@@ -613,8 +616,8 @@ std::expected<TranscriptFile, JobError> transcribe_stage(
   file.warnings = std::move(warnings);
   file.version = std::string(kBuilderVersion);
   if (auto s = save_transcript(dir.path(), file, vx_core::record::Layout::Compact); !s)
-    return std::unexpected(
-        write_failure(vx_acoustic::AcousticError::Io{s.error().path, "writing", s.error().text()}));
+    return std::unexpected(stage_write_failure(
+        vx_acoustic::AcousticError::Io{s.error().path, "writing", s.error().text()}));
   report("merging", 1.0);
   return file;
 }
@@ -626,7 +629,7 @@ std::optional<std::string> prefetch_deepgram(const vx_media::sidecar::Sidecar& t
                                              const dg::DeepgramParams& p,
                                              const vx_media::sidecar::CancelToken* cancel) {
   const fs::path flac = dir.analysis_flac();
-  auto bytes = read_bytes(flac);
+  auto bytes = stage_read_bytes(flac);
   if (!bytes) return fmt::format("reading {}: unreadable", flac.string());
   const std::string audio = vx_core::digest::blake3_hex({*bytes});
   const fs::path folder = dir.stage("transcribe");

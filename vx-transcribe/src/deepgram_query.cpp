@@ -17,7 +17,7 @@ char32_t query_decode(std::string_view s, std::size_t n) {
 }
 
 // Pieces between runs of Unicode white space.
-std::size_t word_count(std::string_view text) {
+std::size_t keyterm_word_count(std::string_view text) {
   std::size_t words = 0;
   bool in_word = false;
   while (!text.empty()) {
@@ -65,7 +65,7 @@ std::string params_key(const DeepgramParams& params) {
 
 std::expected<void, TranscribeError> check_keyterms(const DeepgramParams& params) {
   std::size_t total = 0;
-  for (const auto& term : params.keyterms) total += word_count(term);
+  for (const auto& term : params.keyterms) total += keyterm_word_count(term);
   if (total > 450)
     return std::unexpected(TranscribeError::Service{
         fmt::format("{} keyterm words is over the transcription service's 500-token limit. "

@@ -53,7 +53,7 @@ struct MergeSide {
   bool filler = false;
 };
 
-MergeSide prepare(const words::AsrWord& w) {
+MergeSide merge_prepare(const words::AsrWord& w) {
   MergeSide s;
   s.key = words::normalize(w.text);
   s.filler = w.is_filler || words::is_filler_word(s.key);
@@ -81,7 +81,7 @@ std::optional<std::int64_t> pair_score(const words::AsrWord& a, const MergeSide&
   return std::nullopt;
 }
 
-std::vector<TranscriberId> both(TranscriberId a, TranscriberId b) {
+std::vector<TranscriberId> merge_both(TranscriberId a, TranscriberId b) {
   if (a == b) return {a};
   if (b < a) std::swap(a, b);
   return {a, b};
@@ -107,8 +107,8 @@ std::vector<MergedWord> merge_dp(std::span<const words::AsrWord> cloud, Transcri
   std::vector<MergeSide> sa, sb;
   sa.reserve(cloud.size());
   sb.reserve(local.size());
-  for (const auto& w : cloud) sa.push_back(prepare(w));
-  for (const auto& w : local) sb.push_back(prepare(w));
+  for (const auto& w : cloud) sa.push_back(merge_prepare(w));
+  for (const auto& w : local) sb.push_back(merge_prepare(w));
   for (auto& s : sa) s.chars = merge_chars(s.key);
   for (auto& s : sb) s.chars = merge_chars(s.key);
 
@@ -146,8 +146,8 @@ std::vector<MergedWord> merge_dp(std::span<const words::AsrWord> cloud, Transcri
   while (i > 0 || j > 0) {
     const std::uint8_t c = choice[at(i, j)];
     if (c == kChoosePair && i > 0 && j > 0) {
-      out.push_back(
-          {cloud[i - 1], both(cloud_id, local_id), Span{local[j - 1].start, local[j - 1].end}});
+      out.push_back({cloud[i - 1], merge_both(cloud_id, local_id),
+                     Span{local[j - 1].start, local[j - 1].end}});
       --i, --j;
     } else if (c == kChooseCloud && i > 0) {
       out.push_back({cloud[i - 1], {cloud_id}, std::nullopt});

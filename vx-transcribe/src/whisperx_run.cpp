@@ -41,7 +41,7 @@ Bundled& bundled() {
   return b;
 }
 
-std::string io_text(const std::error_code& ec) {
+std::string run_io_text(const std::error_code& ec) {
   return ec.message();
 }
 
@@ -81,7 +81,7 @@ void remove_quietly(const fs::path& p) {
   fs::remove(p, ec);
 }
 
-std::vector<std::string_view> lines_of(std::string_view text) {
+std::vector<std::string_view> run_lines_of(std::string_view text) {
   std::vector<std::string_view> out;
   std::size_t from = 0;
   while (from <= text.size()) {
@@ -97,7 +97,7 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 }
 
 std::optional<std::string> network_line(std::string_view err) {
-  for (auto line : lines_of(err))
+  for (auto line : run_lines_of(err))
     if (line.starts_with(kNetworkMarker)) return std::string(line);
   return std::nullopt;
 }
@@ -258,7 +258,7 @@ void stderr_reader(int fd, std::shared_ptr<Tail> tail) {
 std::expected<fs::path, std::string> private_folder(const fs::path& parent) {
   std::error_code ec;
   fs::create_directories(parent, ec);
-  if (ec) return std::unexpected(fmt::format("creating {}: {}", parent.string(), io_text(ec)));
+  if (ec) return std::unexpected(fmt::format("creating {}: {}", parent.string(), run_io_text(ec)));
   std::string templ = (parent / "vantrel-whisperx-XXXXXX").string();
   if (!::mkdtemp(templ.data()))
     return std::unexpected(fmt::format("creating {}: {}", templ, std::strerror(errno)));
@@ -283,12 +283,12 @@ std::expected<std::unique_ptr<Served>, std::string> start_served(const Whisperx&
   return std::make_unique<Served>(wx, std::move(*child), lines, tail, *home);
 }
 
-bool alive(Served& s) {
+bool served_alive(Served& s) {
   auto st = s.child.try_wait();
   return st && !*st;
 }
 
-bool write_all(int fd, std::string_view bytes) {
+bool run_write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
@@ -388,13 +388,13 @@ std::expected<WhisperxOut, std::string> Whisperx::run(std::span<const float> sam
                                                       const Cancelled& cancelled) const {
   std::error_code ec;
   fs::create_directories(work, ec);
-  if (ec) return std::unexpected(fmt::format("creating {}: {}", work.string(), io_text(ec)));
+  if (ec) return std::unexpected(fmt::format("creating {}: {}", work.string(), run_io_text(ec)));
   const fs::path in = work / "whisperx_in.f32", out = work / "whisperx_out.json";
   if (auto w = write_samples(in, samples); !w) return std::unexpected(w.error());
   remove_quietly(out);
   const fs::path cache = work / "cache";
   fs::create_directories(cache, ec);
-  if (ec) return std::unexpected(fmt::format("creating {}: {}", cache.string(), io_text(ec)));
+  if (ec) return std::unexpected(fmt::format("creating {}: {}", cache.string(), run_io_text(ec)));
   auto child = Child::start(command(in, out, cache), false, false, true);
   if (!child) return std::unexpected("starting the second transcriber: " + child.error());
   auto err = std::make_shared<StderrAll>();
@@ -436,7 +436,7 @@ std::expected<WhisperxOut, std::string> Whisperx::run(std::span<const float> sam
   const bool success = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (!result) {
     if (!success) {
-      auto lines = lines_of(err_text);
+      auto lines = run_lines_of(err_text);
       const std::size_t from = lines.size() > 6 ? lines.size() - 6 : 0;
       std::string tail;
       for (std::size_t k = from; k < lines.size(); ++k)
@@ -462,7 +462,8 @@ std::expected<WhisperxOut, std::string> Whisperx::run_kept(std::span<const float
   Slot& slot = served_slot();
   std::unique_lock lock(slot.mutex, std::try_to_lock);
   if (!lock.owns_lock()) return run(samples, work, timeout, cancelled);
-  if (slot.served && !(slot.served->config == *this && alive(*slot.served))) slot.served.reset();
+  if (slot.served && !(slot.served->config == *this && served_alive(*slot.served)))
+    slot.served.reset();
   if (!slot.served) {
     auto started = start_served(*this, work.parent_path());
     if (!started) {
@@ -490,7 +491,7 @@ std::expected<WhisperxOut, std::string> Whisperx::run_kept(std::span<const float
   };
   std::error_code ec;
   fs::create_directories(work, ec);
-  if (ec) return fallback(fmt::format("creating {}: {}", work.string(), io_text(ec)));
+  if (ec) return fallback(fmt::format("creating {}: {}", work.string(), run_io_text(ec)));
   if (auto w = write_samples(in, samples); !w) return fallback(w.error());
   remove_quietly(out);
   std::size_t tail_from;
@@ -500,7 +501,7 @@ std::expected<WhisperxOut, std::string> Whisperx::run_kept(std::span<const float
   }
   const std::string request = "{\"audio\":" + vx_core::json::quote(in.string()) +
                               ",\"out\":" + vx_core::json::quote(out.string()) + "}\n";
-  if (!write_all(s.child.stdin_fd(), request)) {
+  if (!run_write_all(s.child.stdin_fd(), request)) {
     remove_quietly(in);
     remove_quietly(out);
     return fallback("its input closed");
@@ -567,7 +568,7 @@ void Whisperx::warm(const fs::path& home_parent) const {
   Slot& slot = served_slot();
   std::unique_lock lock(slot.mutex, std::try_to_lock);
   if (!lock.owns_lock()) return;
-  if (slot.served && slot.served->config == *this && alive(*slot.served)) {
+  if (slot.served && slot.served->config == *this && served_alive(*slot.served)) {
     slot.served->last_used = Clock::now();
     return;
   }

@@ -41,9 +41,6 @@ std::vector<float> rms_db(std::span<const double> samples, std::size_t hop, std:
 // below 0.95 × Nyquist, fourth-order low-pass at `high_hz`.
 std::vector<double> bandpass(std::span<const double> samples, std::uint32_t rate,
                              std::uint32_t low_hz, std::uint32_t high_hz);
-// The same, filtering the samples in place: no second copy of long audio.
-std::vector<double> bandpass(std::vector<double>&& samples, std::uint32_t rate,
-                             std::uint32_t low_hz, std::uint32_t high_hz);
 
 // One second-order section that keeps its state between slices: long audio
 // filtered a slice at a time comes out as it would in one go.
