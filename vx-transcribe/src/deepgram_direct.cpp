@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "vx_core/json.hpp"
+#include "vx_core/redact.hpp"
 #include "vx_transcribe/audio.hpp"
 #include "vx_transcribe/deepgram.hpp"
 
@@ -59,30 +61,29 @@ HttpsAgent https_agent(std::chrono::milliseconds limit, std::filesystem::path tr
   return HttpsAgent{limit, std::move(trust)};
 }
 
-std::expected<PostReply, std::string> DirectTransport::post(std::string_view url,
-                                                            std::string_view authorization,
-                                                            std::string_view audio,
-                                                            std::chrono::milliseconds limit) const {
+namespace {
+
+// One POST over HTTPS with a new agent: the reply of any status, or why none
+// arrived. The header lines are wiped before they are freed.
+std::expected<PostReply, std::string> https_post(
+    const std::string& url, const HttpsAgent& agent,
+    std::initializer_list<std::string_view> header_lines, std::string_view body) {
   static CurlGlobal global;
-  const HttpsAgent agent = https_agent(limit, trust_);
   CURL* curl = curl_easy_init();
   if (!curl) return std::unexpected(std::string("the HTTP client could not start"));
   DirectReply reply;
   char error[CURL_ERROR_SIZE] = {};
-  const std::string url_text(url);
-  std::string auth_line = "Authorization: ";
-  auth_line += authorization;
-  std::string type_line = "Content-Type: ";
-  type_line += audio::content_type(audio);
-  curl_slist* headers = curl_slist_append(nullptr, auth_line.c_str());
-  OPENSSL_cleanse(auth_line.data(), auth_line.size());
-  headers = curl_slist_append(headers, type_line.c_str());
+  curl_slist* headers = nullptr;
+  for (std::string_view h : header_lines) {
+    std::string line(h);
+    headers = curl_slist_append(headers, line.c_str());
+    OPENSSL_cleanse(line.data(), line.size());
+  }
   headers = curl_slist_append(headers, "Expect:");
-
-  curl_easy_setopt(curl, CURLOPT_URL, url_text.c_str());
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_POST, 1L);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, audio.data());
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(audio.size()));
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(agent.limit.count()));
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -93,7 +94,6 @@ std::expected<PostReply, std::string> DirectTransport::post(std::string_view url
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, direct_header);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
   if (!agent.trust.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, agent.trust.c_str());
-
   const CURLcode rc = curl_easy_perform(curl);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -103,6 +103,70 @@ std::expected<PostReply, std::string> DirectTransport::post(std::string_view url
   if (rc != CURLE_OK)
     return std::unexpected(std::string(error[0] ? error : curl_easy_strerror(rc)));
   return PostReply{std::move(reply.body), static_cast<std::uint16_t>(status), reply.retry_after};
+}
+
+// Wiped before it is freed: it holds a key.
+struct WipedLine {
+  std::string text;
+  WipedLine(std::string_view a, std::string_view b) {
+    text.reserve(a.size() + b.size());
+    text += a;
+    text += b;
+  }
+  ~WipedLine() { OPENSSL_cleanse(text.data(), text.size()); }
+};
+
+}  // namespace
+
+std::expected<PostReply, std::string> DirectTransport::post(std::string_view url,
+                                                            std::string_view authorization,
+                                                            std::string_view audio,
+                                                            std::chrono::milliseconds limit) const {
+  const WipedLine auth("Authorization: ", authorization);
+  const std::string type = "Content-Type: " + std::string(audio::content_type(audio));
+  return https_post(std::string(url), https_agent(limit, trust_), {auth.text, type}, audio);
+}
+
+RelayTransport::~RelayTransport() {
+  OPENSSL_cleanse(token_.data(), token_.size());
+}
+
+std::expected<PostReply, std::string> RelayTransport::post(std::string_view url, std::string_view,
+                                                           std::string_view audio,
+                                                           std::chrono::milliseconds limit) const {
+  std::string pieces;
+  if (auto q = url.find('?'); q != std::string_view::npos) {
+    std::string_view rest = url.substr(q + 1);
+    while (!rest.empty()) {
+      const auto amp = rest.find('&');
+      const std::string_view piece = rest.substr(0, amp);
+      if (piece.starts_with("keyterm=")) {
+        if (!pieces.empty()) pieces += '&';
+        pieces += piece;
+      }
+      if (amp == std::string_view::npos) break;
+      rest.remove_prefix(amp + 1);
+    }
+  }
+  const std::string target = base_ + "/v1/transcribe" + (pieces.empty() ? "" : "?" + pieces);
+  const WipedLine auth("Authorization: Bearer ", token_);
+  const std::string type = "Content-Type: " + std::string(audio::content_type(audio));
+  auto reply = https_post(target, https_agent(limit, trust_), {auth.text, type}, audio);
+  if (!reply) return reply;
+  auto v = vx_core::json::parse(reply->body);
+  if (!v)
+    return std::unexpected(vx_core::redact::service_failure("transcription service",
+                                                            "the worker's answer wasn't JSON"));
+  if (reply->status < 200 || reply->status > 299) return reply;
+  const auto* result = v->find("result");
+  vx_core::json::Object meta, body;
+  if (result && result->find("duration_s")) meta["duration"] = *result->find("duration_s");
+  body["metadata"] = vx_core::json::Value(std::move(meta));
+  body["results"] =
+      result && result->find("results") ? *result->find("results") : vx_core::json::Value();
+  return PostReply{
+      vx_core::json::write(vx_core::json::Value(std::move(body)), vx_core::json::Layout::Compact),
+      200, std::nullopt};
 }
 
 }  // namespace vx_transcribe::deepgram

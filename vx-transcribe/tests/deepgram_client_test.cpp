@@ -277,4 +277,50 @@ TEST(DeepgramClient, RequestsInFlightStayWithinTheProcessLimit) {
   }
 }
 
+// The relay's transcription route: only the key terms travel, with the
+// account's token, and the answer comes back in the service's shape.
+TEST(DeepgramRelay, ForwardsKeyTermsAndReshapesTheAnswer) {
+  vx_test::loopback::HttpsServer server(shared_ca());
+  std::vector<std::string> seen;
+  std::string answer =
+      R"({"result":{"duration_s":12.5,"results":{"channels":[{"alternatives":[{"words":[]}]}]}}})";
+  int status = 200;
+  server.routes().Post("/v1/transcribe", [&](const httplib::Request& req, httplib::Response& res) {
+    seen.push_back(
+        req.get_header_value("Authorization") + "|" + req.get_header_value("Content-Type") + "|" +
+        (req.target.find('?') == std::string::npos ? ""
+                                                   : req.target.substr(req.target.find('?') + 1)));
+    res.status = status;
+    res.set_content(answer, "application/json");
+  });
+  server.start();
+  deepgram::RelayTransport relay(server.base_url(), "account-token", shared_ca().ca_cert);
+  auto params = vx_core::profile::Profile::default_profile().transcribe;
+  params.deepgram_retries = 0;
+  deepgram::Client client(relay, {}, {}, params, "https://unused.invalid/v1/listen");
+  deepgram::DeepgramParams p;
+  p.keyterms = {"Acme Corp", "widget"};
+  auto body = client.listen("fLaC", "ignored-key", p);
+  ASSERT_TRUE(body) << body.error().message();
+  auto parsed = deepgram::parse_response(*body, 48000);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->duration, 600000);
+  auto plain = client.listen("fLaC", "ignored-key", {});
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "Bearer account-token|audio/flac|keyterm=Acme%20Corp&keyterm=widget",
+                      "Bearer account-token|audio/flac|"}));
+
+  answer = "<html>busy</html>";
+  auto not_json = client.listen("fLaC", "ignored-key", {});
+  ASSERT_FALSE(not_json);
+  EXPECT_NE(not_json.error().message().find("The transcription service couldn't finish this step."),
+            std::string::npos);
+  answer = R"({"error":"slow down"})";
+  status = 429;
+  auto limited = client.listen("fLaC", "ignored-key", {});
+  ASSERT_FALSE(limited);
+  EXPECT_TRUE(limited.error().get_if<TranscribeError::Service>()->retryable);
+}
+
 }  // namespace deepgram_client_test

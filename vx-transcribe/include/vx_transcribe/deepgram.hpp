@@ -80,6 +80,27 @@ class DirectTransport final : public Transport {
   std::filesystem::path trust_;
 };
 
+// The relay's route for users without a key of their own: forwards the
+// audio and the key terms to the relay's "/v1/transcribe" with the account's
+// bearer token, and hands its answer back in the service's reply shape.
+// The host, path and authorization it is given are not used.
+class RelayTransport final : public Transport {
+ public:
+  RelayTransport(std::string base_url, std::string token, std::filesystem::path trust = {})
+      : base_(std::move(base_url)), token_(std::move(token)), trust_(std::move(trust)) {}
+  ~RelayTransport() override;
+  RelayTransport(const RelayTransport&) = delete;
+  RelayTransport& operator=(const RelayTransport&) = delete;
+  std::expected<PostReply, std::string> post(std::string_view url, std::string_view authorization,
+                                             std::string_view audio,
+                                             std::chrono::milliseconds limit) const override;
+
+ private:
+  std::string base_;
+  std::string token_;
+  std::filesystem::path trust_;
+};
+
 using Pause = std::function<void(std::chrono::milliseconds)>;
 using Cancelled = std::function<bool()>;
 
