@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "support.hpp"
 #include "vx_acoustic/track.hpp"
 #include "vx_acoustic/vad.hpp"
 #include "vx_core/profile.hpp"
@@ -29,8 +30,6 @@
 #include "vx_media/sidecar.hpp"
 #include "vx_transcribe/merge.hpp"
 #include "vx_transcribe/transcript.hpp"
-
-extern char** environ;
 
 // Heap use of the whole program, for the step's peak.
 namespace transcribe_bench_heap {
@@ -70,50 +69,30 @@ constexpr std::uint32_t kRate = 48000;
 constexpr double kPieceSeconds = 600.0;
 constexpr int kPieces = 6;
 
-int run(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using bench_support::run_quiet;
 
 std::vector<float> decode(const fs::path& list, unsigned rate, const fs::path& raw) {
-  run({"ffmpeg",
-       "-nostdin",
-       "-v",
-       "error",
-       "-y",
-       "-f",
-       "concat",
-       "-safe",
-       "0",
-       "-i",
-       list.string(),
-       "-t",
-       std::to_string(kPieceSeconds),
-       "-ac",
-       "1",
-       "-ar",
-       std::to_string(rate),
-       "-f",
-       "f32le",
-       raw.string()});
-  std::ifstream in(raw, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  std::vector<float> out(bytes.size() / 4);
-  std::memcpy(out.data(), bytes.data(), out.size() * 4);
-  fs::remove(raw);
-  return out;
+  run_quiet({"ffmpeg",
+             "-nostdin",
+             "-v",
+             "error",
+             "-y",
+             "-f",
+             "concat",
+             "-safe",
+             "0",
+             "-i",
+             list.string(),
+             "-t",
+             std::to_string(kPieceSeconds),
+             "-ac",
+             "1",
+             "-ar",
+             std::to_string(rate),
+             "-f",
+             "f32le",
+             raw.string()});
+  return bench_support::take_f32(raw);
 }
 
 // An hour of arrays, regions and the two recognisers' words.
@@ -129,15 +108,7 @@ struct Hour {
     const fs::path dir =
         fs::temp_directory_path() / ("vantrel-bench-transcribe-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator("/usr/share/pocketsphinx/test/data/librivox"))
-      if (e.path().extension() == ".wav") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    {
-      std::ofstream list(dir / "list.txt");
-      for (int i = 0; i < 40; ++i)
-        for (const auto& f : files) list << "file '" << f.string() << "'\n";
-    }
+    bench_support::write_librivox_list(dir / "list.txt", 40);
     const auto profile = vx_core::profile::Profile::default_profile();
     std::vector<float> mono16 = decode(dir / "list.txt", 16000, dir / "a16.f32");
     std::vector<float> probs;
@@ -250,27 +221,19 @@ void BM_AnalysisPeakMemoryOneHour(benchmark::State& state) {
   const fs::path dir =
       fs::temp_directory_path() / ("vantrel-bench-hour-" + std::to_string(getpid()));
   fs::create_directories(dir);
-  {
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator("/usr/share/pocketsphinx/test/data/librivox"))
-      if (e.path().extension() == ".wav") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    std::ofstream list(dir / "list.txt");
-    for (int i = 0; i < 200; ++i)
-      for (const auto& f : files) list << "file '" << f.string() << "'\n";
-  }
+  bench_support::write_librivox_list(dir / "list.txt", 200);
   const fs::path movie = dir / "hour.mp4";
-  run({"ffmpeg",      "-nostdin", "-v",
-       "error",       "-y",       "-f",
-       "lavfi",       "-i",       "color=c=gray:s=64x36:r=1",
-       "-f",          "concat",   "-safe",
-       "0",           "-i",       (dir / "list.txt").string(),
-       "-t",          "3600",     "-ar",
-       "48000",       "-ac",      "1",
-       "-c:v",        "libx264",  "-preset",
-       "ultrafast",   "-c:a",     "aac",
-       "-b:a",        "64k",      "-shortest",
-       movie.string()});
+  run_quiet({"ffmpeg",      "-nostdin", "-v",
+             "error",       "-y",       "-f",
+             "lavfi",       "-i",       "color=c=gray:s=64x36:r=1",
+             "-f",          "concat",   "-safe",
+             "0",           "-i",       (dir / "list.txt").string(),
+             "-t",          "3600",     "-ar",
+             "48000",       "-ac",      "1",
+             "-c:v",        "libx264",  "-preset",
+             "ultrafast",   "-c:a",     "aac",
+             "-b:a",        "64k",      "-shortest",
+             movie.string()});
   double peak_mb = 0;
   for (auto _ : state) {
     const pid_t pid = fork();

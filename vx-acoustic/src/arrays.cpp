@@ -61,15 +61,23 @@ std::uint64_t count(const ArrayFile& array) {
   return array.values.size() / std::max<std::uint64_t>(array.channels, 1);
 }
 
-std::string to_bytes(const ArrayFile& array) {
-  std::string out;
-  out.reserve(kHeaderBytes + 4 * array.values.size());
+namespace {
+
+void append_header(std::string& out, const ArrayFile& array) {
   out.append(kTag);
   store(out, array.rate);
   store(out, array.channels);
   store(out, array.period.num);
   store(out, array.period.den);
   store(out, count(array));
+}
+
+}  // namespace
+
+std::string to_bytes(const ArrayFile& array) {
+  std::string out;
+  out.reserve(kHeaderBytes + 4 * array.values.size());
+  append_header(out, array);
   if (!array.values.empty())
     out.append(reinterpret_cast<const char*>(array.values.data()), 4 * array.values.size());
   return out;
@@ -216,12 +224,7 @@ std::expected<void, AcousticError> write(const ArrayFile& array,
   // The header, then the values straight from memory: no copy of an hour of
   // audio while it is written.
   std::string header;
-  header.append(kTag);
-  store(header, array.rate);
-  store(header, array.channels);
-  store(header, array.period.num);
-  store(header, array.period.den);
-  store(header, count(array));
+  append_header(header, array);
   const std::string_view parts[] = {
       header, {reinterpret_cast<const char*>(array.values.data()), 4 * array.values.size()}};
   auto done = vx_core::files::write_atomic_parts(path, parts);

@@ -39,30 +39,7 @@ struct Spoken {
   fx::TempDir dir;
   fx::Clip clip = fx::make_clip(dir.path());
   fs::path video = dir / "talk.mp4";
-  Spoken() {
-    fx::write_wav(dir / "talk.wav", clip.samples, clip.rate);
-    fx::must_run({"ffmpeg",
-                  "-nostdin",
-                  "-v",
-                  "error",
-                  "-y",
-                  "-f",
-                  "lavfi",
-                  "-i",
-                  "color=c=gray:s=160x90:r=25",
-                  "-i",
-                  (dir / "talk.wav").string(),
-                  "-shortest",
-                  "-c:v",
-                  "libx264",
-                  "-preset",
-                  "ultrafast",
-                  "-c:a",
-                  "aac",
-                  "-b:a",
-                  "128k",
-                  video.string()});
-  }
+  Spoken() { fx::write_talking_video(video, clip, dir.path()); }
   // The words the test spoke: one per speech stretch, in seconds.
   std::string words_json() const {
     std::string out = "[";
