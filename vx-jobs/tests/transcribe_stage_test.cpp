@@ -311,6 +311,26 @@ TEST(TranscribeStage, CompressedUploadsMoveWordsBackByTheEncodersPriming) {
   EXPECT_EQ(cloud.seen(), 2);
 }
 
+TEST(TranscribeStage, AnEarlyUploadFillsTheCacheTheStageThenUses) {
+  Cloud cloud(spoken().words_json());
+  Local local;
+  Job job;
+  job.profile.transcribe.whisperx = false;
+  const auto s = job.setup(&cloud, local);
+  const auto rate = job.analysis.track.source_rate.get();
+  EXPECT_EQ(stage::prefetch_deepgram(tools(), job.analysis.dir, rate, job.profile.transcribe,
+                                     *s.deepgram, s.deepgram_params, nullptr),
+            std::nullopt);
+  EXPECT_EQ(stage::prefetch_deepgram(tools(), job.analysis.dir, rate, job.profile.transcribe,
+                                     *s.deepgram, s.deepgram_params, nullptr),
+            std::nullopt);
+  EXPECT_EQ(cloud.seen(), 1);
+  auto r = job.run(nullptr, local);
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(r->transcript.words.size(), spoken().clip.speech.size());
+  EXPECT_EQ(cloud.seen(), 1);
+}
+
 TEST(TranscribeStage, LocalTimeLimitGrowsPerFullMinute) {
   EXPECT_EQ(stage::whisperx_timeout(61 * 16000), std::chrono::seconds(540));
   EXPECT_EQ(stage::whisperx_timeout(59 * 16000), std::chrono::seconds(420));
