@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <utility>
 #include <vector>
@@ -17,6 +18,20 @@ namespace vx_acoustic::dsp {
 // samples are ignored. `rate` must not be 0.
 std::vector<std::pair<float, float>> peaks(std::span<const float> samples, std::uint32_t rate,
                                            std::uint32_t target_rate);
+// peaks of `total` samples given a slice at a time.
+class PeakStream {
+ public:
+  PeakStream(std::uint64_t total, std::uint32_t rate, std::uint32_t target_rate);
+  void push(std::span<const float> samples);
+  std::vector<std::pair<float, float>> finish();
+
+ private:
+  std::uint64_t edge(std::uint64_t i) const;
+  void close_bin();
+  std::uint64_t total_, rate_, target_, bins_ = 0, at_ = 0, next_edge_ = 0;
+  float lo_ = 0.0f, hi_ = 0.0f;
+  std::vector<std::pair<float, float>> out_;
+};
 
 // Level every `hop` samples over a window of `win` samples centred on the
 // frame, clipped at the ends but always divided by `win`: digital silence
@@ -27,6 +42,40 @@ std::vector<float> rms_db(std::span<const double> samples, std::size_t hop, std:
 // below 0.95 × Nyquist, fourth-order low-pass at `high_hz`.
 std::vector<double> bandpass(std::span<const double> samples, std::uint32_t rate,
                              std::uint32_t low_hz, std::uint32_t high_hz);
+
+// One second-order section that keeps its state between slices: long audio
+// filtered a slice at a time comes out as it would in one go.
+class Biquad {
+ public:
+  Biquad(std::uint32_t rate, double hz, double two_q, bool high);
+  // The section of highpass_section.
+  static Biquad highpass(std::uint32_t rate, double hz, double q);
+  // The sections of bandpass, in order.
+  static std::vector<Biquad> bandpass(std::uint32_t rate, std::uint32_t low_hz,
+                                      std::uint32_t high_hz);
+  void run(std::span<double> x);
+
+ private:
+  double nb0_ = 0, nb1_ = 0, nb2_ = 0, na1_ = 0, na2_ = 0;
+  double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
+};
+
+// rms_db of `total` samples given a slice at a time, keeping only the
+// samples of one window.
+class RmsStream {
+ public:
+  RmsStream(std::uint64_t total, std::size_t hop, std::size_t win);
+  void push(std::span<const double> samples);
+  std::vector<float> finish();
+
+ private:
+  void emit(bool at_end);
+  std::uint64_t total_, hop_, win_, half_;
+  std::uint64_t have_ = 0, at_start_ = 0;
+  double sum_start_ = 0.0, sum_end_ = 0.0;
+  std::deque<double> pending_;
+  std::vector<float> out_;
+};
 
 // One second-order high-pass section of quality q, in place, from rest.
 void highpass_section(std::span<double> x, std::uint32_t rate, double hz, double q);
