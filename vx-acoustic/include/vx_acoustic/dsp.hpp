@@ -3,7 +3,6 @@
 // in dB and a Butterworth band filter. Filtering and summing run in 64-bit
 // floating point; stored series are 32-bit.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -79,73 +78,5 @@ class RmsStream {
 
 // One second-order high-pass section of quality q, in place, from rest.
 void highpass_section(std::span<double> x, std::uint32_t rate, double hz, double q);
-
-// One second-order section run sample by sample, from rest: a chain of these
-// gives the same numbers as the whole-signal filters above, in one pass.
-class Biquad {
- public:
-  static Biquad highpass(std::uint32_t rate, double hz, double two_q) {
-    return design(rate, hz, two_q, true);
-  }
-  static Biquad lowpass(std::uint32_t rate, double hz, double two_q) {
-    return design(rate, hz, two_q, false);
-  }
-  double step(double v) {
-    const double y = b0_ * v + b1_ * x1_ + b2_ * x2_ - a1_ * y1_ - a2_ * y2_;
-    x2_ = x1_;
-    x1_ = v;
-    y2_ = y1_;
-    y1_ = y;
-    return y;
-  }
-
- private:
-  static Biquad design(std::uint32_t rate, double hz, double two_q, bool high);
-  double b0_ = 0, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
-  double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
-};
-
-// The band filter of `bandpass` as a chain of sections.
-class BandFilter {
- public:
-  BandFilter(std::uint32_t rate, std::uint32_t low_hz, std::uint32_t high_hz);
-  double step(double v) {
-    for (std::size_t i = 0; i < count_; ++i) v = sections_[i].step(v);
-    return v;
-  }
-
- private:
-  Biquad sections_[4];
-  std::size_t count_ = 0;
-};
-
-// `rms_db` fed one sample at a time: keeps the running sum of squares only
-// where a frame's window starts or ends, so no array of the signal's length
-// is needed. The signal's length must be known up front.
-class LevelFrames {
- public:
-  LevelFrames(std::size_t len, std::size_t hop, std::size_t win);
-  void add(double v) {
-    if (at_ == mark_) note_marks();
-    sum_ += v * v;
-    ++at_;
-  }
-  // After all `len` samples.
-  std::vector<float> finish();
-
- private:
-  std::size_t start(std::size_t k) const {
-    const std::size_t c = k * hop_;
-    return std::min(c < half_ ? 0 : c - half_, len_);
-  }
-  std::size_t end(std::size_t k) const { return std::min(k * hop_ + (win_ - half_), len_); }
-  // Records the sum at every window edge at the current sample and finds
-  // the next edge.
-  void note_marks();
-  std::size_t len_, hop_, win_, half_, frames_;
-  std::size_t at_ = 0, next_start_ = 0, next_end_ = 0, mark_ = 0;
-  double sum_ = 0.0;
-  std::vector<double> starts_, ends_;
-};
 
 }  // namespace vx_acoustic::dsp

@@ -63,12 +63,6 @@ class EnvelopeStream {
   std::vector<double> slice_;
 };
 
-// The loudness half alone, in one pass over the samples: everything but
-// `spectra`. `passed` receives the high-passed signal the spectra are read
-// from.
-Envelopes levels(std::span<const float> samples, std::uint32_t rate,
-                 const vx_core::profile::Profile& profile, std::vector<float>& passed);
-
 // The FFT size for a rate: the profile's size at 48 kHz scaled with the
 // rate, to the nearer power of two (ties to the smaller), at least 64.
 std::size_t spectral_fft_size(std::uint32_t rate, std::uint32_t nfft_at_48k);
