@@ -57,6 +57,11 @@ const Entry* lists_pick(const Overlaps<Entry>& overlaps, std::int64_t start, std
   return best->first >= uncovered ? best->second : nullptr;
 }
 
+float lists_gain(double volume_db, bool muted) {
+  if (muted) return 0.0f;
+  return static_cast<float>(std::pow(10.0, std::clamp(volume_db, -60.0, 12.0) / 20.0));
+}
+
 }  // namespace
 
 std::size_t clear_clip_volumes(Layers& doc, std::int64_t start, std::int64_t end) {
@@ -204,12 +209,29 @@ std::vector<float> keep_gains(const Layers& doc, std::span<const Keep> keeps) {
   out.reserve(keeps.size());
   for (const Keep& k : keeps) {
     const ClipVolume* v = clip_volume_of(doc, k.a_in.value, k.a_out.value);
-    if (v && v->muted) {
-      out.push_back(0.0f);
+    out.push_back(v ? lists_gain(v->volume_db, v->muted) : lists_gain(0, false));
+  }
+  return out;
+}
+
+float main_gain(const Layers& doc) {
+  return lists_gain(doc.main.volume_db, doc.main.muted);
+}
+
+std::vector<std::optional<std::pair<vx_animate::keyframes::Track, float>>> keep_volume_keys(
+    const Layers& doc, std::span<const Keep> keeps, float main) {
+  std::vector<std::optional<std::pair<vx_animate::keyframes::Track, float>>> out;
+  out.reserve(keeps.size());
+  for (const Keep& k : keeps) {
+    const ClipKeyframes* kf = clip_keyframes_of(doc, k.a_in.value, k.a_out.value);
+    const auto volume = kf ? kf->keyframes.find("volume") : Tracks::const_iterator{};
+    if (!kf || volume == kf->keyframes.end() || volume->second.keys.empty()) {
+      out.emplace_back();
       continue;
     }
-    const double db = std::clamp(v ? v->volume_db : 0.0, -60.0, 12.0);
-    out.push_back(static_cast<float>(std::pow(10.0, db / 20.0)));
+    std::vector<vx_animate::keyframes::Key> keys = volume->second.keys;
+    for (auto& key : keys) key.at -= k.a_in.value;
+    out.emplace_back(std::pair{vx_animate::keyframes::normalized(std::move(keys)), main});
   }
   return out;
 }

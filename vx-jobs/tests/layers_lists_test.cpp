@@ -189,6 +189,24 @@ TEST_F(LayersLists, WhichPerClipEntryAKeptClipTakes) {
   EXPECT_EQ(ly::clip_keyframes_of(read, 0, 100), nullptr);
 }
 
+TEST(LayersListSteps, VolumeKeysOfKeptClipsAndTheMainGain) {
+  ly::Layers doc;
+  doc.main = {-80, false};
+  EXPECT_FLOAT_EQ(ly::main_gain(doc), static_cast<float>(std::pow(10.0, -60.0 / 20)));
+  doc.main.muted = true;
+  EXPECT_FLOAT_EQ(ly::main_gain(doc), 0.0f);
+  doc.clip_keyframes = {{1000, 2000, {{"volume", {{{1500, 0.5}, {1200, 1, KeyEase::Hold}}}}}},
+                        {3000, 4000, {{"volume", {}}, {"x", {{{3000, 0.2}}}}}}};
+  const std::vector<ly::Keep> keeps = {keep(1000, 2000), keep(3000, 4000), keep(5000, 6000)};
+  const auto keys = ly::keep_volume_keys(doc, keeps, 0.5f);
+  ASSERT_EQ(keys.size(), 3u);
+  ASSERT_TRUE(keys[0]);
+  EXPECT_EQ(keys[0]->first.keys, (std::vector<Key>{{200, 1, KeyEase::Hold}, {500, 0.5}}));
+  EXPECT_FLOAT_EQ(keys[0]->second, 0.5f);
+  EXPECT_FALSE(keys[1]);  // a volume track without keys
+  EXPECT_FALSE(keys[2]);
+}
+
 TEST(LayersListSteps, ChannelLayoutsForTheMix) {
   struct Case {
     std::vector<float> in;

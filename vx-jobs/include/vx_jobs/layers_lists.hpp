@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -113,6 +114,12 @@ const ClipStyle* clip_style_of(const Layers& doc, std::int64_t start, std::int64
 // One linear gain per keep: 0 when muted, else its level held to -60..12 dB
 // (0 dB when no clip volume applies).
 std::vector<float> keep_gains(const Layers& doc, std::span<const Keep> keeps);
+// The main video's own gain: 0 when muted, else its level held the same way.
+float main_gain(const Layers& doc);
+// Per keep, the "volume" keys of its clip (times from the keep's start,
+// ordered, one per time) with the main gain; none without such keys.
+std::vector<std::optional<std::pair<vx_animate::keyframes::Track, float>>> keep_volume_keys(
+    const Layers& doc, std::span<const Keep> keeps, float main);
 // One look per keep: its clip style's look, else `default_look`.
 std::vector<std::string> keep_look_names(const Layers& doc, std::span<const Keep> keeps,
                                          std::string_view default_look);
