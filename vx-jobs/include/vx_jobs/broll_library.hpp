@@ -148,4 +148,11 @@ void remove_items(std::vector<Item>& items, std::span<const std::string> ids,
 std::vector<std::string> folder_ids(std::span<const Item> items, std::string_view folder);
 std::vector<const Item*> items_in_folder(std::span<const Item> items, std::string_view folder);
 
+// The file the import had already placed in the library goes (a failure to
+// remove it is passed over: the import's own failure is what is reported),
+// and `text` comes back with every `pattern` replaced, left to right and
+// never inside a replacement; an empty pattern replaces nothing.
+std::string undo_failed_import(const std::filesystem::path& placed, std::string_view text,
+                               std::string_view pattern, std::string_view replacement);
+
 }  // namespace vx_jobs::broll_library

@@ -90,6 +90,7 @@ extern const Row photo_still;
 extern const Row plan_edits;
 extern const Row edits_history;
 extern const Row color_edits;
+extern const Row animate_edits;
 extern const Row transitions;
 extern const Row layers;
 extern const Row layer_manifest;

@@ -7,6 +7,7 @@
 #include "vx_core/schema/speech_json.hpp"
 #include "vx_jobs/analyze_json.hpp"
 #include "vx_jobs/broll_library_json.hpp"
+#include "vx_jobs/animate_json.hpp"
 #include "vx_jobs/caption_bank_json.hpp"
 #include "vx_jobs/caption_fixes_json.hpp"
 #include "vx_jobs/audio_mix_json.hpp"
@@ -130,6 +131,10 @@ const Row edits_history{"History",
 const Row color_edits{"ColorEdits",  "review/color.json in the user-stage folder",
                       "color::load", Policy::empty,
                       false,         kind<color::ColorEdits>};
+// The same for the main clip's animations.
+const Row animate_edits{"MainEdits",     "review/animate.json in the user-stage folder",
+                        "animate::load", Policy::empty,
+                        false,           kind<animate::MainEdits>};
 const Row transitions{"Saved",
                       "review/transitions.json in the user-stage folder",
                       "transitions::load",
@@ -267,6 +272,7 @@ std::span<const Row* const> table() {
       &rows::plan_edits,
       &rows::edits_history,
       &rows::color_edits,
+      &rows::animate_edits,
       &rows::transitions,
       &rows::layers,
       &rows::layer_manifest,
