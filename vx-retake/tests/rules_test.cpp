@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "enforce_frame.hpp"
 #include "rule_work.hpp"
 #include "vx_retake/rules.hpp"
+#include "word_script.hpp"
 
 namespace rules_test {
 
@@ -15,41 +14,8 @@ using vx_retake::Label;
 using vx_retake::Range;
 using vx_retake::WordView;
 
-// Words from a script: blank-separated words, "|N" after a word gives it a
-// pause of N ms, "@S" a speaker. Each word lasts 0.3 s.
-std::vector<WordView> script(std::string_view text) {
-  std::vector<WordView> out;
-  std::istringstream in{std::string(text)};
-  double t = 0;
-  for (std::string tok; in >> tok;) {
-    if (tok[0] == '|') {
-      out.back().pause_after_ms = static_cast<std::uint32_t>(std::stoul(tok.substr(1)));
-      t += out.back().pause_after_ms / 1000.0;
-      continue;
-    }
-    if (tok[0] == '@') {
-      out.back().speaker = static_cast<std::uint32_t>(std::stoul(tok.substr(1)));
-      continue;
-    }
-    WordView w;
-    w.i = static_cast<std::uint32_t>(out.size());
-    w.text = tok;
-    w.start_s = t;
-    w.end_s = t + 0.3;
-    t += 0.3;
-    out.push_back(w);
-  }
-  return out;
-}
-
-// One label name per word, blank-separated, from ranges that cover them.
-std::string labels(const std::vector<Range>& ranges) {
-  std::string out;
-  for (const auto& r : ranges)
-    for (std::uint64_t k = r.first; k <= r.last; ++k)
-      out += (out.empty() ? "" : " ") + std::string(vx_retake::label_name(r.label));
-  return out;
-}
+using word_script::labels;
+using word_script::script;
 
 std::string run(std::string_view text) {
   return labels(vx_retake::rules::rules(script(text)));
