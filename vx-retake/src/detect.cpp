@@ -8,6 +8,7 @@
 #include "vx_retake/chunk.hpp"
 #include "vx_retake/prompt.hpp"
 #include "vx_retake/rules.hpp"
+#include "vx_retake/second_sign.hpp"
 
 namespace vx_retake {
 
@@ -45,10 +46,13 @@ void detect_extend(std::vector<Range>& out, std::uint32_t number, Label label,
   out.push_back(Range{number, number, label, note});
 }
 
-Guarded guard_passes(std::span<const WordView>, std::vector<Range> ranges,
+Guarded guard_passes(std::span<const WordView> words, std::vector<Range> ranges,
                      const DetectOptions& options) {
+  auto signed_cuts = second_sign::apply(words, ranges);
   Guarded g;
-  g.ranges = options.editing_rules ? std::move(ranges) : to_stack_labels(ranges);
+  g.flagged = std::move(signed_cuts.flagged);
+  g.ranges =
+      options.editing_rules ? std::move(signed_cuts.ranges) : to_stack_labels(signed_cuts.ranges);
   return g;
 }
 
