@@ -5,7 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "regroup.hpp"
+
 #include "vx_retake/chunk.hpp"
+#include "vx_retake/policy.hpp"
 #include "vx_retake/prompt.hpp"
 #include "vx_retake/rules.hpp"
 #include "vx_retake/second_sign.hpp"
@@ -35,19 +38,9 @@ struct Guarded {
   std::vector<Flagged> flagged;
 };
 
-// Appends a word to the ranges, joining the last range when it agrees.
-void detect_extend(std::vector<Range>& out, std::uint32_t number, Label label,
-                   const std::string& note) {
-  if (!out.empty() && out.back().label == label && out.back().note == note &&
-      std::uint64_t{out.back().last} + 1 == number) {
-    out.back().last = number;
-    return;
-  }
-  out.push_back(Range{number, number, label, note});
-}
-
 Guarded guard_passes(std::span<const WordView> words, std::vector<Range> ranges,
                      const DetectOptions& options) {
+  if (options.policy) ranges = policy::apply(words, ranges, *options.policy);
   auto signed_cuts = second_sign::apply(words, ranges);
   Guarded g;
   g.flagged = std::move(signed_cuts.flagged);
@@ -166,6 +159,8 @@ RetakeResult detect(std::span<const WordView> words, const client::AiContext* cl
 
   const auto windows = chunk::windows(words);
   const auto positions = word_positions(words);
+  std::uint32_t top = 0;
+  for (const auto& w : words) top = std::max(top, w.i);
   std::vector<DetectSlot> slots(words.size());
   Asked asked{true, {}, {}, {}};
   std::vector<std::pair<TakeLine, std::size_t>> tagged;
@@ -196,7 +191,7 @@ RetakeResult detect(std::span<const WordView> words, const client::AiContext* cl
     for (auto& line : d.lines) tagged.emplace_back(std::move(line), k);
     for (const auto& r : d.ranges) {
       if (r.first > r.last) continue;
-      for (std::uint64_t n = r.first; n <= r.last; ++n) {
+      for (std::uint64_t n = r.first; n <= std::min(r.last, top); ++n) {
         auto at = positions.find(static_cast<std::uint32_t>(n));
         if (at == positions.end()) continue;
         const std::size_t p = at->second;
@@ -213,7 +208,7 @@ RetakeResult detect(std::span<const WordView> words, const client::AiContext* cl
     // window is judged with its start; their labels land only in empty slots.
     std::vector<DetectSlot> from_rules(words.size());
     for (const auto& r : rules::rules(words))
-      for (std::uint64_t n = r.first; n <= r.last; ++n)
+      for (std::uint64_t n = r.first; n <= std::min(r.last, top); ++n)
         if (auto at = positions.find(static_cast<std::uint32_t>(n)); at != positions.end())
           from_rules[at->second] = DetectSlot{true, r.label, r.note, 0, windows.size()};
     for (std::size_t p = *undecided_from; p < words.size(); ++p)
@@ -222,8 +217,8 @@ RetakeResult detect(std::span<const WordView> words, const client::AiContext* cl
 
   std::vector<Range> merged;
   for (std::size_t p = 0; p < words.size(); ++p)
-    detect_extend(merged, words[p].i, slots[p].filled ? slots[p].label : Label::Content,
-                  slots[p].note);
+    regroup::extend(merged, words[p].i, slots[p].filled ? slots[p].label : Label::Content,
+                    slots[p].note);
   if (!covers_every_word(merged, words.size())) {
     asked.warnings.emplace_back(kCoverageNote);
     return rules_road(words, std::move(asked), options);
