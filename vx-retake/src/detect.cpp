@@ -7,7 +7,9 @@
 
 #include "regroup.hpp"
 
+#include "vx_core/log.hpp"
 #include "vx_retake/chunk.hpp"
+#include "vx_retake/last_take.hpp"
 #include "vx_retake/policy.hpp"
 #include "vx_retake/prompt.hpp"
 #include "vx_retake/rules.hpp"
@@ -39,11 +41,17 @@ struct Guarded {
 };
 
 Guarded guard_passes(std::span<const WordView> words, std::vector<Range> ranges,
-                     const DetectOptions& options) {
+                     std::span<const TakeLine> takes, const DetectOptions& options) {
   if (options.policy) ranges = policy::apply(words, ranges, *options.policy);
-  auto signed_cuts = second_sign::apply(words, ranges);
+  auto last = last_take::enforce_with_takes(words, ranges, takes);
+  if (!last.notes.empty())
+    vx_core::log::emit(vx_core::log::Level::Debug, "vx_retake",
+                       "last-take check swapped a kept fragment and a cut complete take",
+                       {{"swaps", std::to_string(last.notes.size())}});
+  auto signed_cuts = second_sign::apply(words, last.ranges);
   Guarded g;
-  g.flagged = std::move(signed_cuts.flagged);
+  g.flagged = std::move(last.flagged);
+  for (auto& f : signed_cuts.flagged) g.flagged.push_back(std::move(f));
   g.ranges =
       options.editing_rules ? std::move(signed_cuts.ranges) : to_stack_labels(signed_cuts.ranges);
   return g;
@@ -67,7 +75,7 @@ struct Asked {
 
 RetakeResult rules_road(std::span<const WordView> words, Asked asked,
                         const DetectOptions& options) {
-  auto guarded = guard_passes(words, rules::rules(words), options);
+  auto guarded = guard_passes(words, rules::rules(words), {}, options);
   RetakeResult r;
   if (asked.asked) asked.warnings.emplace_back(kFallbackNote);
   r.rules_ranges = guarded.ranges;
@@ -241,7 +249,7 @@ RetakeResult detect(std::span<const WordView> words, const client::AiContext* cl
 
   RetakeResult r;
   r.llm_ranges = options.editing_rules ? merged : to_stack_labels(merged);
-  auto guarded = guard_passes(words, std::move(merged), options);
+  auto guarded = guard_passes(words, std::move(merged), takes, options);
   r.ranges = std::move(guarded.ranges);
   r.suggest_spans = std::move(guarded.flagged);
   for (const auto& line : takes) {
@@ -269,7 +277,7 @@ RetakeResult detect(std::span<const WordView> words, const client::AiContext* cl
   r.fallback_used = undecided_from.has_value();
   r.warnings = std::move(asked.warnings);
   r.usage = asked.usage;
-  r.rules_ranges = guard_passes(words, rules::rules(words), options).ranges;
+  r.rules_ranges = guard_passes(words, rules::rules(words), {}, options).ranges;
   r.takes = std::move(takes);
   r.visual_words = visual_words(words);
   return r;
