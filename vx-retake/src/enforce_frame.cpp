@@ -1,4 +1,5 @@
 #include "enforce_frame.hpp"
+#include "speaker_checks.hpp"
 
 #include <map>
 
@@ -135,9 +136,12 @@ Enforced enforce_flagged(std::span<const WordView> words, std::span<const Range>
   Frame frame(words, ranges);
   Enforced out;
   // The passes that repair flagged runs, keep the last complete take of a
-  // line, put back parts of lines and cut unfinished lines, other speakers,
-  // asides and mutters run here in their fixed order over the frame, each
-  // adding its note lines and flagged stretches.
+  // line, put back parts of lines and cut unfinished lines take their places
+  // in the fixed order around these.
+  hesitation_fillers(frame, out);
+  other_speakers(frame, out);
+  quiet_asides(frame, out);
+  muttered_fragments(frame, out);
   out.ranges = frame.ranges();
   return out;
 }

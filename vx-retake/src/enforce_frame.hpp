@@ -25,6 +25,7 @@ class Frame {
   Frame(std::span<const WordView> words, std::span<const Range> ranges);
 
   std::size_t size() const { return words_.size(); }
+  std::span<const WordView> words() const { return words_; }
   const WordView& word(std::size_t p) const { return words_[p]; }
   const std::string& norm(std::size_t p) const { return norm_[p]; }
   Label& label(std::size_t p) { return label_[p]; }

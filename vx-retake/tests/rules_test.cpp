@@ -125,7 +125,7 @@ namespace ft = vx_retake::fallback_takes;
 
 TEST(EnforcementFrame, SeedingAndRanges) {
   EXPECT_TRUE(ft::enforce_flagged({}, {}).ranges.empty());
-  auto words = script("a b c d e");
+  auto words = script("a b c um e");  // a hesitation, so the filler cut stands
   words[4].i = 3;  // two words carry number 3: only the first takes a range's label
   const std::vector<Range> ranges = {{0, 1, Label::Retake, "x"},
                                      {1, 1, Label::Retake, "y"},  // a later range overwrites
