@@ -1,5 +1,6 @@
 #include "enforce_frame.hpp"
 #include "speaker_checks.hpp"
+#include "unfinished_lines.hpp"
 
 #include <map>
 
@@ -136,9 +137,11 @@ Enforced enforce_flagged(std::span<const WordView> words, std::span<const Range>
   Frame frame(words, ranges);
   Enforced out;
   // The passes that repair flagged runs, keep the last complete take of a
-  // line, put back parts of lines and cut unfinished lines take their places
-  // in the fixed order around these.
+  // line and put back parts of lines take their places in the fixed order
+  // around these.
+  unfinished_lines(frame, out);
   hesitation_fillers(frame, out);
+  restarted_openings(frame, out);
   other_speakers(frame, out);
   quiet_asides(frame, out);
   muttered_fragments(frame, out);

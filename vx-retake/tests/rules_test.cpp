@@ -32,9 +32,9 @@ TEST(BuiltInRules, EachPassOnSmallTables) {
       {"okay , |450 today we film", "content content content content content"},
       {"today |450 okay so |450 we film", "content content content content content"},
       // Post-roll: only the last long pause, and every word after it in the list.
-      {"we film today |400 okay cut", "content content content post_roll post_roll"},
-      {"we film today |399 okay cut", "content content content content content"},
-      {"we film today |400 okay nice", "content content content content content"},
+      {"we film today. |400 okay cut", "content content content post_roll post_roll"},
+      {"we film today. |399 okay cut", "content content content content content"},
+      {"we film today. |400 okay nice", "content content content content content"},
       // Cues and other speakers.
       {"okay go now. we film. today", "off_camera off_camera off_camera content content content"},
       {"we film okay", "content content content"},
