@@ -1,4 +1,5 @@
 #include "enforce_frame.hpp"
+#include "parts_of_lines.hpp"
 #include "speaker_checks.hpp"
 #include "unfinished_lines.hpp"
 
@@ -136,12 +137,15 @@ std::vector<Range> Frame::ranges() const {
 Enforced enforce_flagged(std::span<const WordView> words, std::span<const Range> ranges) {
   Frame frame(words, ranges);
   Enforced out;
-  // The passes that repair flagged runs, keep the last complete take of a
-  // line and put back parts of lines take their places in the fixed order
-  // around these.
+  // The flagged-run repairs, the on-topic lines and the takes of one line
+  // take their places before the unfinished lines; the flagged records keep
+  // the order the passes make them in.
+  carried_openings(frame, out);
+  last_words_gone_on(frame, out);
   unfinished_lines(frame, out);
   hesitation_fillers(frame, out);
   restarted_openings(frame, out);
+  whole_finished_lines(frame, out);
   other_speakers(frame, out);
   quiet_asides(frame, out);
   muttered_fragments(frame, out);
