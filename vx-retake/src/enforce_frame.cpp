@@ -1,4 +1,5 @@
 #include "enforce_frame.hpp"
+#include "on_topic_lines.hpp"
 #include "parts_of_lines.hpp"
 #include "speaker_checks.hpp"
 #include "unfinished_lines.hpp"
@@ -137,9 +138,10 @@ std::vector<Range> Frame::ranges() const {
 Enforced enforce_flagged(std::span<const WordView> words, std::span<const Range> ranges) {
   Frame frame(words, ranges);
   Enforced out;
-  // The flagged-run repairs, the on-topic lines and the takes of one line
-  // take their places before the unfinished lines; the flagged records keep
-  // the order the passes make them in.
+  // The flagged-run repairs come first and the takes of one line before the
+  // unfinished lines; the flagged records keep the order the passes make
+  // them in.
+  on_topic_lines(frame, out);
   carried_openings(frame, out);
   last_words_gone_on(frame, out);
   unfinished_lines(frame, out);
