@@ -1,4 +1,5 @@
 #include "enforce_frame.hpp"
+#include "flagged_runs.hpp"
 #include "on_topic_lines.hpp"
 #include "parts_of_lines.hpp"
 #include "speaker_checks.hpp"
@@ -138,9 +139,9 @@ std::vector<Range> Frame::ranges() const {
 Enforced enforce_flagged(std::span<const WordView> words, std::span<const Range> ranges) {
   Frame frame(words, ranges);
   Enforced out;
-  // The flagged-run repairs come first and the takes of one line before the
-  // unfinished lines; the flagged records keep the order the passes make
-  // them in.
+  // The takes of one line take their place before the unfinished lines; the
+  // flagged records keep the order the passes make them in.
+  flagged_run_repairs(frame, out);
   on_topic_lines(frame, out);
   carried_openings(frame, out);
   last_words_gone_on(frame, out);
