@@ -3,6 +3,7 @@
 #include "on_topic_lines.hpp"
 #include "parts_of_lines.hpp"
 #include "speaker_checks.hpp"
+#include "takes_of_line.hpp"
 #include "unfinished_lines.hpp"
 
 #include <map>
@@ -139,12 +140,14 @@ std::vector<Range> Frame::ranges() const {
 Enforced enforce_flagged(std::span<const WordView> words, std::span<const Range> ranges) {
   Frame frame(words, ranges);
   Enforced out;
-  // The takes of one line take their place before the unfinished lines; the
-  // flagged records keep the order the passes make them in.
+  // The gathering of every take of a line takes its place before the
+  // unfinished lines; the flagged records keep the order the passes make
+  // them in.
   flagged_run_repairs(frame, out);
   on_topic_lines(frame, out);
   carried_openings(frame, out);
   last_words_gone_on(frame, out);
+  earlier_and_broken_takes(frame, out);
   unfinished_lines(frame, out);
   hesitation_fillers(frame, out);
   restarted_openings(frame, out);

@@ -29,6 +29,7 @@ class Frame {
   const WordView& word(std::size_t p) const { return words_[p]; }
   const std::string& norm(std::size_t p) const { return norm_[p]; }
   Label& label(std::size_t p) { return label_[p]; }
+  Label label(std::size_t p) const { return label_[p]; }
   std::string& note(std::size_t p) { return note_[p]; }
   std::optional<std::uint32_t> main_speaker() const { return main_; }
   std::optional<std::uint32_t> speaker(std::size_t p) const { return filled_[p]; }
