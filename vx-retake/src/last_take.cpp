@@ -214,7 +214,7 @@ void finished_sentences(TakeWork& w) {
   }
 }
 
-void other_speakers(TakeWork& w, const std::vector<std::size_t>& spoken) {
+void speaker_runs(TakeWork& w, const std::vector<std::size_t>& spoken) {
   if (!w.main) return;
   for (std::size_t e = 0; e < spoken.size();) {
     if (!w.other_speaker(spoken[e])) {
@@ -270,7 +270,7 @@ void other_speakers(TakeWork& w, const std::vector<std::size_t>& spoken) {
   }
 }
 
-void muttered_fragments(TakeWork& w, const std::vector<std::size_t>& spoken) {
+void mutter_fragments(TakeWork& w, const std::vector<std::size_t>& spoken) {
   for (std::size_t e = 0; e < spoken.size();) {
     std::size_t end = e;
     while (end + 1 < spoken.size() && w.words[spoken[end]].pause_after_ms < kFragmentPauseMs) ++end;
@@ -341,8 +341,8 @@ Enforced enforce_with_takes(std::span<const WordView> words, std::span<const Ran
   std::vector<std::size_t> spoken;
   for (std::size_t k = 0; k < words.size(); ++k)
     if (!w.norm[k].empty()) spoken.push_back(k);
-  other_speakers(w, spoken);
-  muttered_fragments(w, spoken);
+  speaker_runs(w, spoken);
+  mutter_fragments(w, spoken);
 
   for (std::size_t k = 0; k < words.size(); ++k)
     regroup::extend(w.out.ranges, words[k].i, w.label[k], w.note[k]);

@@ -19,7 +19,7 @@ std::vector<std::string> norms_at(const Frame& f, std::span<const std::size_t> a
   return out;
 }
 
-std::string joined(const std::vector<std::string>& words) {
+std::string words_joined(const std::vector<std::string>& words) {
   std::string out;
   for (std::size_t k = 0; k < words.size(); ++k) out += (k ? " " : "") + words[k];
   return out;
@@ -93,7 +93,7 @@ void carried_openings(Frame& f, Enforced& out) {
         {f.word(s).i, f.word(e).i, "check: part of this finished line was cut; kept whole"});
     out.notes.push_back(fmt::format(
         "kept \"{}\": the kept rest of the sentence carries it on, and nothing retakes it",
-        joined(c)));
+        words_joined(c)));
   }
 }
 
