@@ -82,7 +82,7 @@ TEST(KeptFrames, OutputTimesMatchTheChainFrameForFrame) {
   for (int i = 0; i < 30; ++i) frames.push_back(i * 512);
   const auto p = plan({{0, 3072}, {6144, 9216}}, {{1, 2, 3200}, {2, 1, 1600}});
   const std::vector<std::int64_t> expected{0,    512,  1024, 1536, 2048, 2560,  // keep 0
-                                           3072, 3584,                        // gap
+                                           3072, 3584,                          // gap
                                            4096, 4608, 5120, 5632, 6144, 6656,  // keep 1
                                            7168};
   EXPECT_EQ(video::output_frame_times(p, v, frames), expected);
@@ -146,8 +146,9 @@ TEST(KeptFrames, StillPicturesDrawOnTheSourceTimeline) {
   EXPECT_EQ(mlabel, "[still0_m0]");
   EXPECT_TRUE(merged.starts_with("movie=filename='/p/clip.mp4':seek_point=0.000000,"));
   EXPECT_NE(merged.find("pad=48:64:0:0:color=black@0,transpose=clock,"), std::string::npos);
-  EXPECT_TRUE(merged.ends_with("[0:v][still0_mp0]overlay=x=0:y=0:eof_action=repeat:format=yuv420:"
-                               "enable='between(t,0.983333,1.983333)'[still0_m0];"));
+  EXPECT_TRUE(
+      merged.ends_with("[0:v][still0_mp0]overlay=x=0:y=0:eof_action=repeat:format=yuv420:"
+                       "enable='between(t,0.983333,1.983333)'[still0_m0];"));
 }
 
 }  // namespace kept_frames_test
