@@ -174,6 +174,19 @@ std::vector<std::string> main_pass_args(const RenderRequest& r, RenderKind kind,
   return a;
 }
 
+RenderKind render_kind(const RenderRequest& r, std::vector<std::string>& notes) {
+  const RenderKind kind = unpack_choice(r.choice).kind;
+  if (kind != RenderKind::SocialHdr || !r.media.video) return kind;
+  if (hdr_class(*r.media.video) == HdrClass::Sdr) return RenderKind::Social;
+  if (!r.clip_colors.empty()) {
+    notes.emplace_back(
+        "Colour adjustments are made in SDR, so this HEVC export was converted to SDR instead of "
+        "keeping HDR.");
+    return RenderKind::Social;
+  }
+  return kind;
+}
+
 std::expected<Rendered, RenderError> render_once(const RenderRequest& r, bool fast_zoom,
                                                  std::optional<std::string>& fast_zoom_reason) {
   (void)fast_zoom;
@@ -187,21 +200,10 @@ std::expected<Rendered, RenderError> render_once(const RenderRequest& r, bool fa
   const VideoInfo& v = *r.media.video;
   const std::uint32_t rate = r.plan.source_rate.get();
   const double seconds = double(r.audio_samples) / double(rate);
-  const bool hdr = hdr_class(v) != HdrClass::Sdr;
   std::vector<std::string> notes;
 
-  Choice choice = unpack_choice(r.choice);
-  if (choice.kind == RenderKind::SocialHdr) {
-    if (!hdr) {
-      choice.kind = RenderKind::Social;
-    } else if (!r.clip_colors.empty()) {
-      choice.kind = RenderKind::Social;
-      notes.emplace_back(
-          "Colour adjustments are made in SDR, so this HEVC export was converted to SDR instead "
-          "of keeping HDR.");
-    }
-  }
-  const RenderKind kind = choice.kind;
+  const Choice choice = unpack_choice(r.choice);
+  const RenderKind kind = render_kind(r, notes);
   const std::uint32_t packed = (r.choice & 0x00ffffffu) | (std::uint32_t(kind) << 24);
 
   auto enc = encoder(packed, v, r.media, seconds);

@@ -175,4 +175,23 @@ TEST(Choice, PacksAndClampsTheCrop) {
   EXPECT_EQ(video::hdr_class(v), video::HdrClass::Hlg);
 }
 
+TEST(Choice, ASocialFileKeepsHdrOnlyFromAnHdrSourceWithoutColourAdjustments) {
+  struct Case {
+    Hdr hdr;
+    bool colours;
+    video::RenderKind kind;
+    std::size_t notes;
+  } cases[] = {{Hdr::Sdr, false, video::RenderKind::Social, 0},
+               {Hdr::Sdr, true, video::RenderKind::Social, 0},
+               {Hdr::Hlg, false, video::RenderKind::SocialHdr, 0},
+               {Hdr::Pq, true, video::RenderKind::Social, 1}};
+  for (const auto& c : cases) {
+    auto r = request(video::RenderKind::SocialHdr, c.hdr);
+    if (c.colours) r.clip_colors = {{"/luts/a.cube", {0, 1}}};
+    std::vector<std::string> notes;
+    EXPECT_EQ(video::render_kind(r, notes), c.kind);
+    EXPECT_EQ(notes.size(), c.notes);
+  }
+}
+
 }  // namespace graph_test

@@ -172,6 +172,19 @@ TEST(Render, SocialFileIsTallWithBurnedCaptionsAndAudioAt48k) {
   EXPECT_GT(std::stoi(text.substr(at + 5)), 200);  // gap frames are black but for the caption
 }
 
+TEST(Render, PreviewRendersToAVerifiedFile) {
+  Job job;
+  prepare(job);
+  auto& r = job.request;
+  r.output = job.dir / "preview.mp4";
+  r.choice = video::pack_choice({0, false, video::RenderKind::Preview});
+  auto done = video::render(r);
+  ASSERT_TRUE(done) << done.error().message();
+  EXPECT_EQ(done->frames, 70u);
+  EXPECT_TRUE(fs::exists(r.work_dir / "filtergraph.txt"));
+  EXPECT_TRUE(fs::exists(r.output));
+}
+
 TEST(Render, AnExistingOutputIsNeverReplaced) {
   Job job;
   prepare(job);

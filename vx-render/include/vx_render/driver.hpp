@@ -32,6 +32,10 @@ std::vector<std::string> main_pass_args(const RenderRequest& request, RenderKind
                                         const std::vector<std::string>& encoder_args,
                                         const std::filesystem::path& part);
 
+// The kind a request renders as: a social file keeping HDR is made in SDR
+// when the source is SDR (silently) or carries colour adjustments (noted).
+RenderKind render_kind(const RenderRequest& request, std::vector<std::string>& notes);
+
 // `fast_zoom_reason` is set only when the fast zoom failed.
 std::expected<Rendered, RenderError> render_once(const RenderRequest& request, bool fast_zoom,
                                                  std::optional<std::string>& fast_zoom_reason);
