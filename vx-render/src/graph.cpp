@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "vx_render/kept_frames.hpp"
+#include "vx_render/support.hpp"
 
 namespace vx_render::video {
 namespace {
@@ -49,7 +50,6 @@ std::string prescaled(const std::string& chain, std::uint32_t src_w, std::uint32
 
 std::expected<Graph, RenderError> assemble_graph(const RenderRequest& r, RenderKind kind,
                                                  double seconds, std::vector<std::string>& notes) {
-  (void)seconds;
   const VideoInfo& v = *r.media.video;
   const bool hdr = hdr_class(v) != HdrClass::Sdr;
   const bool colours = !r.clip_colors.empty() && kind != RenderKind::Preview;
@@ -61,7 +61,7 @@ std::expected<Graph, RenderError> assemble_graph(const RenderRequest& r, RenderK
 
   std::optional<std::filesystem::path> source;
   if (!r.originals) source = r.media.path;
-  g.text = kept_frames_chain(r.plan, v, source);
+  g.text = kept_frames_chain(r.plan, v, source, r.from_sdr_lut);
   if (!r.plan.keeps.empty() && source) {
     bool back = false;
     for (std::size_t i = 1; i < r.plan.keeps.size(); ++i)
@@ -113,9 +113,30 @@ std::expected<Graph, RenderError> assemble_graph(const RenderRequest& r, RenderK
   }
   std::string captions;
   if (r.subtitles) {
-    captions = r.subtitles->chain();
     auto files = r.subtitles->files();
     g.files.insert(g.files.end(), files.begin(), files.end());
+    if (keep_hdr && hdr) {
+      // Drawn in SDR on a transparent canvas, then lifted to the source's
+      // transfer through the caption colour table.
+      const bool pq = hdr_class(v) == HdrClass::Pq;
+      std::optional<std::filesystem::path> lut;
+      if (r.from_sdr_lut) lut = r.from_sdr_lut(pq);
+      if (!lut)
+        return std::unexpected(RenderError(RenderError::Io{
+            "writing the caption colour LUT", std::make_error_code(std::errc::io_error),
+            std::filesystem::temp_directory_path()}));
+      g.files.push_back(*lut);
+      captions = fmt::format(
+          "[hdrb];color=c=black@0:s={}x{}:r={}:d={:.3f},format=rgba,subtitles=filename='{}':"
+          "fontsdir='{}':alpha=1,lut3d=file='{}':interp=tetrahedral,scale=out_color_matrix=bt2020:"
+          "out_range=limited,format=yuva420p10le[hdrs];[hdrb][hdrs]overlay=x=0:y=0:format="
+          "yuv420p10:"
+          "eof_action=pass",
+          r.frame.width, r.frame.height, frame_rate_text(v.avg_frame_rate), seconds + 1,
+          filter_path(r.subtitles->ass), filter_path(r.subtitles->fonts), filter_arg(*lut));
+    } else {
+      captions = r.subtitles->chain();
+    }
   }
   chain += r.frame.cover(tail, choice.crop_permille) + captions + "," +
            graph_social_format(v, keep_hdr) + "[v]";

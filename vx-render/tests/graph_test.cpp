@@ -100,6 +100,30 @@ TEST(Graph, SocialAndPreviewChains) {
   EXPECT_TRUE(joined->text.starts_with("[src]select=")) << joined->text;
 }
 
+TEST(Graph, HdrCaptionsAreLiftedThroughTheCaptionTable) {
+  std::vector<std::string> notes;
+  auto r = request(video::RenderKind::SocialHdr, Hdr::Hlg);
+  r.media.video->avg_frame_rate = vx_core::rational::Rational::make(30, 1).value();
+  r.subtitles = video::Subtitles{};
+  r.subtitles->ass = "/c/a.ass";
+  r.subtitles->fonts = "/c/fonts";
+  auto none = video::assemble_graph(r, video::RenderKind::SocialHdr, 2, notes);
+  ASSERT_FALSE(none);
+  EXPECT_TRUE(none.error().message().starts_with("[rendering] writing the caption colour LUT: "))
+      << none.error().message();
+
+  r.from_sdr_lut = [](bool pq) {
+    return std::optional<std::filesystem::path>(pq ? "/l/pq:1.cube" : "/l/hlg:1.cube");
+  };
+  auto lifted = video::assemble_graph(r, video::RenderKind::SocialHdr, 2.5, notes);
+  ASSERT_TRUE(lifted) << lifted.error().message();
+  EXPECT_NE(lifted->text.find("[hdrb];color=c=black@0:s=1080x1920:r=30/1:d=3.500,format=rgba,"
+                              "subtitles=filename='/c/a.ass':fontsdir='/c/fonts':alpha=1,lut3d="
+                              "file='/l/hlg\\\\:1.cube':interp=tetrahedral,"),
+            std::string::npos)
+      << lifted->text;
+}
+
 TEST(Graph, PrescaleGoesBeforeTheFirstColourScale) {
   const std::string chain = "[cat]a,scale=in_color_matrix=bt2020,";
   EXPECT_EQ(video::prescaled(chain, 3840, 2160, 1920, 1080),

@@ -16,6 +16,7 @@
 #include "vx_render/captions.hpp"
 #include "vx_render/color_chain.hpp"
 #include "vx_render/filters.hpp"
+#include "vx_render/kept_frames.hpp"
 #include "vx_render/orientation.hpp"
 
 namespace vx_render::video {
@@ -68,6 +69,8 @@ struct RenderRequest {
   OutFrame frame;
   bool blank_picture = false;
   ToneMapping tone;  // for HDR sources rendered in SDR
+  // SDR pictures and captions lifted into an HDR source's transfer.
+  FromSdrLut from_sdr_lut;
 };
 
 struct Rendered {
