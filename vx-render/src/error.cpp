@@ -9,7 +9,7 @@ std::string RenderError::message() const {
   struct Text {
     std::string operator()(const Media& m) const { return m.source->message(); }
     std::string operator()(const Io& e) const {
-      return fmt::format("[rendering] {}: {}: {}", display(e.path), e.what,
+      return fmt::format("[rendering] {}: {}: {}", e.what, display(e.path),
                          vx_media::error::system_error_text(e.source));
     }
     std::string operator()(const Message& m) const { return "[rendering] " + m.message; }

@@ -80,9 +80,9 @@ TEST(OrientationChain, ToneTableFailureStopsTheRender) {
   std::vector<std::string> notes;
   auto o = video::orientation_chain(source(0, Hdr::Pq), true, false, false, notes, tables(""));
   ASSERT_FALSE(o);
-  EXPECT_EQ(o.error().message(),
-            "[rendering] " + std::filesystem::temp_directory_path().string() +
-                ": writing the tone-mapping LUT: No space left on device (os error 28)");
+  EXPECT_EQ(o.error().message(), "[rendering] writing the tone-mapping LUT: " +
+                                     std::filesystem::temp_directory_path().string() +
+                                     ": No space left on device (os error 28)");
   EXPECT_TRUE(notes.empty());
 }
 
