@@ -48,21 +48,6 @@ std::string filter_path(const std::filesystem::path& path) {
   return out;
 }
 
-std::string filter_arg(const std::filesystem::path& path) {
-  std::string out;
-  for (char c : path.string()) {
-    if (c == '\\')
-      out += '/';
-    else if (c == ':')
-      out += "\\\\:";
-    else if (c == '\'')
-      out += "\\\\\\'";
-    else
-      out += c;
-  }
-  return out;
-}
-
 std::string balanced_join(const std::vector<std::string>& terms, char op,
                           const std::string& default_text) {
   if (terms.empty()) return default_text;

@@ -133,7 +133,7 @@ std::expected<Graph, RenderError> assemble_graph(const RenderRequest& r, RenderK
           "yuv420p10:"
           "eof_action=pass",
           r.frame.width, r.frame.height, frame_rate_text(v.avg_frame_rate), seconds + 1,
-          filter_path(r.subtitles->ass), filter_path(r.subtitles->fonts), filter_arg(*lut));
+          filter_path(r.subtitles->ass), filter_path(r.subtitles->fonts), filter_path(*lut));
     } else {
       captions = r.subtitles->chain();
     }

@@ -162,7 +162,7 @@ std::pair<std::string, std::string> pictures_chain(const EditPlan& plan, const V
       if (auto lut = from_sdr_lut(pq))
         colour = fmt::format(
             "lut3d=file='{}':interp=tetrahedral,scale=out_color_matrix=bt2020:out_range=limited",
-            filter_arg(*lut));
+            filter_path(*lut));
     }
     const std::string pix = video.pix_fmt.value_or("yuv420p");
     const bool deep = pix.find("10") != std::string::npos || pix.find("12") != std::string::npos ||

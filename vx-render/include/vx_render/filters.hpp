@@ -27,10 +27,6 @@ using vx_core::schema::plan::EditPlan;
 // reader, and a quote leaves the quotes to hand it over escaped for both.
 std::string filter_path(const std::filesystem::path& path);
 
-// A path for a "lut3d=file='…'" option: forward slashes, colons and
-// apostrophes escaped the way that option is read.
-std::string filter_arg(const std::filesystem::path& path);
-
 // `default_text` for no term, the term itself for one, else "(" left op right ")" with
 // the first n / 2 terms on the left.
 std::string balanced_join(const std::vector<std::string>& terms, char op,
