@@ -119,7 +119,7 @@ TEST(Graph, HdrCaptionsAreLiftedThroughTheCaptionTable) {
   ASSERT_TRUE(lifted) << lifted.error().message();
   EXPECT_NE(lifted->text.find("[hdrb];color=c=black@0:s=1080x1920:r=30/1:d=3.500,format=rgba,"
                               "subtitles=filename='/c/a.ass':fontsdir='/c/fonts':alpha=1,lut3d="
-                              "file='/l/hlg\\\\:1.cube':interp=tetrahedral,"),
+                              "file='/l/hlg\\:1.cube':interp=tetrahedral,"),
             std::string::npos)
       << lifted->text;
 }
