@@ -31,17 +31,6 @@ Biquad::Biquad(std::uint32_t rate, double hz, double two_q, bool high) {
   nb0_ = b0 / a0, nb1_ = b1 / a0, nb2_ = b0 / a0, na1_ = a1 / a0, na2_ = a2 / a0;
 }
 
-void Biquad::run(std::span<double> x) {
-  for (double& v : x) {
-    double y = nb0_ * v + nb1_ * x1_ + nb2_ * x2_ - na1_ * y1_ - na2_ * y2_;
-    x2_ = x1_;
-    x1_ = v;
-    y2_ = y1_;
-    y1_ = y;
-    v = y;
-  }
-}
-
 Biquad Biquad::highpass(std::uint32_t rate, double hz, double q) {
   return Biquad(rate, hz, 2.0 * q, true);
 }
@@ -57,47 +46,39 @@ std::vector<Biquad> Biquad::bandpass(std::uint32_t rate, std::uint32_t low_hz,
 }
 
 RmsStream::RmsStream(std::uint64_t total, std::size_t hop, std::size_t win)
-    : total_(total), hop_(hop), win_(win), half_(win / 2) {
+    : total_(total), hop_(hop), win_(win), half_(win / 2), frames_(0) {
   if (hop == 0 || win == 0) {
     std::fputs("assertion failed: hop > 0 && win > 0\n", stderr);
     std::abort();
   }
-  out_.reserve(static_cast<std::size_t>((total + hop - 1) / hop));
+  frames_ = (total + hop - 1) / hop;
+  starts_.resize(static_cast<std::size_t>(frames_));
+  ends_.resize(static_cast<std::size_t>(frames_));
 }
 
-// Two running sums follow each window's start and end; both only move
-// forward, so they are the sums a full prefix array would hold, added in the
-// same order, while only the samples between them are kept.
-void RmsStream::push(std::span<const double> samples) {
-  for (double v : samples) {
-    pending_.push_back(v);
-    sum_end_ = sum_end_ + v * v;
-    ++have_;
-    emit(false);
-  }
+// One running sum, noted where each window starts and ends: the two notes
+// are what a full prefix array would hold there, added in the same order,
+// and no sample is kept.
+void RmsStream::note_marks() {
+  while (next_start_ < frames_ && start(next_start_) == at_) starts_[next_start_++] = sum_;
+  while (next_end_ < frames_ && end(next_end_) == at_) ends_[next_end_++] = sum_;
+  mark_ = std::min(next_start_ < frames_ ? start(next_start_) : total_,
+                   next_end_ < frames_ ? end(next_end_) : total_);
+  // Nothing further before the end: the rest is noted by finish.
+  if (mark_ <= at_) mark_ = ~std::uint64_t{0};
 }
 
 std::vector<float> RmsStream::finish() {
-  emit(true);
-  return std::move(out_);
-}
-
-void RmsStream::emit(bool at_end) {
-  const std::uint64_t frames = (total_ + hop_ - 1) / hop_;
-  while (out_.size() < frames) {
-    const std::uint64_t c = static_cast<std::uint64_t>(out_.size()) * hop_;
-    const std::uint64_t start = std::min<std::uint64_t>(c < half_ ? 0 : c - half_, total_);
-    const std::uint64_t end = std::min<std::uint64_t>(c + (win_ - half_), total_);
-    if (end > have_ && !at_end) return;
-    for (; at_start_ < start && !pending_.empty(); ++at_start_) {
-      const double v = pending_.front();
-      pending_.pop_front();
-      sum_start_ = sum_start_ + v * v;
-    }
-    const double energy = std::max(sum_end_ - sum_start_, 0.0);
-    out_.push_back(
-        static_cast<float>(10.0 * std::log10(energy / static_cast<double>(win_) + 1e-12)));
+  while (next_start_ < frames_) starts_[next_start_++] = sum_;
+  while (next_end_ < frames_) ends_[next_end_++] = sum_;
+  std::vector<float> out(static_cast<std::size_t>(frames_));
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    const double energy = std::max(ends_[k] - starts_[k], 0.0);
+    out[k] = static_cast<float>(10.0 * std::log10(energy / static_cast<double>(win_) + 1e-12));
   }
+  starts_ = {};
+  ends_ = {};
+  return out;
 }
 
 void highpass_section(std::span<double> x, std::uint32_t rate, double hz, double q) {

@@ -60,15 +60,18 @@ EnvelopeStream::EnvelopeStream(std::uint64_t total, std::uint32_t rate,
 }
 
 void EnvelopeStream::push(std::span<const float> samples) {
-  constexpr std::size_t kSlice = 1 << 16;
-  for (std::size_t at = 0; at < samples.size(); at += kSlice) {
-    const auto part = samples.subspan(at, std::min(kSlice, samples.size() - at));
-    slice_.assign(part.begin(), part.end());
-    highpass_.run(slice_);
-    rms_.push(slice_);
-    for (double v : slice_) filtered_.push_back(static_cast<float>(v));
-    for (auto& b : band_) b.run(slice_);
-    hf_.push(slice_);
+  // Sample by sample through the whole chain: each filter section's output
+  // is the next one's input, so one pass gives what whole-signal passes give.
+  const std::size_t at = filtered_.size();
+  filtered_.resize(at + samples.size());
+  float* kept = filtered_.data() + at;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const double h = highpass_.step(samples[i]);
+    kept[i] = static_cast<float>(h);
+    rms_.add(h);
+    double b = h;
+    for (auto& section : band_) b = section.step(b);
+    hf_.add(b);
   }
 }
 

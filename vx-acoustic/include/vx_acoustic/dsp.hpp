@@ -3,9 +3,9 @@
 // in dB and a Butterworth band filter. Filtering and summing run in 64-bit
 // floating point; stored series are 32-bit.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <utility>
 #include <vector>
@@ -52,7 +52,17 @@ class Biquad {
   // The sections of bandpass, in order.
   static std::vector<Biquad> bandpass(std::uint32_t rate, std::uint32_t low_hz,
                                       std::uint32_t high_hz);
-  void run(std::span<double> x);
+  void run(std::span<double> x) {
+    for (double& v : x) v = step(v);
+  }
+  double step(double v) {
+    const double y = nb0_ * v + nb1_ * x1_ + nb2_ * x2_ - na1_ * y1_ - na2_ * y2_;
+    x2_ = x1_;
+    x1_ = v;
+    y2_ = y1_;
+    y1_ = y;
+    return y;
+  }
 
  private:
   double nb0_ = 0, nb1_ = 0, nb2_ = 0, na1_ = 0, na2_ = 0;
@@ -64,16 +74,31 @@ class Biquad {
 class RmsStream {
  public:
   RmsStream(std::uint64_t total, std::size_t hop, std::size_t win);
-  void push(std::span<const double> samples);
+  void push(std::span<const double> samples) {
+    for (double v : samples) add(v);
+  }
+  void add(double v) {
+    if (at_ == mark_) note_marks();
+    sum_ += v * v;
+    ++at_;
+  }
   std::vector<float> finish();
 
  private:
-  void emit(bool at_end);
-  std::uint64_t total_, hop_, win_, half_;
-  std::uint64_t have_ = 0, at_start_ = 0;
-  double sum_start_ = 0.0, sum_end_ = 0.0;
-  std::deque<double> pending_;
-  std::vector<float> out_;
+  std::uint64_t start(std::uint64_t k) const {
+    const std::uint64_t c = k * hop_;
+    return std::min<std::uint64_t>(c < half_ ? 0 : c - half_, total_);
+  }
+  std::uint64_t end(std::uint64_t k) const {
+    return std::min<std::uint64_t>(k * hop_ + (win_ - half_), total_);
+  }
+  // Records the running sum where windows start or end at the current
+  // sample, and finds the next such sample.
+  void note_marks();
+  std::uint64_t total_, hop_, win_, half_, frames_;
+  std::uint64_t at_ = 0, next_start_ = 0, next_end_ = 0, mark_ = 0;
+  double sum_ = 0.0;
+  std::vector<double> starts_, ends_;
 };
 
 // One second-order high-pass section of quality q, in place, from rest.

@@ -60,7 +60,6 @@ class EnvelopeStream {
   std::vector<dsp::Biquad> band_;
   dsp::RmsStream rms_, hf_;
   std::vector<float> filtered_;
-  std::vector<double> slice_;
 };
 
 // The FFT size for a rate: the profile's size at 48 kHz scaled with the
