@@ -96,9 +96,9 @@ TEST(CornerBroll, KeysAndFiles) {
                {"cache/ab.png", false},
                {"", false}};
   for (const auto& c : cases) {
-    auto file = local_file(own("a", c.hd_url));
-    EXPECT_EQ(file.has_value(), c.local) << c.hd_url;
-    if (c.local) EXPECT_EQ(*file, fs::path(c.hd_url));
+    EXPECT_EQ(local_file(own("a", c.hd_url)),
+              c.local ? std::optional(fs::path(c.hd_url)) : std::nullopt)
+        << c.hd_url;
   }
 }
 
