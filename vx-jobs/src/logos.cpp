@@ -9,6 +9,21 @@ namespace vx_jobs::logos {
 
 namespace fs = std::filesystem;
 
+bool can_write(const Logo& logo) {
+  return logo.traced && !logo.keep_plate && !logo.white_box;
+}
+
+bool can_outline(const Logo& logo) {
+  return logo.outlined && !logo.keep_plate && !logo.white_box;
+}
+
+bool suits(const Logo& logo, vx_motion::logo_motion::Entrance entrance) {
+  using vx_motion::logo_motion::Entrance;
+  if (entrance == Entrance::Write) return can_write(logo);
+  if (entrance == Entrance::Outline) return can_outline(logo);
+  return true;
+}
+
 fs::path library_folder(const fs::path& near) {
   return near.parent_path() / "logos";
 }

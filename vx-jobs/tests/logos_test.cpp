@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <string>
 #include <vector>
 
@@ -107,6 +109,33 @@ TEST(LogoLibrary, StaleLogosArePreparedAgain) {
   }
 }
 
+TEST(LogoLibrary, WhatALogoCanBeDrawnWith) {
+  const struct {
+    bool traced, outlined, keep_plate, white_box;
+    bool write, outline;
+  } cases[] = {
+      {false, false, false, false, false, false}, {true, false, false, false, true, false},
+      {false, true, false, false, false, true},   {true, true, true, false, false, false},
+      {true, true, false, true, false, false},
+  };
+  for (const auto& c : cases) {
+    Logo logo = bare_logo();
+    logo.traced = c.traced;
+    logo.outlined = c.outlined;
+    logo.keep_plate = c.keep_plate;
+    logo.white_box = c.white_box;
+    const std::string row =
+        fmt::format("{} {} {} {}", c.traced, c.outlined, c.keep_plate, c.white_box);
+    EXPECT_EQ(can_write(logo), c.write) << row;
+    EXPECT_EQ(can_outline(logo), c.outline) << row;
+    EXPECT_EQ(suits(logo, lm::Entrance::Write), c.write) << row;
+    EXPECT_EQ(suits(logo, lm::Entrance::Outline), c.outline) << row;
+    for (auto e : {lm::Entrance::Wipe, lm::Entrance::Slide, lm::Entrance::Pop, lm::Entrance::Fade,
+                   lm::Entrance::Zoom, lm::Entrance::Rise})
+      EXPECT_TRUE(suits(logo, e)) << row;
+  }
+}
+
 using LogoFiles = support::TempDir;
 
 TEST_F(LogoFiles, SavedAndLoadedBack) {
@@ -127,8 +156,8 @@ TEST_F(LogoFiles, SavedAndLoadedBack) {
 // so that saving the empty one cannot lose the logos it lists.
 TEST_F(LogoFiles, AnUnreadableLibraryIsKept) {
   const fs::path folder = dir_ / "logos";
-  for (const std::string damaged : {std::string(""), std::string("not json"),
-                                    support::with(kBare, R"("added":1700000000,)", "")}) {
+  for (const std::string& damaged : {std::string(""), std::string("not json"),
+                                     support::with(kBare, R"("added":1700000000,)", "")}) {
     const std::string text = R"({"logos":[)" + damaged + "]}";
     support::write(folder / "library.json", damaged.empty() ? "" : text);
     EXPECT_EQ(load(folder), Library{}) << damaged;

@@ -62,6 +62,15 @@ inline bool needs_preparing(const Logo& logo) {
   return logo.prep <= kStalePrep;
 }
 
+// What a logo can be drawn with: writing needs traced strokes, an outline
+// needs the outline picture, and neither works over a kept plate or where
+// the white version would be a solid box; a wipe always works.
+bool can_write(const Logo& logo);
+bool can_outline(const Logo& logo);
+// Whether an entrance motion suits the logo: "write" as writing, "outline"
+// as an outline, every other entrance always.
+bool suits(const Logo& logo, vx_motion::logo_motion::Entrance entrance);
+
 struct Library {
   std::vector<Folder> folders;
   std::vector<Logo> logos;
