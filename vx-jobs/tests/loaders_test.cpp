@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using Loaders = TempDir;
 
 TEST_F(Loaders, EveryRowFollowsItsPolicy) {
-  EXPECT_EQ(loader_walk::walk_table(table(), dir_), 40u);
+  EXPECT_EQ(loader_walk::walk_table(table(), dir_), 47u);
 }
 
 TEST_F(Loaders, TypedLoadsAndKeys) {

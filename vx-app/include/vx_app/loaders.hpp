@@ -17,6 +17,8 @@ namespace rows {
 extern const Row undo_history;
 extern const Row approval;
 extern const Row strength_steps;
+// The Corner geometry, in the job's "corner" stage folder.
+extern const Row corner_geometry;
 }  // namespace rows
 
 std::span<const Row* const> table();

@@ -1,6 +1,7 @@
 // The application's job-folder loaders: one row per owner and policy.
 
 #include "vx_app/approve_json.hpp"
+#include "vx_app/corner_json.hpp"
 #include "vx_app/history_json.hpp"
 #include "vx_app/loaders.hpp"
 #include "vx_app/motion_json.hpp"
@@ -28,6 +29,13 @@ const Row strength_steps{"StrengthSteps",
                          Policy::empty,
                          false,
                          &vx_core::record::kind_of<motion::StrengthSteps>};
+// A geometry that does not read is set aside and worked out again.
+const Row corner_geometry{"SavedGeometry",
+                          "geometry_{key}.json in the job's stage folder \"corner\"",
+                          "corner::load_user_file",
+                          Policy::set_aside,
+                          false,
+                          &vx_core::record::kind_of<corner::SavedGeometry>};
 }  // namespace rows
 
 std::span<const Row* const> table() {
@@ -35,6 +43,7 @@ std::span<const Row* const> table() {
       &rows::undo_history,
       &rows::approval,
       &rows::strength_steps,
+      &rows::corner_geometry,
   };
   return all;
 }

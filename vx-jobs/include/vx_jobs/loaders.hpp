@@ -102,6 +102,13 @@ extern const Row music_edits;
 // The user's libraries, beside the data folder.
 extern const Row music_library;
 extern const Row broll_library;
+extern const Row logo_library;
+extern const Row corner_backgrounds;
+extern const Row corner_broll_plan;
+extern const Row corner_broll_edits;
+extern const Row corner_cut;
+extern const Row portrait_setting;
+extern const Row portrait_made;
 extern const Row real_corpus;
 extern const Row motion_edits;
 extern const Row sound_edits;

@@ -19,6 +19,11 @@
 #include "vx_jobs/edits_json.hpp"
 #include "vx_jobs/layers_json.hpp"
 #include "vx_jobs/loaders.hpp"
+#include "vx_jobs/logos_json.hpp"
+#include "vx_jobs/corner/backgrounds_json.hpp"
+#include "vx_jobs/corner/broll_json.hpp"
+#include "vx_jobs/corner/cutout_json.hpp"
+#include "vx_jobs/portrait_json.hpp"
 #include "vx_jobs/music_json.hpp"
 #include "vx_jobs/motion_json.hpp"
 #include "vx_jobs/photos_json.hpp"
@@ -191,6 +196,57 @@ const Row broll_library{"Library",
                         Policy::empty,
                         false,
                         kind<broll_library::Library>};
+// A damaged logo library is set aside: the next logo change writes the file
+// again and must not replace the logos it still lists.
+const Row logo_library{"Library",
+                       "library.json in the logos folder",
+                       "logos::load",
+                       Policy::empty,
+                       false,
+                       kind<logos::Library>};
+// The user's chosen backgrounds are set aside when damaged: the next change
+// writes the file again.
+const Row corner_backgrounds{"Saved",
+                             "backgrounds.json in the job's user stage \"review\"",
+                             "corner::backgrounds::load",
+                             Policy::empty,
+                             false,
+                             kind<corner::backgrounds::Saved>};
+// A plan that does not read is planned again.
+const Row corner_broll_plan{"Plan",
+                            "broll_{key}.json in the work folder's \"corner\"",
+                            "corner::broll::load_plan",
+                            Policy::absent,
+                            false,
+                            kind<corner::broll::Plan>};
+// The user's block edits are set aside when damaged: the next edit writes
+// the file again.
+const Row corner_broll_edits{"Edits",
+                             "broll.json in the job's user stage \"review\"",
+                             "corner::broll::load_edits",
+                             Policy::empty,
+                             false,
+                             kind<corner::broll::Edits>};
+// A cut-out whose description does not read is cut again.
+const Row corner_cut{"Cut",
+                     "cut.json in the folder \"cut_{key}\" of the work folder's \"corner\"",
+                     "corner::cutout::load",
+                     Policy::absent,
+                     false,
+                     kind<corner::cutout::Cut>};
+const Row portrait_setting{"Setting",
+                           "portrait.json in the job's user stage \"review\"",
+                           "portrait::saved",
+                           Policy::set_aside,
+                           false,
+                           kind<portrait::Setting>};
+// Masks whose description does not read are made again.
+const Row portrait_made{"Made",
+                        "{key}.json in the work folder's \"portrait\"",
+                        "portrait::ready",
+                        Policy::absent,
+                        false,
+                        kind<portrait::Made>};
 // The owner's verdicts outlive any job: a damaged file is set aside before
 // the next verdict writes the corpus again.
 const Row real_corpus{"Corpus",
@@ -282,6 +338,13 @@ std::span<const Row* const> table() {
       &rows::music_edits,
       &rows::music_library,
       &rows::broll_library,
+      &rows::logo_library,
+      &rows::corner_backgrounds,
+      &rows::corner_broll_plan,
+      &rows::corner_broll_edits,
+      &rows::corner_cut,
+      &rows::portrait_setting,
+      &rows::portrait_made,
       &rows::real_corpus,
       &rows::motion_edits,
       &rows::sound_edits,
