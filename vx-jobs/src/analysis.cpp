@@ -178,7 +178,7 @@ std::expected<Acoustic, JobError> acoustic_analysis(
   auto span = vx_core::timing::span("acoustic: write arrays + waveform");
   const auto hop = static_cast<std::int64_t>(env.hop);
   const auto spectral_hop = static_cast<std::int64_t>(env.spectra.hop);
-  std::vector<float> gate(ta.vad_gate.begin(), ta.vad_gate.end());
+  std::vector<float> gate = gate_values(ta.vad_gate);
   std::vector<float> peaks;
   for (auto [lo, hi] : vx_acoustic::dsp::peaks(mono->values, R, 200)) {
     peaks.push_back(lo);
@@ -217,6 +217,13 @@ std::string JobError::message() const {
     }
   };
   return std::visit(Text{}, kind_);
+}
+
+std::vector<float> gate_values(std::span<const std::uint8_t> gate) {
+  std::vector<float> out(gate.size());
+  std::transform(gate.begin(), gate.end(), out.begin(),
+                 [](std::uint8_t b) { return b != 0 ? 1.0f : 0.0f; });
+  return out;
 }
 
 std::string acoustic_params_hash(const vx_core::profile::Profile& profile) {

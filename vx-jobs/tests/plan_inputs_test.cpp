@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "vx_jobs/analysis.hpp"
 #include "vx_jobs/plan_inputs.hpp"
 
 namespace plan_inputs_test {
@@ -122,6 +123,14 @@ TEST(PlanEditsInputs, SwitchedOffCutsKeepTheirRangesAndPinnedEdges) {
 TEST(SoundSignals, GateAndClicks) {
   const float gate[] = {0.2f, 0.5f, 0.5001f, 1.0f, std::nanf("")};
   EXPECT_EQ(vx_jobs::plan::gate_mask(gate), (vx_acoustic::track::Mask{0, 0, 1, 1, 0}));
+
+  // The analysis stage stores any open byte as 1.0, which planning reads back
+  // as voiced.
+  const std::uint8_t bytes[] = {0, 1, 255};
+  const auto stored = vx_jobs::analyze::gate_values(bytes);
+  EXPECT_EQ(stored, (std::vector<float>{0.0f, 1.0f, 1.0f}));
+  EXPECT_EQ(vx_jobs::plan::gate_mask(stored), (vx_acoustic::track::Mask{0, 1, 1}));
+  EXPECT_TRUE(vx_jobs::analyze::gate_values({}).empty());
 
   const std::vector<Region> regions = {{{0}, {10}, RegionKind::Click},
                                        {{10}, {90}, RegionKind::Speech},
