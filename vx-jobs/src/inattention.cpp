@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "vx_jobs/retake_requests.hpp"
+#include "vx_retake/prompt.hpp"
 #include "vx_retake/rules.hpp"
 #include "vx_transcribe/words.hpp"
 
@@ -86,7 +86,7 @@ std::vector<vx_plan::planner::CutRequest> inattention_requests(
   const auto on_topic = on_topic_spans(words, ranges);
   for (const auto& stretch : looking_away_stretches(track.events)) {
     std::vector<std::string_view> names;
-    for (auto k : stretch.kinds) names.push_back(vx_jobs::retake::evidence_name(k));
+    for (auto k : stretch.kinds) names.push_back(vx_retake::prompt::short_kind_name(k));
     const std::string vision_note = fmt::format("vision: {}", fmt::join(names, ", "));
     auto spans = speech_in(on_topic, stretch.start, stretch.end, pad);
     spans.emplace_back(stretch.end, stretch.end);

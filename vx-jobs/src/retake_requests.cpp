@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "vx_retake/prompt.hpp"
+
 namespace vx_jobs::retake {
 
 using vx_core::schema::transcript::Word;
@@ -53,29 +55,9 @@ std::vector<VisualKind> range_visual_kinds(
   return out;
 }
 
-std::string_view evidence_name(VisualKind kind) {
-  switch (kind) {
-    case VisualKind::Animal:
-      return "animal";
-    case VisualKind::ExtraPerson:
-      return "person";
-    case VisualKind::FaceMissing:
-      return "noface";
-    case VisualKind::FaceAway:
-      return "away";
-    case VisualKind::HandToLens:
-      return "hand";
-    case VisualKind::FrameChange:
-      return "jump";
-    case VisualKind::Intrusion:
-      return "enter";
-  }
-  return "";
-}
-
 std::vector<std::string_view> visual_kind_names(const std::set<VisualKind>& kinds) {
   std::vector<std::string_view> out;
-  for (auto k : kinds) out.push_back(evidence_name(k));
+  for (auto k : kinds) out.push_back(vx_retake::prompt::short_kind_name(k));
   return out;
 }
 

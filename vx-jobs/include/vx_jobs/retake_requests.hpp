@@ -41,7 +41,6 @@ std::pair<std::int64_t, std::int64_t> narrowed_span(std::span<const WordRef> fre
 std::vector<vx_core::schema::visual::VisualKind> range_visual_kinds(
     std::uint32_t first, std::uint32_t last,
     const std::map<std::uint32_t, std::vector<vx_core::schema::visual::VisualKind>>& seen);
-std::string_view evidence_name(vx_core::schema::visual::VisualKind kind);
 std::vector<std::string_view> visual_kind_names(
     const std::set<vx_core::schema::visual::VisualKind>& kinds);
 
