@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vx_retake/prompt.hpp"
+#include "vx_retake/voice.hpp"
 
 namespace vx_jobs::retake {
 
@@ -59,6 +60,52 @@ std::vector<std::string_view> visual_kind_names(const std::set<VisualKind>& kind
   std::vector<std::string_view> out;
   for (auto k : kinds) out.push_back(vx_retake::prompt::short_kind_name(k));
   return out;
+}
+
+namespace {
+
+std::pair<std::int64_t, std::int64_t> measured_window(const Word& w) {
+  if (w.aligned_start && w.aligned_end && w.aligned_end->value > w.aligned_start->value)
+    return {w.aligned_start->value, w.aligned_end->value};
+  return {w.start.value, w.end.value};
+}
+
+template <class Measure>
+std::vector<std::optional<float>> per_view(std::span<const vx_retake::WordView> views,
+                                           std::span<const Word> words, Measure measure) {
+  std::vector<std::optional<float>> out;
+  out.reserve(views.size());
+  for (const auto& v : views) {
+    const auto it =
+        std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.i == v.i; });
+    if (it == words.end()) {
+      out.emplace_back();
+      continue;
+    }
+    const auto [start, end] = measured_window(*it);
+    out.push_back(measure(start, end));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::optional<float>> word_levels(std::span<const vx_retake::WordView> views,
+                                              std::span<const Word> words,
+                                              std::span<const float> rms, std::uint64_t num,
+                                              std::uint64_t den) {
+  return per_view(views, words, [&](std::int64_t s, std::int64_t e) {
+    return vx_retake::voice::word_level_db(rms, num, den, s, e);
+  });
+}
+
+std::vector<std::optional<float>> word_voicings(std::span<const vx_retake::WordView> views,
+                                                std::span<const Word> words,
+                                                std::span<const float> samples,
+                                                std::uint32_t rate) {
+  return per_view(views, words, [&](std::int64_t s, std::int64_t e) {
+    return vx_retake::voice::word_voicing(samples, rate, s, e);
+  });
 }
 
 }  // namespace vx_jobs::retake

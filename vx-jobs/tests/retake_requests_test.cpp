@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "vx_jobs/retake_requests.hpp"
+#include "vx_retake/voice.hpp"
 
 namespace retake_requests_test {
 
@@ -92,6 +93,39 @@ TEST(RetakeRequests, VisualEvidence) {
   EXPECT_EQ(vx_jobs::retake::visual_kind_names(every),
             (std::vector<std::string_view>{"animal", "person", "noface", "away", "hand", "jump",
                                            "enter"}));
+}
+
+// Word views are measured over their transcript word's window, found by
+// number; the envelope is quiet for its first five frames and loud after.
+TEST(RetakeRequests, WordLevelsByNumber) {
+  std::vector<float> rms(10, -30.0f);
+  std::fill(rms.begin() + 5, rms.end(), -10.0f);
+  auto w = [](std::uint32_t i, std::int64_t s, std::int64_t e) {
+    Word out;
+    out.i = i;
+    out.start = vx_core::time::SampleTime{s};
+    out.end = vx_core::time::SampleTime{e};
+    return out;
+  };
+  std::vector<Word> words = {w(0, 0, 500), w(1, 500, 1000), w(1, 0, 500), w(2, 0, 500),
+                             w(3, 0, 500)};
+  words[3].aligned_start = words[3].aligned_end = vx_core::time::SampleTime{700};
+  words[4].aligned_start = vx_core::time::SampleTime{500};
+  words[4].aligned_end = vx_core::time::SampleTime{1000};
+  std::vector<vx_retake::WordView> views(5);
+  const std::uint32_t numbers[] = {0, 7, 1, 2, 3};
+  for (std::size_t k = 0; k < views.size(); ++k) views[k].i = numbers[k];
+
+  const auto quiet = vx_retake::voice::word_level_db(rms, 100, 1, 0, 500);
+  const auto loud = vx_retake::voice::word_level_db(rms, 100, 1, 500, 1000);
+  ASSERT_TRUE(quiet && loud);
+  ASSERT_NE(*quiet, *loud);
+  EXPECT_EQ(vx_jobs::retake::word_levels(views, words, rms, 100, 1),
+            (std::vector<std::optional<float>>{quiet, std::nullopt, loud, quiet, loud}));
+  EXPECT_EQ(vx_jobs::retake::word_levels(views, {}, rms, 100, 1),
+            std::vector<std::optional<float>>(5));
+  EXPECT_EQ(vx_jobs::retake::word_voicings(views, {}, {}, 16000),
+            std::vector<std::optional<float>>(5));
 }
 
 }  // namespace retake_requests_test

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "vx_core/schema/transcript.hpp"
 #include "vx_core/schema/visual.hpp"
 #include "vx_retake/result.hpp"
+#include "vx_retake/word_view.hpp"
 
 namespace vx_jobs::retake {
 
@@ -43,5 +45,19 @@ std::vector<vx_core::schema::visual::VisualKind> range_visual_kinds(
     const std::map<std::uint32_t, std::vector<vx_core::schema::visual::VisualKind>>& seen);
 std::vector<std::string_view> visual_kind_names(
     const std::set<vx_core::schema::visual::VisualKind>& kinds);
+
+// Each word view's raw level (dB, loud part of the RMS envelope whose period
+// is num/den samples) and voicing, measured over its transcript word's
+// window: the aligned times when both are there and ordered, else start and
+// end. A view whose number no transcript word has gets none; of two words
+// with one number the first is measured.
+std::vector<std::optional<float>> word_levels(
+    std::span<const vx_retake::WordView> views,
+    std::span<const vx_core::schema::transcript::Word> words, std::span<const float> rms,
+    std::uint64_t num, std::uint64_t den);
+std::vector<std::optional<float>> word_voicings(
+    std::span<const vx_retake::WordView> views,
+    std::span<const vx_core::schema::transcript::Word> words, std::span<const float> samples,
+    std::uint32_t rate);
 
 }  // namespace vx_jobs::retake
