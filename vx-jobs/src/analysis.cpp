@@ -207,7 +207,7 @@ std::expected<Acoustic, JobError> acoustic_analysis(
   auto span = vx_core::timing::span("acoustic: write arrays + waveform");
   const auto hop = static_cast<std::int64_t>(env.hop);
   const auto spectral_hop = static_cast<std::int64_t>(env.spectra.hop);
-  std::vector<float> gate(ta.vad_gate.begin(), ta.vad_gate.end());
+  std::vector<float> gate = gate_values(ta.vad_gate);
   const std::pair<const char*, arrays::ArrayFile> files[] = {
       {"vad.vxf", {std::move(probs), R, 1, {std::int64_t{R} * 512, 16000}}},
       {"rms.vxf", {std::move(env.rms), R, 1, {hop, 1}}},
@@ -241,6 +241,13 @@ std::string JobError::message() const {
     }
   };
   return std::visit(Text{}, kind_);
+}
+
+std::vector<float> gate_values(std::span<const std::uint8_t> gate) {
+  std::vector<float> out(gate.size());
+  std::transform(gate.begin(), gate.end(), out.begin(),
+                 [](std::uint8_t b) { return b != 0 ? 1.0f : 0.0f; });
+  return out;
 }
 
 std::string acoustic_params_hash(const vx_core::profile::Profile& profile) {
