@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support.hpp"
 #include "vx_acoustic/spectral.hpp"
 #include "vx_acoustic/track.hpp"
 #include "vx_acoustic/vad.hpp"
@@ -25,43 +26,21 @@
 #include "vx_jobs/analysis.hpp"
 #include "vx_media/sidecar.hpp"
 
-extern char** environ;
-
 namespace {
 namespace fs = std::filesystem;
 using namespace vx_acoustic;
 
 constexpr double kSeconds = 600.0;
 
-int run(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using bench_support::run_quiet;
 
 std::vector<float> decode(const fs::path& file, unsigned rate) {
   fs::path raw = file;
   raw += "." + std::to_string(rate) + ".f32";
-  if (run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", file, "-ac", "1", "-ar",
-           std::to_string(rate), "-f", "f32le", raw}) != 0)
+  if (run_quiet({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", file, "-ac", "1", "-ar",
+                 std::to_string(rate), "-f", "f32le", raw}) != 0)
     return {};
-  std::ifstream in(raw, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  std::vector<float> out(bytes.size() / 4);
-  std::memcpy(out.data(), bytes.data(), out.size() * 4);
-  fs::remove(raw);
-  return out;
+  return bench_support::take_f32(raw);
 }
 
 // The ten-minute file, made once per run.
@@ -74,42 +53,34 @@ struct Fixture {
   Fixture() {
     dir = fs::temp_directory_path() / ("vantrel-bench-acoustic-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    std::ofstream list(dir / "list.txt");
-    const fs::path speech = "/usr/share/pocketsphinx/test/data/librivox";
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(speech))
-      if (e.path().extension() == ".wav") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (int i = 0; i < 30; ++i)
-      for (const auto& f : files) list << "file '" << f.string() << "'\n";
-    list.close();
+    bench_support::write_librivox_list(dir / "list.txt", 30);
     video = dir / "speech.m4a";
-    run({"ffmpeg",
-         "-nostdin",
-         "-v",
-         "error",
-         "-y",
-         "-f",
-         "concat",
-         "-safe",
-         "0",
-         "-i",
-         (dir / "list.txt").string(),
-         "-t",
-         std::to_string(kSeconds),
-         "-ar",
-         "48000",
-         "-ac",
-         "1",
-         "-c:a",
-         "aac",
-         "-b:a",
-         "96k",
-         video.string()});
+    run_quiet({"ffmpeg",
+               "-nostdin",
+               "-v",
+               "error",
+               "-y",
+               "-f",
+               "concat",
+               "-safe",
+               "0",
+               "-i",
+               (dir / "list.txt").string(),
+               "-t",
+               std::to_string(kSeconds),
+               "-ar",
+               "48000",
+               "-ac",
+               "1",
+               "-c:a",
+               "aac",
+               "-b:a",
+               "96k",
+               video.string()});
     movie = dir / "speech.mp4";
-    run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-         "color=c=gray:s=160x90:r=5", "-i", video.string(), "-shortest", "-c:v", "libx264",
-         "-preset", "ultrafast", "-c:a", "copy", movie.string()});
+    run_quiet({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+               "color=c=gray:s=160x90:r=5", "-i", video.string(), "-shortest", "-c:v", "libx264",
+               "-preset", "ultrafast", "-c:a", "copy", movie.string()});
     mono48 = decode(video, 48000);
     mono16 = decode(video, 16000);
   }
@@ -129,8 +100,8 @@ void rtf(benchmark::State& state) {
 void BM_FfmpegDecode(benchmark::State& state) {
   auto& f = fixture();
   for (auto _ : state)
-    run({"ffmpeg", "-nostdin", "-v", "error", "-threads", "1", "-i", f.video.string(), "-ac", "1",
-         "-f", "f32le", "-y", "/dev/null"});
+    run_quiet({"ffmpeg", "-nostdin", "-v", "error", "-threads", "1", "-i", f.video.string(), "-ac",
+               "1", "-f", "f32le", "-y", "/dev/null"});
   rtf(state);
 }
 
@@ -145,8 +116,11 @@ void BM_Envelopes(benchmark::State& state) {
 void BM_LoudnessLevels(benchmark::State& state) {
   auto& f = fixture();
   const auto profile = vx_core::profile::Profile::default_profile();
-  std::vector<float> passed;
-  for (auto _ : state) benchmark::DoNotOptimize(track::levels(f.mono48, 48000, profile, passed));
+  for (auto _ : state) {
+    track::EnvelopeStream levels(f.mono48.size(), 48000, profile);
+    levels.push(f.mono48);
+    benchmark::DoNotOptimize(&levels);
+  }
   rtf(state);
 }
 

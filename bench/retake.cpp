@@ -1,7 +1,9 @@
 // Retake detection on a long recording: the voicing of every word (the
 // heaviest measure, one autocorrelation per 10 ms of speech), the built-in
-// rules and the numbered word payload over 3,000 words. The "words" counter
-// is words per second of work.
+// rules and the numbered word payload over 3,000 words, and the whole rules
+// road of detection (rules and guard passes) over a one-hour recording of
+// 10,000 words, which should take under a second on one core. The "words"
+// counter is words per second of work.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "vx_retake/detect.hpp"
 #include "vx_retake/prompt.hpp"
 #include "vx_retake/rules.hpp"
 #include "vx_retake/voice.hpp"
@@ -22,11 +25,11 @@ constexpr std::uint32_t kRate = 48000;
 constexpr std::size_t kWordSamples = kRate * 3 / 10;
 
 // Words of a talk with fillers, sentence ends and pauses now and then.
-std::vector<vx_retake::WordView> talk() {
+std::vector<vx_retake::WordView> talk(std::size_t count = kWords) {
   static const char* kSaid[] = {"so",   "today", "we",   "film", "the", "intro.",  "um", "and",
                                 "then", "we",    "edit", "it",   "on",  "sunday.", "uh", "right"};
-  std::vector<vx_retake::WordView> out(kWords);
-  for (std::size_t k = 0; k < kWords; ++k) {
+  std::vector<vx_retake::WordView> out(count);
+  for (std::size_t k = 0; k < count; ++k) {
     auto& w = out[k];
     w.i = static_cast<std::uint32_t>(k);
     w.text = kSaid[k % std::size(kSaid)];
@@ -63,6 +66,18 @@ void BuiltInRules(benchmark::State& state) {
                                                benchmark::Counter::kIsRate);
 }
 BENCHMARK(BuiltInRules)->Unit(benchmark::kMillisecond);
+
+void RulesRoadOneHour(benchmark::State& state) {
+  constexpr std::size_t kHour = 10000;
+  const auto words = talk(kHour);
+  vx_retake::DetectOptions options;
+  options.policy = false;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(vx_retake::detect(words, nullptr, std::nullopt, options));
+  state.counters["words"] = benchmark::Counter(static_cast<double>(state.iterations() * kHour),
+                                               benchmark::Counter::kIsRate);
+}
+BENCHMARK(RulesRoadOneHour)->Unit(benchmark::kMillisecond);
 
 void StackPayload(benchmark::State& state) {
   const auto words = talk();

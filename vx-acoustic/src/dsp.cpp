@@ -15,100 +15,125 @@ constexpr double kTwoQ2 = 2.613125929752753;
 
 }  // namespace
 
-Biquad Biquad::design(std::uint32_t rate, double hz, double two_q, bool high) {
+Biquad::Biquad(std::uint32_t rate, double hz, double two_q, bool high) {
   const double w0 = 2.0 * std::numbers::pi * hz / static_cast<double>(rate);
   const double c = std::cos(w0);
   const double alpha = std::sin(w0) / two_q;
-  const double b0 = high ? (1.0 + c) / 2.0 : (1.0 - c) / 2.0;
-  const double b1 = high ? -(1.0 + c) : 1.0 - c;
-  const double a0 = 1.0 + alpha, a1 = -2.0 * c, a2 = 1.0 - alpha;
-  Biquad q;
-  q.b0_ = b0 / a0;
-  q.b1_ = b1 / a0;
-  q.b2_ = b0 / a0;
-  q.a1_ = a1 / a0;
-  q.a2_ = a2 / a0;
-  return q;
-}
-
-BandFilter::BandFilter(std::uint32_t rate, std::uint32_t low_hz, std::uint32_t high_hz) {
-  sections_[count_++] = Biquad::highpass(rate, low_hz, kTwoQ1);
-  sections_[count_++] = Biquad::highpass(rate, low_hz, kTwoQ2);
-  if (0.95 * 0.5 * static_cast<double>(rate) > static_cast<double>(high_hz)) {
-    sections_[count_++] = Biquad::lowpass(rate, high_hz, kTwoQ1);
-    sections_[count_++] = Biquad::lowpass(rate, high_hz, kTwoQ2);
+  double b0, b1;
+  if (high) {
+    b0 = (1.0 + c) / 2.0;
+    b1 = -(1.0 + c);
+  } else {
+    b0 = (1.0 - c) / 2.0;
+    b1 = 1.0 - c;
   }
+  const double a0 = 1.0 + alpha, a1 = -2.0 * c, a2 = 1.0 - alpha;
+  nb0_ = b0 / a0, nb1_ = b1 / a0, nb2_ = b0 / a0, na1_ = a1 / a0, na2_ = a2 / a0;
 }
 
-LevelFrames::LevelFrames(std::size_t len, std::size_t hop, std::size_t win)
-    : len_(len),
-      hop_(hop),
-      win_(win),
-      half_(win / 2),
-      frames_(hop == 0 ? 0 : (len + hop - 1) / hop) {
+Biquad Biquad::highpass(std::uint32_t rate, double hz, double q) {
+  return Biquad(rate, hz, 2.0 * q, true);
+}
+
+std::vector<Biquad> Biquad::bandpass(std::uint32_t rate, std::uint32_t low_hz,
+                                     std::uint32_t high_hz) {
+  std::vector<Biquad> out{Biquad(rate, low_hz, kTwoQ1, true), Biquad(rate, low_hz, kTwoQ2, true)};
+  if (0.95 * 0.5 * static_cast<double>(rate) > static_cast<double>(high_hz)) {
+    out.emplace_back(rate, high_hz, kTwoQ1, false);
+    out.emplace_back(rate, high_hz, kTwoQ2, false);
+  }
+  return out;
+}
+
+RmsStream::RmsStream(std::uint64_t total, std::size_t hop, std::size_t win)
+    : total_(total), hop_(hop), win_(win), half_(win / 2), frames_(0) {
   if (hop == 0 || win == 0) {
     std::fputs("assertion failed: hop > 0 && win > 0\n", stderr);
     std::abort();
   }
-  starts_.resize(frames_);
-  ends_.resize(frames_);
+  frames_ = (total + hop - 1) / hop;
+  starts_.resize(static_cast<std::size_t>(frames_));
+  ends_.resize(static_cast<std::size_t>(frames_));
 }
 
-void LevelFrames::note_marks() {
+// One running sum, noted where each window starts and ends: the two notes
+// are what a full prefix array would hold there, added in the same order,
+// and no sample is kept.
+void RmsStream::note_marks() {
   while (next_start_ < frames_ && start(next_start_) == at_) starts_[next_start_++] = sum_;
   while (next_end_ < frames_ && end(next_end_) == at_) ends_[next_end_++] = sum_;
-  mark_ = std::min(next_start_ < frames_ ? start(next_start_) : len_,
-                   next_end_ < frames_ ? end(next_end_) : len_);
-  if (mark_ == at_) mark_ = len_;  // nothing further before the end
+  mark_ = std::min(next_start_ < frames_ ? start(next_start_) : total_,
+                   next_end_ < frames_ ? end(next_end_) : total_);
+  // Nothing further before the end: the rest is noted by finish.
+  if (mark_ <= at_) mark_ = ~std::uint64_t{0};
 }
 
-std::vector<float> LevelFrames::finish() {
-  // Windows clipped at the end read the sum of the whole signal.
+std::vector<float> RmsStream::finish() {
   while (next_start_ < frames_) starts_[next_start_++] = sum_;
   while (next_end_ < frames_) ends_[next_end_++] = sum_;
-  std::vector<float> out(frames_);
-  for (std::size_t k = 0; k < frames_; ++k) {
+  std::vector<float> out(static_cast<std::size_t>(frames_));
+  for (std::size_t k = 0; k < out.size(); ++k) {
     const double energy = std::max(ends_[k] - starts_[k], 0.0);
     out[k] = static_cast<float>(10.0 * std::log10(energy / static_cast<double>(win_) + 1e-12));
   }
+  starts_ = {};
+  ends_ = {};
   return out;
 }
 
 void highpass_section(std::span<double> x, std::uint32_t rate, double hz, double q) {
-  auto f = Biquad::highpass(rate, hz, 2.0 * q);
-  for (double& v : x) v = f.step(v);
+  Biquad::highpass(rate, hz, q).run(x);
 }
 
 std::vector<std::pair<float, float>> peaks(std::span<const float> samples, std::uint32_t rate,
                                            std::uint32_t target_rate) {
-  const std::uint64_t len = samples.size();
-  const std::uint64_t prod = len * target_rate;
-  const std::uint64_t n = prod / rate + (prod % rate != 0 ? 1 : 0);
-  std::vector<std::pair<float, float>> out;
-  out.reserve(n);
-  auto edge = [&](std::uint64_t i) { return std::min(len, i * rate / target_rate); };
-  for (std::uint64_t i = 0; i < n; ++i) {
-    float lo = 0.0f, hi = 0.0f;
-    for (std::uint64_t j = edge(i), end = edge(i + 1); j < end; ++j) {
-      lo = std::fmin(lo, samples[j]);  // fmin/fmax take the number over a NaN
-      hi = std::fmax(hi, samples[j]);
-    }
-    out.emplace_back(lo, hi);
+  PeakStream s(samples.size(), rate, target_rate);
+  s.push(samples);
+  return s.finish();
+}
+
+PeakStream::PeakStream(std::uint64_t total, std::uint32_t rate, std::uint32_t target_rate)
+    : total_(total), rate_(rate), target_(target_rate) {
+  const std::uint64_t prod = total * target_rate;
+  bins_ = prod / rate + (prod % rate != 0 ? 1 : 0);
+  out_.reserve(static_cast<std::size_t>(bins_));
+  next_edge_ = edge(1);
+}
+
+std::uint64_t PeakStream::edge(std::uint64_t i) const {
+  return std::min(total_, i * rate_ / target_);
+}
+
+void PeakStream::push(std::span<const float> samples) {
+  for (float v : samples) {
+    while (out_.size() < bins_ && at_ >= next_edge_) close_bin();
+    lo_ = std::fmin(lo_, v);  // fmin/fmax take the number over a NaN
+    hi_ = std::fmax(hi_, v);
+    ++at_;
   }
-  return out;
+}
+
+void PeakStream::close_bin() {
+  out_.emplace_back(lo_, hi_);
+  lo_ = hi_ = 0.0f;
+  next_edge_ = edge(out_.size() + 1);
+}
+
+std::vector<std::pair<float, float>> PeakStream::finish() {
+  while (out_.size() < bins_) close_bin();
+  return std::move(out_);
 }
 
 std::vector<float> rms_db(std::span<const double> samples, std::size_t hop, std::size_t win) {
-  LevelFrames level(samples.size(), hop, win);
-  for (double v : samples) level.add(v);
-  return level.finish();
+  RmsStream s(samples.size(), hop, win);
+  s.push(samples);
+  return s.finish();
 }
 
 std::vector<double> bandpass(std::span<const double> samples, std::uint32_t rate,
                              std::uint32_t low_hz, std::uint32_t high_hz) {
-  BandFilter filter(rate, low_hz, high_hz);
-  std::vector<double> x(samples.size());
-  for (std::size_t i = 0; i < samples.size(); ++i) x[i] = filter.step(samples[i]);
+  std::vector<double> x(samples.begin(), samples.end());
+  for (auto& b : Biquad::bandpass(rate, low_hz, high_hz)) b.run(x);
   return x;
 }
 

@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -15,46 +16,72 @@ std::size_t spectral_fft_size(std::uint32_t rate, std::uint32_t nfft_at_48k) {
   return std::max<std::size_t>(static_cast<std::size_t>(size), 64);
 }
 
-Envelopes envelopes(std::span<const float> samples, std::uint32_t rate,
-                    const vx_core::profile::Profile& profile) {
-  std::vector<float> passed;
-  Envelopes out = levels(samples, rate, profile, passed);
-  const auto& e = profile.envelope;
-  const std::size_t nfft = spectral_fft_size(rate, e.flux_nfft_at_48k);
-  const std::size_t spectral_hop =
-      out.hop * std::max<std::uint32_t>(1, e.flux_hop_ms / std::max<std::uint32_t>(1, e.hop_ms));
-  out.spectra = spectral::analyze(std::span<const float>(passed), rate, nfft, spectral_hop);
-  return out;
+namespace {
+
+std::size_t envelope_hop(std::uint32_t rate, const vx_core::profile::Profile& profile) {
+  return std::max<std::uint64_t>(1, std::uint64_t{rate} * profile.envelope.hop_ms / 1000);
 }
 
-Envelopes levels(std::span<const float> samples, std::uint32_t rate,
-                 const vx_core::profile::Profile& profile, std::vector<float>& passed) {
+std::size_t envelope_win(std::uint32_t rate, const vx_core::profile::Profile& profile) {
+  return std::max<std::uint64_t>(1, (std::uint64_t{rate} * profile.envelope.win_ms + 500) / 1000);
+}
+
+const std::array<std::uint32_t, 2>& envelope_band(std::uint32_t rate,
+                                                  const vx_core::profile::Profile& profile) {
+  return rate >= 32000 ? profile.envelope.hf_band_hz : profile.envelope.hf_band_low_rate_hz;
+}
+
+}  // namespace
+
+Envelopes envelopes(std::span<const float> samples, std::uint32_t rate,
+                    const vx_core::profile::Profile& profile) {
+  EnvelopeStream s(samples.size(), rate, profile);
+  s.push(samples);
+  return s.finish();
+}
+
+EnvelopeStream::EnvelopeStream(std::uint64_t total, std::uint32_t rate,
+                               const vx_core::profile::Profile& profile)
+    : highpass_(dsp::Biquad::highpass(rate, profile.envelope.hpf_hz, 1.0 / std::numbers::sqrt2)),
+      band_(dsp::Biquad::bandpass(rate, envelope_band(rate, profile)[0],
+                                  envelope_band(rate, profile)[1])),
+      rms_(total, envelope_hop(rate, profile), envelope_win(rate, profile)),
+      hf_(total, envelope_hop(rate, profile), envelope_win(rate, profile)) {
   const auto& e = profile.envelope;
-  Envelopes out;
-  out.rate = rate;
-  out.hop = std::max<std::uint64_t>(1, std::uint64_t{rate} * e.hop_ms / 1000);
-  out.win = std::max<std::uint64_t>(1, (std::uint64_t{rate} * e.win_ms + 500) / 1000);
+  out_.rate = rate;
+  out_.hop = envelope_hop(rate, profile);
+  out_.win = envelope_win(rate, profile);
+  out_.band_lo_hz = envelope_band(rate, profile)[0];
+  out_.band_hi_hz = envelope_band(rate, profile)[1];
+  nfft_ = spectral_fft_size(rate, e.flux_nfft_at_48k);
+  spectral_hop_ =
+      out_.hop * std::max<std::uint32_t>(1, e.flux_hop_ms / std::max<std::uint32_t>(1, e.hop_ms));
+  filtered_.reserve(static_cast<std::size_t>(total));
+}
 
-  const auto& band = rate >= 32000 ? e.hf_band_hz : e.hf_band_low_rate_hz;
-  out.band_lo_hz = band[0];
-  out.band_hi_hz = band[1];
-
-  // One pass: high-pass, both levels and the band filter per sample. The
-  // spectra read the high-passed signal at 32 bits, so only that is kept.
-  const std::size_t len = samples.size();
-  auto highpass = dsp::Biquad::highpass(rate, e.hpf_hz, 2.0 * (1.0 / std::numbers::sqrt2));
-  dsp::BandFilter hf_band(rate, band[0], band[1]);
-  dsp::LevelFrames level(len, out.hop, out.win), hf_level(len, out.hop, out.win);
-  passed.assign(len, 0.0f);
-  for (std::size_t i = 0; i < len; ++i) {
-    const double h = highpass.step(samples[i]);
-    passed[i] = static_cast<float>(h);
-    level.add(h);
-    hf_level.add(hf_band.step(h));
+void EnvelopeStream::push(std::span<const float> samples) {
+  // Sample by sample through the whole chain: each filter section's output
+  // is the next one's input, so one pass gives what whole-signal passes give.
+  const std::size_t at = filtered_.size();
+  filtered_.resize(at + samples.size());
+  float* kept = filtered_.data() + at;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const double h = highpass_.step(samples[i]);
+    kept[i] = static_cast<float>(h);
+    rms_.add(h);
+    double b = h;
+    for (auto& section : band_) b = section.step(b);
+    hf_.add(b);
   }
-  out.rms = level.finish();
-  out.hf = hf_level.finish();
-  return out;
+}
+
+Envelopes EnvelopeStream::finish() {
+  out_.rms = rms_.finish();
+  out_.hf = hf_.finish();
+  out_.spectra = spectral::analyze_with_workers(std::span<const float>(filtered_), out_.rate, nfft_,
+                                                spectral_hop_, spectral::available_processors());
+  filtered_ = {};
+  return std::move(out_);
 }
 
 }  // namespace vx_acoustic::track

@@ -67,10 +67,12 @@ Plan make_plan(std::uint32_t rate, std::size_t nfft, std::size_t hop) {
   return p;
 }
 
-// One worker's buffers, allocated once and reused for every frame.
+// One worker's buffers, allocated once and reused for every frame. Each
+// sample enters the transform as a float, whatever type holds it.
+template <class Sample>
 class Worker {
  public:
-  Worker(const Plan& plan, std::span<const float> x)
+  Worker(const Plan& plan, std::span<const Sample> x)
       : p_(plan),
         x_(x),
         fft_(kiss_fftr_alloc(static_cast<int>(plan.nfft), 0, nullptr, nullptr), &kiss_fftr_free),
@@ -107,7 +109,7 @@ class Worker {
         static_cast<std::ptrdiff_t>(i * p_.hop) - static_cast<std::ptrdiff_t>(p_.nfft / 2);
     for (std::size_t k = 0; k < p_.nfft; ++k) {
       auto j = start + static_cast<std::ptrdiff_t>(k);
-      float s = (j >= 0 && j < n) ? x_[static_cast<std::size_t>(j)] : 0.0f;
+      float s = (j >= 0 && j < n) ? static_cast<float>(x_[static_cast<std::size_t>(j)]) : 0.0f;
       in_[k] = s * p_.window[k];
     }
     kiss_fftr(fft_.get(), in_.data(), spec_.data());
@@ -155,7 +157,7 @@ class Worker {
   }
 
   const Plan& p_;
-  std::span<const float> x_;
+  std::span<const Sample> x_;
   FftPlan fft_;
   std::vector<float> in_;
   std::vector<kiss_fft_cpx> spec_;
@@ -174,8 +176,11 @@ std::size_t available_processors() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-Spectra analyze_with_workers(std::span<const float> samples, std::uint32_t rate, std::size_t nfft,
-                             std::size_t hop, std::size_t workers) {
+namespace {
+
+template <class Sample>
+Spectra analyze_frames(std::span<const Sample> samples, std::uint32_t rate, std::size_t nfft,
+                       std::size_t hop, std::size_t workers) {
   Spectra out;
   out.nfft = nfft;
   out.hop = hop;
@@ -188,7 +193,7 @@ Spectra analyze_with_workers(std::span<const float> samples, std::uint32_t rate,
   workers = std::clamp<std::size_t>(workers, 1, 8);
   const std::size_t chunk = std::max<std::size_t>((frames + workers - 1) / workers, 1);
   auto work = [&](std::size_t first) {
-    Worker w(plan, samples);
+    Worker<Sample> w(plan, samples);
     w.run(first, std::min(first + chunk, frames), out.flux.data(), out.flatness.data(),
           out.tonality.data());
   };
@@ -209,18 +214,19 @@ Spectra analyze_with_workers(std::span<const float> samples, std::uint32_t rate,
   return out;
 }
 
+}  // namespace
+
 Spectra analyze_with_workers(std::span<const double> samples, std::uint32_t rate, std::size_t nfft,
                              std::size_t hop, std::size_t workers) {
-  const std::vector<float> narrow(samples.begin(), samples.end());
-  return analyze_with_workers(std::span<const float>(narrow), rate, nfft, hop, workers);
+  return analyze_frames(samples, rate, nfft, hop, workers);
+}
+
+Spectra analyze_with_workers(std::span<const float> samples, std::uint32_t rate, std::size_t nfft,
+                             std::size_t hop, std::size_t workers) {
+  return analyze_frames(samples, rate, nfft, hop, workers);
 }
 
 Spectra analyze(std::span<const double> samples, std::uint32_t rate, std::size_t nfft,
-                std::size_t hop) {
-  return analyze_with_workers(samples, rate, nfft, hop, available_processors());
-}
-
-Spectra analyze(std::span<const float> samples, std::uint32_t rate, std::size_t nfft,
                 std::size_t hop) {
   return analyze_with_workers(samples, rate, nfft, hop, available_processors());
 }

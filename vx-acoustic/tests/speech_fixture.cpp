@@ -150,8 +150,35 @@ Clip make_clip(const fs::path& dir) {
   return clip;
 }
 
+void write_talking_video(const fs::path& video, const Clip& clip, const fs::path& work) {
+  write_wav(work / "talk.wav", clip.samples, clip.rate);
+  must_run({"ffmpeg",
+            "-nostdin",
+            "-v",
+            "error",
+            "-y",
+            "-f",
+            "lavfi",
+            "-i",
+            "color=c=gray:s=160x90:r=25",
+            "-i",
+            (work / "talk.wav").string(),
+            "-shortest",
+            "-c:v",
+            "libx264",
+            "-preset",
+            "ultrafast",
+            "-c:a",
+            "aac",
+            "-b:a",
+            "128k",
+            video.string()});
+}
+
 }  // namespace vx_acoustic::testing
 
 // ONNX Runtime keeps a few bytes for the life of the process (seen when a
 // model fails to load); that is the library's own, not a leak of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libonnxruntime.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libonnxruntime.so\n";
+}

@@ -59,4 +59,9 @@ struct Clip {
 };
 Clip make_clip(const std::filesystem::path& dir);
 
+// The clip as a video: a plain grey picture and AAC audio at 128 kbit/s,
+// made through a WAV file in `work`.
+void write_talking_video(const std::filesystem::path& video, const Clip& clip,
+                         const std::filesystem::path& work);
+
 }  // namespace vx_acoustic::testing

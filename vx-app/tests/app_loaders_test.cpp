@@ -9,7 +9,7 @@ namespace app_loaders_test {
 
 TEST(AppLoaders, EveryRowFollowsItsPolicy) {
   vx_app::testing::TempDir dir;
-  EXPECT_EQ(loader_walk::walk_table(vx_app::loaders::table(), dir.path()), 1u);
+  EXPECT_EQ(loader_walk::walk_table(vx_app::loaders::table(), dir.path()), 4u);
 }
 
 }  // namespace app_loaders_test

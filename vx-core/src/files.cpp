@@ -79,11 +79,12 @@ std::expected<void, FileError> create_folders(const fs::path& folder, Reach reac
 
 std::expected<void, FileError> write_atomic(const fs::path& target, std::string_view bytes,
                                             Reach reach) {
-  return write_atomic(target, std::span<const std::string_view>(&bytes, 1), reach);
+  return write_atomic_parts(target, std::span(&bytes, 1), reach);
 }
 
-std::expected<void, FileError> write_atomic(const fs::path& target,
-                                            std::span<const std::string_view> pieces, Reach reach) {
+std::expected<void, FileError> write_atomic_parts(const fs::path& target,
+                                                  std::span<const std::string_view> parts,
+                                                  Reach reach) {
   fs::path part = target;
   part +=
       "." + std::to_string(::getpid()) + "-" + std::to_string(part_counter.fetch_add(1)) + ".part";
@@ -108,7 +109,7 @@ std::expected<void, FileError> write_atomic(const fs::path& target,
     return fail(std::move(step), part, err);
   };
   if (::fchmod(fd, mode) != 0) return abandon("creating .part file", errno);
-  for (std::string_view bytes : pieces) {
+  for (std::string_view bytes : parts) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {

@@ -290,6 +290,8 @@ TEST(RecordText, HeldKeysAndEmbeddedRecords) {
   EXPECT_EQ(e.name, "n");
   EXPECT_FALSE(e.raw_file);
   EXPECT_EQ(*json::to_json(e, json::Layout::Compact), R"({"name":"n","notes":{"a":[2],"b":1}})");
+  EXPECT_EQ(err<Entry>(R"(["n"])"),
+            "invalid type: sequence, expected struct Entry at line 1 column 1");
 
   EXPECT_EQ(ok<Outer>(R"({"a":7,"id":"x","b":true})"), (Outer{"x", {7, true}}));
   EXPECT_EQ(*json::to_json(Outer{"x", {7, false}}, json::Layout::Compact),

@@ -166,6 +166,7 @@ TEST(RecordValue, OperationContentRules) {
 TEST(RecordValue, HeldAndEmbeddedAndUnions) {
   Entry e = ok<Entry>(R"({"name":"n","notes":{"x":1}})");
   EXPECT_EQ(json::write(json::Value(e.extra), json::Layout::Compact), R"({"notes":{"x":1}})");
+  EXPECT_EQ(err<Entry>(R"(["n"])"), "invalid type: sequence, expected struct Entry");
   EXPECT_EQ(ok<Outer>(R"({"id":"x","a":1})"), (Outer{"x", {1, false}}));
   EXPECT_EQ(err<Outer>(R"({"id":"x","a":1,"q":1})"), "unknown field `q`");
   EXPECT_EQ(ok<Edits>(R"({"change":{"move":[4]}})").change, Change{Move{4}});

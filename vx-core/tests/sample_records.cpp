@@ -86,9 +86,9 @@ const Kind& describe(Of<Rgba>) {
   return k;
 }
 const Kind& describe(Of<Entry>) {
-  static const Kind k = record<Entry>(
+  static const Kind k = object_only(record<Entry>(
       "Entry", unknown::hold(&Entry::extra),
-      {required("name", &Entry::name), defaulted("raw_file", &Entry::raw_file).omit_none()});
+      {required("name", &Entry::name), defaulted("raw_file", &Entry::raw_file).omit_none()}));
   return k;
 }
 const Kind& describe(Of<Inner>) {

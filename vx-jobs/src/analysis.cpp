@@ -22,6 +22,7 @@
 #include "vx_jobs/analysis.hpp"
 #include "vx_jobs/analyze_json.hpp"
 #include "vx_jobs/loaders.hpp"
+#include "vx_jobs/review.hpp"
 #include "vx_media/decode.hpp"
 #include "vx_media/index.hpp"
 #include "vx_media/probe.hpp"
@@ -96,18 +97,12 @@ struct Acoustic {
 std::expected<Acoustic, JobError> acoustic_analysis(
     const vx_media::sidecar::Sidecar& tools, const cache::JobDir& dir,
     const vx_core::profile::Profile& profile, const fs::path& model_path, const CancelToken* cancel,
-    const ProgressHook& progress, const std::string& hash,
-    std::optional<arrays::ArrayFile> extracted) {
+    const ProgressHook& progress, const std::string& hash) {
   namespace track = vx_acoustic::track;
   namespace vad = vx_acoustic::vad;
-  // A track extracted in this run is still in memory; reading it back from
-  // the folder would only cost time.
-  auto mono =
-      extracted
-          ? std::expected<arrays::ArrayFile, vx_acoustic::AcousticError>(std::move(*extracted))
-          : arrays::read(dir.mono());
-  if (!mono) return std::unexpected(JobError(mono.error()));
-  const std::uint32_t R = mono->rate;
+  auto mono_rate = arrays::read_rate(dir.mono());
+  if (!mono_rate) return std::unexpected(JobError(mono_rate.error()));
+  const std::uint32_t R = *mono_rate;
   auto rate = vx_core::time::SampleRate::make(R);
   if (!rate)
     return std::unexpected(JobError::Failed{dir.mono(), rate.error().message(), "acoustic"});
@@ -125,10 +120,43 @@ std::expected<Acoustic, JobError> acoustic_analysis(
   // share nothing, so the envelopes run beside the model. Progress is told
   // from this thread only.
   track::Envelopes env;
-  std::jthread levels([&env, &mono, R, &profile, job = vx_core::timing::job()] {
+  std::vector<float> peaks;
+  std::optional<JobError> levels_failed;
+  std::jthread levels([&, job = vx_core::timing::job()] {
     vx_core::timing::set_job(job);
     auto span = vx_core::timing::span("acoustic: loudness envelopes");
-    env = track::envelopes(mono->values, R, profile);
+    // The mono audio is read a slice at a time: an hour of it is never held
+    // whole beside its filtered copy.
+    auto mono_header = review::read_header(dir.mono());
+    if (!mono_header) {
+      levels_failed = mono_header.error();
+      return;
+    }
+    const std::uint64_t mono_samples = mono_header->count * mono_header->channels;
+    std::optional<track::EnvelopeStream> stream;
+    std::optional<vx_acoustic::dsp::PeakStream> waveform;
+    auto header =
+        arrays::read_slices(dir.mono(), [&](const arrays::ArrayFile&, std::span<const float> s) {
+          if (!stream) {
+            stream.emplace(mono_samples, R, profile);
+            waveform.emplace(mono_samples, R, 200);
+          }
+          stream->push(s);
+          waveform->push(s);
+        });
+    if (!header) {
+      levels_failed = JobError(header.error());
+      return;
+    }
+    if (!stream) {
+      stream.emplace(0, R, profile);
+      waveform.emplace(0, R, 200);
+    }
+    env = stream->finish();
+    for (auto [lo, hi] : waveform->finish()) {
+      peaks.push_back(lo);
+      peaks.push_back(hi);
+    }
   });
 
   std::vector<float> probs;
@@ -152,6 +180,7 @@ std::expected<Acoustic, JobError> acoustic_analysis(
   }
   audio16 = {};
   levels.join();
+  if (levels_failed) return std::unexpected(std::move(*levels_failed));
   progress("acoustic", 0.9);
   track::TrackAnalysis ta;
   {
@@ -178,12 +207,7 @@ std::expected<Acoustic, JobError> acoustic_analysis(
   auto span = vx_core::timing::span("acoustic: write arrays + waveform");
   const auto hop = static_cast<std::int64_t>(env.hop);
   const auto spectral_hop = static_cast<std::int64_t>(env.spectra.hop);
-  std::vector<float> gate(ta.vad_gate.begin(), ta.vad_gate.end());
-  std::vector<float> peaks;
-  for (auto [lo, hi] : vx_acoustic::dsp::peaks(mono->values, R, 200)) {
-    peaks.push_back(lo);
-    peaks.push_back(hi);
-  }
+  std::vector<float> gate = gate_values(ta.vad_gate);
   const std::pair<const char*, arrays::ArrayFile> files[] = {
       {"vad.vxf", {std::move(probs), R, 1, {std::int64_t{R} * 512, 16000}}},
       {"rms.vxf", {std::move(env.rms), R, 1, {hop, 1}}},
@@ -217,6 +241,13 @@ std::string JobError::message() const {
     }
   };
   return std::visit(Text{}, kind_);
+}
+
+std::vector<float> gate_values(std::span<const std::uint8_t> gate) {
+  std::vector<float> out(gate.size());
+  std::transform(gate.begin(), gate.end(), out.begin(),
+                 [](std::uint8_t b) { return b != 0 ? 1.0f : 0.0f; });
+  return out;
 }
 
 std::string acoustic_params_hash(const vx_core::profile::Profile& profile) {
@@ -272,7 +303,6 @@ std::expected<Analysis, JobError> analyze_with_hook(
   const auto t1 = Clock::now();
   AudioInfo& audio = media.audio.front();
   std::optional<ExtractReport> report;
-  std::optional<arrays::ArrayFile> extracted;
   if (auto stored = loaders::load<ExtractReport>(loaders::rows::extract_report, dir.extract_json())
                         .value_or(std::nullopt);
       stored && stored->audio_index == audio.index && is_regular(dir.mono()) &&
@@ -290,8 +320,8 @@ std::expected<Analysis, JobError> analyze_with_hook(
       mono = std::move(*decoded);
     }
     const std::uint64_t kept = mono.samples.size();
-    extracted = arrays::ArrayFile{std::move(mono.samples), mono.sample_rate, 1, {1, 1}};
-    if (auto w = save_array(dir.mono(), *extracted); !w) return std::unexpected(w.error());
+    if (auto w = save_array(dir.mono(), {std::move(mono.samples), mono.sample_rate, 1, {1, 1}}); !w)
+      return std::unexpected(w.error());
     progress("extracting", 0.75);
     std::optional<std::int64_t> priming;
     {
@@ -334,8 +364,7 @@ std::expected<Analysis, JobError> analyze_with_hook(
                     .value_or(std::nullopt);
     if (kept) out.warnings.insert(out.warnings.end(), kept->begin(), kept->end());
   } else {
-    auto fresh = acoustic_analysis(tools, dir, profile, vad_model, cancel, progress, hash,
-                                   std::move(extracted));
+    auto fresh = acoustic_analysis(tools, dir, profile, vad_model, cancel, progress, hash);
     if (!fresh) return std::unexpected(fresh.error());
     out.track = std::move(fresh->track);
     out.warnings.insert(out.warnings.end(), fresh->warnings.begin(), fresh->warnings.end());

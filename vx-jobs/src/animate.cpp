@@ -139,9 +139,18 @@ std::vector<std::pair<std::string, vx_core::json::Value>> unsupported_parts(
   return out;
 }
 
+// Every member of these records is a value, so a copy shares nothing.
 vx_animate::Animation clone_animation(const vx_animate::Animation& animation) {
-  // Every member is a value, so a copy shares nothing.
   return animation;
+}
+
+std::vector<Entry> clone_entries(const std::vector<Entry>& entries) {
+  return entries;
+}
+
+std::vector<std::pair<std::string, vx_core::json::Value>> clone_params(
+    const std::vector<std::pair<std::string, vx_core::json::Value>>& params) {
+  return params;
 }
 
 }  // namespace vx_jobs::animate

@@ -29,14 +29,40 @@ fs::path path(const fs::path& beside) {
   return beside.has_parent_path() ? beside.parent_path() / kBankFile : fs::path(kBankFile);
 }
 
+std::vector<std::string> bank_words(std::string_view text) {
+  std::vector<std::string> out;
+  for (std::string_view piece : vx_jobs::text::split_white(text)) {
+    std::string word = caption_text::lower(caption_text::trim_to_alphanumeric(piece));
+    if (!word.empty()) out.push_back(std::move(word));
+  }
+  return out;
+}
+
 std::string normalize(std::string_view heard) {
   std::string out;
-  for (std::string_view piece : vx_jobs::text::split_white(heard)) {
-    std::string word = caption_text::lower(caption_text::trim_to_alphanumeric(piece));
-    if (word.empty()) continue;
+  for (const std::string& word : bank_words(heard)) {
     if (!out.empty()) out += ' ';
     out += word;
   }
+  return out;
+}
+
+void drop_heard(std::vector<Entry>& entries, std::string_view heard) {
+  std::erase_if(entries, [&](const Entry& e) { return e.heard == heard; });
+}
+
+std::vector<std::pair<std::vector<std::string>, const Entry*>> entry_words(
+    std::span<const Entry> entries) {
+  std::vector<std::pair<std::vector<std::string>, const Entry*>> out;
+  for (const Entry& e : entries)
+    if (auto words = bank_words(e.heard); !words.empty()) out.emplace_back(std::move(words), &e);
+  return out;
+}
+
+std::vector<std::vector<std::string>> caption_words(std::span<const std::string> texts) {
+  std::vector<std::vector<std::string>> out;
+  out.reserve(texts.size());
+  for (const std::string& t : texts) out.push_back(bank_words(t));
   return out;
 }
 
@@ -51,7 +77,7 @@ std::expected<void, BankError> add(const fs::path& file, std::string_view heard,
   if (key.empty() || text.empty())
     return std::unexpected(BankError{"a word bank entry needs both words"});
   auto entries = load(file);
-  std::erase_if(entries, [&](const Entry& e) { return e.heard == key; });
+  drop_heard(entries, key);
   entries.push_back({std::move(key), std::move(text)});
   return save_bank_entries(file, std::move(entries));
 }
@@ -59,7 +85,7 @@ std::expected<void, BankError> add(const fs::path& file, std::string_view heard,
 std::expected<void, BankError> remove(const fs::path& file, std::string_view heard) {
   const std::string key = normalize(heard);
   auto entries = load(file);
-  std::erase_if(entries, [&](const Entry& e) { return e.heard == key; });
+  drop_heard(entries, key);
   return save_bank_entries(file, std::move(entries));
 }
 

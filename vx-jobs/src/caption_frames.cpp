@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "folder.hpp"
 #include "vx_core/json.hpp"
 #include "vx_jobs/loaders.hpp"
 
@@ -18,12 +19,6 @@ const Kind& describe(Of<Drawn>) {
 
 namespace {
 
-// One plain file name: no folder part, not "." or "..".
-bool plain_name(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
-
 fs::path seg_file(const fs::path& frames_dir, std::string_view key) {
   return frames_dir / "segs" / (std::string(key) + ".json");
 }
@@ -31,14 +26,14 @@ fs::path seg_file(const fs::path& frames_dir, std::string_view key) {
 }  // namespace
 
 std::optional<Drawn> load_drawn(const fs::path& frames_dir, std::string_view key) {
-  if (!plain_name(key)) return std::nullopt;
+  if (!detail::plain_name(key)) return std::nullopt;
   auto drawn =
       loaders::load<Drawn>(loaders::rows::drawn, seg_file(frames_dir, key)).value_or(std::nullopt);
   if (!drawn) return std::nullopt;
   for (const auto& pic : drawn->pics) {
     if (!pic) continue;
     std::error_code ec;
-    if (!plain_name(*pic) || !fs::is_regular_file(frames_dir / "pics" / *pic, ec))
+    if (!detail::plain_name(*pic) || !fs::is_regular_file(frames_dir / "pics" / *pic, ec))
       return std::nullopt;
   }
   return std::move(*drawn);
@@ -48,7 +43,7 @@ std::expected<void, vx_core::files::FileError> save_drawn(const fs::path& frames
                                                           std::string_view key,
                                                           const Drawn& drawn) {
   auto file = seg_file(frames_dir, key);
-  if (!plain_name(key))
+  if (!detail::plain_name(key))
     return std::unexpected(
         vx_core::files::FileError{"naming the segment file", file, "not a plain file name", 0});
   return vx_core::files::save_json(file, drawn, {vx_core::record::Layout::Compact});

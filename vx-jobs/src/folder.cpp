@@ -14,4 +14,15 @@ std::expected<void, vx_core::files::FileError> make_folder(const std::filesystem
   return {};
 }
 
+bool plain_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+std::optional<std::filesystem::path> inside(const std::filesystem::path& folder,
+                                            std::string_view name) {
+  if (!plain_name(name)) return std::nullopt;
+  return folder / name;
+}
+
 }  // namespace vx_jobs::detail

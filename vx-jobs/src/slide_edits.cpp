@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <system_error>
 
 #include "folder.hpp"
@@ -27,35 +28,32 @@ std::expected<SlideKey, std::string> parse_key(std::string_view key) {
 
 namespace {
 
-vx_core::json::Value correction_slide_value(const std::optional<SlideContent>& slide) {
-  if (!slide) return vx_core::json::Value();
-  // Slide content always makes a value: its one number is read from JSON.
-  auto v = vx_core::json::to_value(*slide);
-  return v ? std::move(*v) : vx_core::json::Value();
+// The position of the first word whose number is at least `n`.
+std::optional<std::size_t> first_at_or_above(std::span<const ExplainerWord> words,
+                                             std::uint32_t n) {
+  for (std::size_t p = 0; p < words.size(); ++p)
+    if (words[p].i >= n) return p;
+  return std::nullopt;
+}
+
+explainer::Element to_plan_element(const ElementEdit& e, std::size_t at, std::size_t slide_at) {
+  explainer::Element out;
+  out.type = e.type;
+  out.appear_word = std::max(at, slide_at);
+  out.tags = e.tags;
+  out.counter_value = e.counter_value;
+  out.counter_prefix = e.counter_prefix;
+  out.counter_suffix = e.counter_suffix;
+  out.counter_label = e.counter_label;
+  out.cards = e.cards;
+  out.rows = e.rows;
+  out.progress_filled = e.progress_filled;
+  out.progress_total = e.progress_total;
+  out.progress_label = e.progress_label;
+  return out;
 }
 
 }  // namespace
-
-vx_core::json::Value correction_detail(std::string_view op,
-                                       const std::optional<SlideContent>& claude,
-                                       const std::optional<SlideContent>& now) {
-  vx_core::json::Array changed;
-  const auto differs = [&](auto SlideContent::*field) {
-    if (!claude || !now) return claude.has_value() != now.has_value();
-    return (*claude).*field != (*now).*field;
-  };
-  if (differs(&SlideContent::label)) changed.emplace_back(std::string("label"));
-  if (differs(&SlideContent::headline)) changed.emplace_back(std::string("headline"));
-  if (differs(&SlideContent::accent_word)) changed.emplace_back(std::string("accent_word"));
-  if (differs(&SlideContent::word)) changed.emplace_back(std::string("word"));
-  if (differs(&SlideContent::elements)) changed.emplace_back(std::string("elements"));
-  vx_core::json::Object out;
-  out.emplace("op", std::string(op));
-  out.emplace("claude", correction_slide_value(claude));
-  out.emplace("now", correction_slide_value(now));
-  out.emplace("changed", std::move(changed));
-  return vx_core::json::Value(std::move(out));
-}
 
 fs::path file_path(const fs::path& review_dir) {
   return review_dir / "slides.json";
@@ -76,25 +74,169 @@ std::expected<void, vx_core::files::FileError> save(const fs::path& review_dir,
   return vx_core::files::save_json(file_path(review_dir), edits);
 }
 
-std::optional<std::size_t> place_word(std::uint32_t word, std::span<const std::uint32_t> indices) {
-  std::optional<std::size_t> best;
-  for (std::size_t pos = 0; pos < indices.size(); ++pos) {
-    if (indices[pos] < word) continue;
-    if (!best || indices[pos] < indices[*best]) best = pos;
+std::optional<SlideContent> anchored(const explainer::Slide& slide,
+                                     std::span<const ExplainerWord> words) {
+  if (slide.appear_word >= words.size()) return std::nullopt;
+  SlideContent c;
+  c.word = words[slide.appear_word].i;
+  c.label = slide.label;
+  c.headline = slide.headline;
+  c.accent_word = slide.accent_word;
+  for (const auto& e : slide.elements) {
+    if (e.appear_word >= words.size()) continue;
+    ElementEdit x;
+    x.type = e.type;
+    x.word = words[e.appear_word].i;
+    x.tags = e.tags;
+    x.counter_value = e.counter_value;
+    x.counter_prefix = e.counter_prefix;
+    x.counter_suffix = e.counter_suffix;
+    x.counter_label = e.counter_label;
+    x.cards = e.cards;
+    x.rows = e.rows;
+    x.progress_filled = e.progress_filled;
+    x.progress_total = e.progress_total;
+    x.progress_label = e.progress_label;
+    if (std::any_of(e.item_words.begin(), e.item_words.end(),
+                    [](auto& w) { return w.has_value(); }))
+      for (const auto& w : e.item_words)
+        x.item_words.push_back(w && *w < words.size() ? std::optional(words[*w].i) : std::nullopt);
+    c.elements.push_back(std::move(x));
   }
-  return best;
+  return c;
 }
 
-std::vector<std::optional<std::size_t>> place_word_indices(
-    std::span<const std::optional<std::uint32_t>> words, std::span<const std::uint32_t> indices,
-    std::size_t floor) {
-  std::vector<std::optional<std::size_t>> out;
-  out.reserve(words.size());
-  for (const auto& w : words) {
-    std::optional<std::size_t> pos = w ? place_word(*w, indices) : std::nullopt;
-    out.push_back(pos ? std::optional(std::max(*pos, floor)) : std::nullopt);
+std::pair<explainer::Plan, std::vector<SlideInfo>> overlay(const explainer::Plan& plan,
+                                                           std::span<const ExplainerWord> words,
+                                                           const SlideEdits& edits) {
+  std::size_t g = plan.grow_at_word;
+  if (edits.now.grow && !words.empty())
+    if (auto at = first_at_or_above(words, *edits.now.grow)) g = *at;
+
+  struct Shown {
+    std::size_t at;
+    bool user;
+    explainer::Slide slide;
+    SlideInfo info;
+  };
+  std::vector<Shown> shown;
+  std::vector<std::uint32_t> ai_words;
+  for (const auto& s : plan.slides) {
+    if (s.appear_word >= words.size()) continue;
+    const auto n = words[s.appear_word].i;
+    ai_words.push_back(n);
+    const bool hidden =
+        std::find(edits.now.deleted.begin(), edits.now.deleted.end(), n) !=
+            edits.now.deleted.end() ||
+        std::any_of(edits.now.slides.begin(), edits.now.slides.end(),
+                    [&](const SlideEdit& u) { return u.from == n || u.slide.word == n; });
+    if (hidden) continue;
+    SlideInfo info{"c" + std::to_string(n), {}, false, false};
+    for (const auto& e : s.elements)
+      if (e.appear_word < words.size()) info.element_words.push_back(words[e.appear_word].i);
+    shown.push_back({s.appear_word, false, s, std::move(info)});
   }
+  for (const auto& u : edits.now.slides) {
+    const auto at = first_at_or_above(words, u.slide.word);
+    if (!at || *at >= g) continue;
+    explainer::Slide s;
+    s.label = u.slide.label;
+    s.headline = u.slide.headline;
+    s.accent_word = u.slide.accent_word;
+    s.appear_word = *at;
+    SlideInfo info{
+        "e" + std::to_string(u.id),
+        {},
+        true,
+        u.from && std::find(ai_words.begin(), ai_words.end(), *u.from) != ai_words.end()};
+    for (const auto& e : u.slide.elements) {
+      const auto eat = first_at_or_above(words, e.word);
+      if (!eat) continue;
+      auto element = to_plan_element(e, *eat, *at);
+      for (const auto& w : e.item_words) {
+        std::optional<std::size_t> item;
+        if (w)
+          if (auto iat = first_at_or_above(words, *w)) item = std::max(*iat, *at);
+        element.item_words.push_back(item);
+      }
+      s.elements.push_back(std::move(element));
+      info.element_words.push_back(e.word);
+    }
+    shown.push_back({*at, true, std::move(s), std::move(info)});
+  }
+  std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) {
+    return a.at != b.at ? a.at < b.at : (a.user && !b.user);
+  });
+  explainer::Plan out;
+  std::vector<SlideInfo> infos;
+  std::optional<std::size_t> last_at;
+  for (auto& s : shown) {
+    if (last_at && *last_at == s.at) continue;
+    last_at = s.at;
+    const auto number = out.slides.size() + 1;
+    s.slide.number = number > std::numeric_limits<std::uint32_t>::max()
+                         ? std::numeric_limits<std::uint32_t>::max()
+                         : static_cast<std::uint32_t>(number);
+    out.slides.push_back(std::move(s.slide));
+    infos.push_back(std::move(s.info));
+  }
+  out.shrink_at_word = out.slides.empty() ? plan.shrink_at_word : out.slides.front().appear_word;
+  out.grow_at_word = std::max(g, out.shrink_at_word + 1);
+  return {std::move(out), std::move(infos)};
+}
+
+std::vector<std::string> differences(const std::optional<SlideContent>& o,
+                                     const std::optional<SlideContent>& n) {
+  std::vector<std::string> out;
+  if (!o || !n) return out;
+  if (o->label != n->label) out.emplace_back("label");
+  if (o->headline != n->headline) out.emplace_back("headline");
+  if (o->accent_word != n->accent_word) out.emplace_back("accent");
+  bool timing = o->word != n->word || o->elements.size() != n->elements.size();
+  for (std::size_t k = 0; !timing && k < o->elements.size(); ++k)
+    timing = o->elements[k].word != n->elements[k].word ||
+             o->elements[k].item_words != n->elements[k].item_words;
+  if (timing) out.emplace_back("timing");
+  if (o->elements != n->elements) out.emplace_back("elements");
   return out;
+}
+
+corrections::Correction correction(const SlideSource& src, std::string_view op,
+                                   const std::optional<SlideContent>& old_slide,
+                                   const std::optional<SlideContent>& new_slide) {
+  corrections::Correction c;
+  c.at_ms = corrections::now_ms();
+  c.id = corrections::next_id(c.at_ms);
+  c.media_blake3 = src.media_blake3;
+  c.clip = src.clip;
+  c.action = corrections::Action::Slide;
+  const auto& content = new_slide ? new_slide : old_slide;
+  if (content) {
+    c.words = std::array<std::uint32_t, 2>{content->word, content->word};
+    c.text = content->headline;
+    for (const auto& w : src.words)
+      if (w.i == content->word) {
+        c.start_s = static_cast<double>(w.start) / src.rate;
+        c.end_s = static_cast<double>(w.end) / src.rate;
+        break;
+      }
+  }
+  c.app.source = "explainer-plan-v2";
+  c.versions = src.versions;
+  vx_core::json::Object slide;
+  slide["op"] = vx_core::json::Value(std::string(op));
+  auto value_of = [](const std::optional<SlideContent>& s) {
+    if (!s) return vx_core::json::Value();
+    auto v = vx_core::json::to_value(*s);
+    return v ? std::move(*v) : vx_core::json::Value();
+  };
+  slide["claude"] = value_of(old_slide);
+  slide["now"] = value_of(new_slide);
+  vx_core::json::Array changed;
+  for (auto& d : differences(old_slide, new_slide)) changed.emplace_back(std::move(d));
+  slide["changed"] = vx_core::json::Value(std::move(changed));
+  c.slide = vx_core::json::Value(std::move(slide));
+  return c;
 }
 
 }  // namespace vx_jobs::slide_edits

@@ -39,28 +39,7 @@ struct Video {
 };
 Video make_video(const fs::path& dir) {
   Video v{fx::make_clip(dir), dir / "talk.mp4"};
-  fx::write_wav(dir / "talk.wav", v.clip.samples, v.clip.rate);
-  fx::must_run({"ffmpeg",
-                "-nostdin",
-                "-v",
-                "error",
-                "-y",
-                "-f",
-                "lavfi",
-                "-i",
-                "color=c=gray:s=160x90:r=25",
-                "-i",
-                (dir / "talk.wav").string(),
-                "-shortest",
-                "-c:v",
-                "libx264",
-                "-preset",
-                "ultrafast",
-                "-c:a",
-                "aac",
-                "-b:a",
-                "128k",
-                v.path.string()});
+  fx::write_talking_video(v.path, v.clip, dir);
   return v;
 }
 

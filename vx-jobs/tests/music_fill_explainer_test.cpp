@@ -79,4 +79,22 @@ TEST(ExplainerTimelineJson, WrittenWithEveryKey) {
   EXPECT_EQ(ok<Timeline>(compact(t)), t);
 }
 
+TEST(ExplainerCardJson, BothKeysAndNoOther) {
+  using vx_jobs::explainer::Card;
+  EXPECT_EQ(ok<Card>(R"({"title":"Before","caption":"After"})"), (Card{"Before", "After"}));
+  EXPECT_EQ(ok<Card>(R"(["Before","After"])"), (Card{"Before", "After"}));
+  EXPECT_EQ(compact(Card{"a", "b"}), R"({"title":"a","caption":"b"})");
+  struct Case {
+    const char* text;
+    const char* want;
+  } cases[] = {
+      {R"({"title":"Before"})", "missing field `caption`"},
+      {R"({"title":"a","caption":"b","icon":"x"})",
+       "unknown field `icon`, expected `title` or `caption`"},
+      {R"({"title":null,"caption":"b"})", "invalid type: null, expected a string"},
+      {R"(["a"])", "invalid length 1, expected struct Card with 2 elements"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(err<Card>(c.text), c.want) << c.text;
+}
+
 }  // namespace music_fill_explainer_test

@@ -1,5 +1,7 @@
 // The user's slide edits: the records of "slides.json", the slide edit
-// operations, loading and saving the file, slide keys and word placing.
+// operations, loading and saving the file, slide keys, the edits laid over
+// the AI's explainer plan as words are cut and restored, and their
+// corrections.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 namespace slide_edits_test {
 
 using namespace vx_jobs::slide_edits;
+namespace explainer = vx_jobs::explainer;
 namespace fs = std::filesystem;
 namespace json = vx_core::json;
 using recs::outcome;
@@ -268,41 +271,122 @@ TEST(SlideEdits, SlideKeysNameAiSlidesAndEdits) {
   }
 }
 
-TEST(SlideEdits, StoredWordsArePlacedInTheCurrentEdit) {
-  // Transcript indices of the current edit's words in output order: words
-  // 4 and 5 were cut, 10 shows twice.
-  const std::uint32_t indices[] = {0, 1, 2, 3, 6, 7, 10, 10, 12};
-  EXPECT_EQ(place_word(3, indices), 3u);
-  EXPECT_EQ(place_word(4, indices), 4u);  // the next word kept
-  EXPECT_EQ(place_word(9, indices), 6u);  // the earliest of equal indices
-  EXPECT_EQ(place_word(13, indices), std::nullopt);
-  EXPECT_EQ(place_word(0, std::span<const std::uint32_t>{}), std::nullopt);
-
-  const std::optional<std::uint32_t> items[] = {2, std::nullopt, 7, 99};
-  EXPECT_EQ(place_word_indices(items, indices, 4),
-            (std::vector<std::optional<std::size_t>>{4, std::nullopt, 5, std::nullopt}));
+// Word numbers 50 to 60 with 55, 56 and 57 cut.
+std::vector<ExplainerWord> words() {
+  std::vector<ExplainerWord> out;
+  for (std::uint32_t i = 50; i <= 60; ++i)
+    if (i < 55 || i > 57) out.push_back({i, "w" + std::to_string(i), i * 1000, i * 1000 + 500});
+  return out;
 }
 
-TEST(SlideEdits, CorrectionDetailNamesWhatChanged) {
-  const SlideEdits e = edited();
-  const SlideContent& claude = *e.now.slides[0].claude;
-  const SlideContent& mine = e.now.slides[0].slide;
-  auto text = [](const vx_core::json::Value& v) {
-    return json::write(v, vx_core::record::Layout::Compact);
-  };
-  auto detail = correction_detail("set", claude, mine);
-  EXPECT_EQ(text(*detail.find("changed")), R"(["headline","elements"])");
-  EXPECT_EQ(text(*detail.find("op")), R"("set")");
-  EXPECT_EQ(json::from_value<SlideContent>(*detail.find("now")).value(), mine);
+explainer::Slide ai_slide(std::size_t at, std::string headline) {
+  explainer::Slide s;
+  s.label = "Part";
+  s.headline = std::move(headline);
+  s.appear_word = at;
+  explainer::Element e;
+  e.type = "tags";
+  e.appear_word = at + 1;
+  e.tags = {"a", "b"};
+  e.item_words = {at + 1, std::nullopt};
+  s.elements = {e};
+  return s;
+}
 
-  SlideContent moved = claude;
-  moved.word = 9;
-  EXPECT_EQ(text(*correction_detail("set", claude, moved).find("changed")), R"(["word"])");
-  EXPECT_EQ(text(*correction_detail("set", claude, claude).find("changed")), "[]");
-  auto deleted = correction_detail("delete", claude, std::nullopt);
-  EXPECT_TRUE(deleted.find("now")->is_null());
-  EXPECT_EQ(text(*deleted.find("changed")),
-            R"(["label","headline","accent_word","word","elements"])");
+explainer::Plan ai_plan() {
+  explainer::Plan p;
+  p.shrink_at_word = 1;
+  p.grow_at_word = 7;
+  p.slides = {ai_slide(1, "First"), ai_slide(3, "Second")};
+  return p;
+}
+
+SlideEdit user_slide(std::uint32_t id, std::uint32_t word, std::optional<std::uint32_t> from) {
+  SlideEdit u;
+  u.id = id;
+  u.from = from;
+  u.slide.word = word;
+  u.slide.headline = "Mine";
+  return u;
+}
+
+TEST(SlideEdits, AnchoredByWordNumber) {
+  const auto w = words();
+  auto c = anchored(ai_slide(3, "Second"), w);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->word, 53u);
+  ASSERT_EQ(c->elements.size(), 1u);
+  EXPECT_EQ(c->elements[0].word, 54u);
+  EXPECT_EQ(c->elements[0].item_words,
+            (std::vector<std::optional<std::uint32_t>>{54u, std::nullopt}));
+  EXPECT_FALSE(anchored(ai_slide(8, "Gone"), w));
+}
+
+TEST(SlideEdits, OverlayHidesReplacesAndOrders) {
+  const auto w = words();
+  SlideEdits e;
+  // At 57, which was cut: anchors at the position of 58. Replaces the AI
+  // slide at 53 from a slide that is still in the plan.
+  e.now.slides = {user_slide(4, 57, std::nullopt), user_slide(5, 53, 53),
+                  user_slide(6, 60, std::nullopt)};
+  auto [shown, info] = overlay(ai_plan(), w, e);
+  ASSERT_EQ(shown.slides.size(), 3u);
+  EXPECT_EQ(info[0].key, "c51");
+  EXPECT_EQ(info[1].key, "e5");
+  EXPECT_TRUE(info[1].can_reset);
+  EXPECT_EQ(info[2].key, "e4");
+  EXPECT_FALSE(info[2].can_reset);
+  EXPECT_EQ(shown.slides[2].appear_word, 5u);
+  EXPECT_EQ(shown.slides[2].number, 3u);
+  // The slide at 60 lies after the grow point (position 7): kept, not shown.
+  EXPECT_EQ(shown.shrink_at_word, 1u);
+  EXPECT_EQ(shown.grow_at_word, 7u);
+
+  // A deleted AI slide stays deleted; with nothing shown the plan's own
+  // points stand, grow at least one past shrink.
+  SlideEdits gone;
+  gone.now.deleted = {51, 53};
+  auto plan = ai_plan();
+  plan.grow_at_word = 0;
+  auto [none, none_info] = overlay(plan, w, gone);
+  EXPECT_TRUE(none.slides.empty());
+  EXPECT_TRUE(none_info.empty());
+  EXPECT_EQ(none.shrink_at_word, 1u);
+  EXPECT_EQ(none.grow_at_word, 2u);
+}
+
+TEST(SlideEdits, Differences) {
+  SlideContent a;
+  a.word = 53;
+  a.headline = "H";
+  ElementEdit el;
+  el.type = "tags";
+  el.word = 54;
+  a.elements = {el};
+  auto moved = a;
+  moved.word = 54;
+  EXPECT_EQ(differences(a, moved), std::vector<std::string>{"timing"});
+  auto changed = a;
+  changed.label = "L";
+  changed.accent_word = "H";
+  changed.elements[0].tags = {"x"};
+  EXPECT_EQ(differences(a, changed), (std::vector<std::string>{"label", "accent", "elements"}));
+  EXPECT_TRUE(differences(std::nullopt, a).empty());
+
+  const auto w = words();
+  SlideSource src{"b3", "talk.mov", w, 1000, {}};
+  auto c = correction(src, "set", a, changed);
+  EXPECT_EQ(c.action, vx_jobs::corrections::Action::Slide);
+  EXPECT_EQ(c.words, (std::array<std::uint32_t, 2>{53, 53}));
+  EXPECT_EQ(c.text, "H");
+  EXPECT_EQ(c.start_s, 53.0);
+  EXPECT_EQ(c.app.source, "explainer-plan-v2");
+  ASSERT_TRUE(c.slide);
+  EXPECT_EQ(c.slide->find("op")->as_string(), "set");
+  EXPECT_EQ(c.slide->find("changed")->as_array().size(), 3u);
+  EXPECT_EQ(json::from_value<SlideContent>(*c.slide->find("now")).value(), changed);
+  auto deleted = correction(src, "delete", a, std::nullopt);
+  EXPECT_TRUE(deleted.slide->find("now")->is_null());
 }
 
 }  // namespace slide_edits_test

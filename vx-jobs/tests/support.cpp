@@ -67,6 +67,14 @@ std::string b3sum(std::string_view bytes) {
   return digest;
 }
 
+std::string set_aside_copy(const fs::path& file) {
+  const std::string prefix = file.filename().string() + ".corrupt-";
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(file.parent_path(), ec))
+    if (e.path().filename().string().starts_with(prefix)) return read(e.path());
+  return "(none)";
+}
+
 std::string with(std::string text, std::string_view from, std::string_view to) {
   auto at = text.find(from);
   EXPECT_NE(at, std::string::npos) << from;

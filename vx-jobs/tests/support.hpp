@@ -26,6 +26,10 @@ std::string golden(std::string_view name);
 std::string read(const std::filesystem::path& file);
 void write(const std::filesystem::path& file, std::string_view text);
 
+// The bytes of the copy that a damaged `file` was set aside as
+// ("{name}.corrupt-..." beside it), or "(none)".
+std::string set_aside_copy(const std::filesystem::path& file);
+
 // b3sum's digest of the bytes.
 std::string b3sum(std::string_view bytes);
 

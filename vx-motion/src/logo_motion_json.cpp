@@ -31,3 +31,18 @@ const rec::Kind& describe(rec::Of<Entrance>) {
 }
 
 }  // namespace vx_motion::logo_motion
+
+namespace vx_motion::logo_motion {
+namespace rec = vx_core::record;
+
+const rec::Kind& describe(rec::Of<LogoMotion>) {
+  static const rec::Kind k = rec::record<LogoMotion>(
+      "LogoMotion", rec::unknown::skip,
+      {rec::required("entrance", &LogoMotion::entrance),
+       rec::defaulted("from", &LogoMotion::from, From::Left),
+       rec::required("speed", &LogoMotion::speed), rec::defaulted("delay", &LogoMotion::delay, 0.0),
+       rec::defaulted("easing", &LogoMotion::easing, Easing::Smooth)});
+  return k;
+}
+
+}  // namespace vx_motion::logo_motion

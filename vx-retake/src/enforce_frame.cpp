@@ -1,4 +1,10 @@
 #include "enforce_frame.hpp"
+#include "flagged_runs.hpp"
+#include "on_topic_lines.hpp"
+#include "parts_of_lines.hpp"
+#include "speaker_checks.hpp"
+#include "takes_of_line.hpp"
+#include "unfinished_lines.hpp"
 
 #include <map>
 
@@ -134,10 +140,21 @@ std::vector<Range> Frame::ranges() const {
 Enforced enforce_flagged(std::span<const WordView> words, std::span<const Range> ranges) {
   Frame frame(words, ranges);
   Enforced out;
-  // The passes that repair flagged runs, keep the last complete take of a
-  // line, put back parts of lines and cut unfinished lines, other speakers,
-  // asides and mutters run here in their fixed order over the frame, each
-  // adding its note lines and flagged stretches.
+  // The gathering of every take of a line takes its place before the
+  // unfinished lines; the flagged records keep the order the passes make
+  // them in.
+  flagged_run_repairs(frame, out);
+  on_topic_lines(frame, out);
+  carried_openings(frame, out);
+  last_words_gone_on(frame, out);
+  earlier_and_broken_takes(frame, out);
+  unfinished_lines(frame, out);
+  hesitation_fillers(frame, out);
+  restarted_openings(frame, out);
+  whole_finished_lines(frame, out);
+  other_speakers(frame, out);
+  quiet_asides(frame, out);
+  muttered_fragments(frame, out);
   out.ranges = frame.ranges();
   return out;
 }

@@ -25,9 +25,11 @@ class Frame {
   Frame(std::span<const WordView> words, std::span<const Range> ranges);
 
   std::size_t size() const { return words_.size(); }
+  std::span<const WordView> words() const { return words_; }
   const WordView& word(std::size_t p) const { return words_[p]; }
   const std::string& norm(std::size_t p) const { return norm_[p]; }
   Label& label(std::size_t p) { return label_[p]; }
+  Label label(std::size_t p) const { return label_[p]; }
   std::string& note(std::size_t p) { return note_[p]; }
   std::optional<std::uint32_t> main_speaker() const { return main_; }
   std::optional<std::uint32_t> speaker(std::size_t p) const { return filled_[p]; }

@@ -130,6 +130,11 @@ const Prompts& prompts() {
 
 }  // namespace
 
+std::string_view short_kind_name(vx_core::schema::visual::VisualKind kind) {
+  const auto k = static_cast<std::size_t>(kind);
+  return k < std::size(kShortKind) ? kShortKind[k] : std::string_view{};
+}
+
 std::vector<WordView> views(const vx_core::schema::transcript::Transcript& transcript,
                             std::uint32_t rate) {
   std::vector<WordView> out;
@@ -185,7 +190,7 @@ std::string payload(std::span<const WordView* const> words) {
       std::string v = "V:";
       for (std::size_t k = 0; k < w->visual.size(); ++k) {
         if (k > 0) v += '+';
-        v += kShortKind[static_cast<std::size_t>(w->visual[k])];
+        v += short_kind_name(w->visual[k]);
       }
       flags.push_back(std::move(v));
     }

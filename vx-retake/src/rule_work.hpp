@@ -48,6 +48,19 @@ void post_roll(RuleWork& w);
 void off_camera(RuleWork& w);
 void fillers(RuleWork& w);
 void stutters(RuleWork& w);
+// Takes of a line said again or abandoned: a phrase repeated within 20 s, a
+// sentence begun again after a pause, a line broken off by a cue and begun
+// again.
+void repeated_phrases(RuleWork& w);
+void repeated_sentences(RuleWork& w);
+void abandoned_lines(RuleWork& w);
+// Repetitions that belong to the speech: "not only ... but", parallel
+// phrases begun alike three times, the items of a spoken list.
+bool correlative_pair(const std::vector<std::string>& tokens, std::size_t a, std::size_t b);
+bool parallel_starts(std::span<const WordView> words, const std::vector<std::string>& tokens,
+                     const std::vector<bool>& starts, std::size_t a, std::size_t s, std::size_t m);
+bool clause_list(std::span<const WordView> words, const std::vector<std::string>& tokens,
+                 std::size_t a, std::size_t s);
 void visual_reactions(RuleWork& w);
 // Turns the cue at the end of a run of retakes ("sorry let me start again")
 // into a reaction.

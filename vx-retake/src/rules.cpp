@@ -185,8 +185,9 @@ std::vector<Range> rules(std::span<const WordView> words) {
   off_camera(w);
   fillers(w);
   stutters(w);
-  // The repeated-take passes (repeated phrases, repeated sentences, a line
-  // abandoned before a cue) take their place here, after the stutters.
+  repeated_phrases(w);
+  repeated_sentences(w);
+  abandoned_lines(w);
   visual_reactions(w);
   cue_tails(w);
   repeated_ctas(w);

@@ -125,6 +125,8 @@ std::string decide(const std::vector<PayloadWord>& words, bool stack, Answer how
       for (const auto& w : words)
         if (w.text == "um" || w.text == "uh") last = w.i;
     }
+    // An answer that stops early stops its grouping of takes there too.
+    if (how == Answer::early_stop && last > first) --last;
     lines.push_back(json::Object{
         {"line", "the whole window"},
         {"unsure", false},
@@ -221,6 +223,7 @@ struct AiService::Impl {
   std::deque<Reply> scripted;
   std::vector<Seen> seen;
   Answer how = Answer::ranges_and_lines;
+  std::deque<Answer> next_hows;
   std::atomic<bool> ended{false};
 
   void handle(const httplib::Request& req, httplib::Response& res) {
@@ -236,6 +239,10 @@ struct AiService::Impl {
         scripted.pop_front();
       }
       mode = how;
+      if (!reply && req.path == "/v1/messages" && !next_hows.empty()) {
+        mode = next_hows.front();
+        next_hows.pop_front();
+      }
     }
     if (!reply) {
       reply.emplace();
@@ -304,6 +311,15 @@ void AiService::script(std::vector<Reply> replies) {
 void AiService::answer(Answer how) {
   std::lock_guard lock(impl_->m);
   impl_->how = how;
+}
+
+void AiService::answer_next(std::vector<Answer> hows) {
+  std::lock_guard lock(impl_->m);
+  impl_->next_hows.insert(impl_->next_hows.end(), hows.begin(), hows.end());
+}
+
+std::string message_body(std::string text, std::string_view stop_reason) {
+  return message({text_block(std::move(text))}, stop_reason);
 }
 
 std::vector<Seen> AiService::seen() const {

@@ -48,6 +48,9 @@ struct Seen {
   bool has_header(std::string_view name) const;
 };
 
+// A messages reply of the service whose one text block is `text`.
+std::string message_body(std::string text, std::string_view stop_reason = "end_turn");
+
 class AiService {
  public:
   AiService();
@@ -63,6 +66,9 @@ class AiService {
   // its own again.
   void script(std::vector<Reply> replies);
   void answer(Answer how);
+  // Ways to answer the next retake requests without a scripted reply, in
+  // order, before the way set by `answer` applies again.
+  void answer_next(std::vector<Answer> hows);
   std::vector<Seen> seen() const;
 
  private:

@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "enforce_frame.hpp"
 #include "rule_work.hpp"
 #include "vx_retake/rules.hpp"
+#include "word_script.hpp"
 
 namespace rules_test {
 
@@ -15,41 +14,8 @@ using vx_retake::Label;
 using vx_retake::Range;
 using vx_retake::WordView;
 
-// Words from a script: blank-separated words, "|N" after a word gives it a
-// pause of N ms, "@S" a speaker. Each word lasts 0.3 s.
-std::vector<WordView> script(std::string_view text) {
-  std::vector<WordView> out;
-  std::istringstream in{std::string(text)};
-  double t = 0;
-  for (std::string tok; in >> tok;) {
-    if (tok[0] == '|') {
-      out.back().pause_after_ms = static_cast<std::uint32_t>(std::stoul(tok.substr(1)));
-      t += out.back().pause_after_ms / 1000.0;
-      continue;
-    }
-    if (tok[0] == '@') {
-      out.back().speaker = static_cast<std::uint32_t>(std::stoul(tok.substr(1)));
-      continue;
-    }
-    WordView w;
-    w.i = static_cast<std::uint32_t>(out.size());
-    w.text = tok;
-    w.start_s = t;
-    w.end_s = t + 0.3;
-    t += 0.3;
-    out.push_back(w);
-  }
-  return out;
-}
-
-// One label name per word, blank-separated, from ranges that cover them.
-std::string labels(const std::vector<Range>& ranges) {
-  std::string out;
-  for (const auto& r : ranges)
-    for (std::uint64_t k = r.first; k <= r.last; ++k)
-      out += (out.empty() ? "" : " ") + std::string(vx_retake::label_name(r.label));
-  return out;
-}
+using word_script::labels;
+using word_script::script;
 
 std::string run(std::string_view text) {
   return labels(vx_retake::rules::rules(script(text)));
@@ -66,9 +32,9 @@ TEST(BuiltInRules, EachPassOnSmallTables) {
       {"okay , |450 today we film", "content content content content content"},
       {"today |450 okay so |450 we film", "content content content content content"},
       // Post-roll: only the last long pause, and every word after it in the list.
-      {"we film today |400 okay cut", "content content content post_roll post_roll"},
-      {"we film today |399 okay cut", "content content content content content"},
-      {"we film today |400 okay nice", "content content content content content"},
+      {"we film today. |400 okay cut", "content content content post_roll post_roll"},
+      {"we film today. |399 okay cut", "content content content content content"},
+      {"we film today. |400 okay nice", "content content content content content"},
       // Cues and other speakers.
       {"okay go now. we film. today", "off_camera off_camera off_camera content content content"},
       {"we film okay", "content content content"},
@@ -159,7 +125,7 @@ namespace ft = vx_retake::fallback_takes;
 
 TEST(EnforcementFrame, SeedingAndRanges) {
   EXPECT_TRUE(ft::enforce_flagged({}, {}).ranges.empty());
-  auto words = script("a b c d e");
+  auto words = script("a b c um e");  // a hesitation, so the filler cut stands
   words[4].i = 3;  // two words carry number 3: only the first takes a range's label
   const std::vector<Range> ranges = {{0, 1, Label::Retake, "x"},
                                      {1, 1, Label::Retake, "y"},  // a later range overwrites

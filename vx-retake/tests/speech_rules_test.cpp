@@ -118,12 +118,13 @@ TEST(SpeechRules, EveryWordOfARealRecordingIsLabelled) {
   result.ranges = vx_retake::rules::rules(words);
   result.rules_ranges = result.ranges;
   result.visual_words = vx_retake::visual_words(words);
-  // The repeated line (words 2 to 6 said again as 8 to 12) and the start
-  // abandoned at "to" belong to the repeated-take passes; these passes find
-  // the set-up, the fillers, the stutter and the repeated call to action.
+  // The line said twice (words 2 to 6 again as 8 to 12) keeps its last
+  // take; the set-up, the fillers, the stutter and the repeated call to
+  // action are cut. The start abandoned at "to" is left to the gathering of
+  // every take of a line.
   const std::string ranges =
       R"([{"first":0,"last":1,"label":"pre_roll","note":"rules: pre_roll"},)"
-      R"({"first":2,"last":6,"label":"content","note":"rules: content"},)"
+      R"x({"first":2,"last":6,"label":"retake","note":"an earlier take of the same line (owner rule: keep the LAST take)"},)x"
       R"({"first":7,"last":7,"label":"filler","note":"rules: filler"},)"
       R"({"first":8,"last":15,"label":"content","note":"rules: content"},)"
       R"({"first":16,"last":16,"label":"stumble","note":"rules: stumble"},)"
@@ -131,14 +132,14 @@ TEST(SpeechRules, EveryWordOfARealRecordingIsLabelled) {
       R"({"first":18,"last":18,"label":"filler","note":"rules: filler"},)"
       R"({"first":19,"last":21,"label":"repeated_cta","note":"rules: repeated_cta"},)"
       R"({"first":22,"last":28,"label":"content","note":"rules: content"}])";
-  const std::string text = *vx_core::json::to_json(result, vx_core::json::Layout::Compact);
-  EXPECT_EQ(text, R"({"ranges":)" + ranges +
-                      R"(,"source":"rules","llm_model":null,"prompt_version":null,)"
-                      R"("fallback_used":false,"warnings":[],"usage":{"calls":0,"input_tokens":0,)"
-                      R"("output_tokens":0,"cache_read_input_tokens":0,)"
-                      R"("cache_creation_input_tokens":0},"rules_ranges":)" +
-                      ranges + R"(,"suggest_spans":[]})");
-  EXPECT_EQ(vx_core::json::parse_json_bytes<vx_retake::RetakeResult>(text), result);
+const std::string text = *vx_core::json::to_json(result, vx_core::json::Layout::Compact);
+EXPECT_EQ(text, R"({"ranges":)" + ranges +
+                    R"(,"source":"rules","llm_model":null,"prompt_version":null,)"
+                    R"("fallback_used":false,"warnings":[],"usage":{"calls":0,"input_tokens":0,)"
+                    R"("output_tokens":0,"cache_read_input_tokens":0,)"
+                    R"("cache_creation_input_tokens":0},"rules_ranges":)" +
+                    ranges + R"(,"suggest_spans":[]})");
+EXPECT_EQ(vx_core::json::parse_json_bytes<vx_retake::RetakeResult>(text), result);
 }
 
 }  // namespace speech_rules_test

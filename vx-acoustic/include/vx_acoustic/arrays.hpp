@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +50,11 @@ std::string to_bytes(const ArrayFile& array);
 std::expected<ArrayFile, AcousticError> from_bytes(std::string_view bytes,
                                                    const std::filesystem::path& path);
 std::expected<ArrayFile, AcousticError> read(const std::filesystem::path& path);
+// Reads the file a slice of values at a time (long audio is never held
+// whole); returns the header with no values.
+std::expected<ArrayFile, AcousticError> read_slices(
+    const std::filesystem::path& path,
+    const std::function<void(const ArrayFile& header, std::span<const float> values)>& sink);
 // Reads only the header.
 std::expected<std::uint32_t, AcousticError> read_rate(const std::filesystem::path& path);
 

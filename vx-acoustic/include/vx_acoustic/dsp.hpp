@@ -17,6 +17,20 @@ namespace vx_acoustic::dsp {
 // samples are ignored. `rate` must not be 0.
 std::vector<std::pair<float, float>> peaks(std::span<const float> samples, std::uint32_t rate,
                                            std::uint32_t target_rate);
+// peaks of `total` samples given a slice at a time.
+class PeakStream {
+ public:
+  PeakStream(std::uint64_t total, std::uint32_t rate, std::uint32_t target_rate);
+  void push(std::span<const float> samples);
+  std::vector<std::pair<float, float>> finish();
+
+ private:
+  std::uint64_t edge(std::uint64_t i) const;
+  void close_bin();
+  std::uint64_t total_, rate_, target_, bins_ = 0, at_ = 0, next_edge_ = 0;
+  float lo_ = 0.0f, hi_ = 0.0f;
+  std::vector<std::pair<float, float>> out_;
+};
 
 // Level every `hop` samples over a window of `win` samples centred on the
 // frame, clipped at the ends but always divided by `win`: digital silence
@@ -28,21 +42,21 @@ std::vector<float> rms_db(std::span<const double> samples, std::size_t hop, std:
 std::vector<double> bandpass(std::span<const double> samples, std::uint32_t rate,
                              std::uint32_t low_hz, std::uint32_t high_hz);
 
-// One second-order high-pass section of quality q, in place, from rest.
-void highpass_section(std::span<double> x, std::uint32_t rate, double hz, double q);
-
-// One second-order section run sample by sample, from rest: a chain of these
-// gives the same numbers as the whole-signal filters above, in one pass.
+// One second-order section that keeps its state between slices: long audio
+// filtered a slice at a time comes out as it would in one go.
 class Biquad {
  public:
-  static Biquad highpass(std::uint32_t rate, double hz, double two_q) {
-    return design(rate, hz, two_q, true);
-  }
-  static Biquad lowpass(std::uint32_t rate, double hz, double two_q) {
-    return design(rate, hz, two_q, false);
+  Biquad(std::uint32_t rate, double hz, double two_q, bool high);
+  // The section of highpass_section.
+  static Biquad highpass(std::uint32_t rate, double hz, double q);
+  // The sections of bandpass, in order.
+  static std::vector<Biquad> bandpass(std::uint32_t rate, std::uint32_t low_hz,
+                                      std::uint32_t high_hz);
+  void run(std::span<double> x) {
+    for (double& v : x) v = step(v);
   }
   double step(double v) {
-    const double y = b0_ * v + b1_ * x1_ + b2_ * x2_ - a1_ * y1_ - a2_ * y2_;
+    const double y = nb0_ * v + nb1_ * x1_ + nb2_ * x2_ - na1_ * y1_ - na2_ * y2_;
     x2_ = x1_;
     x1_ = v;
     y2_ = y1_;
@@ -51,52 +65,43 @@ class Biquad {
   }
 
  private:
-  static Biquad design(std::uint32_t rate, double hz, double two_q, bool high);
-  double b0_ = 0, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
+  double nb0_ = 0, nb1_ = 0, nb2_ = 0, na1_ = 0, na2_ = 0;
   double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
 };
 
-// The band filter of `bandpass` as a chain of sections.
-class BandFilter {
+// rms_db of `total` samples given a slice at a time, keeping only the
+// samples of one window.
+class RmsStream {
  public:
-  BandFilter(std::uint32_t rate, std::uint32_t low_hz, std::uint32_t high_hz);
-  double step(double v) {
-    for (std::size_t i = 0; i < count_; ++i) v = sections_[i].step(v);
-    return v;
+  RmsStream(std::uint64_t total, std::size_t hop, std::size_t win);
+  void push(std::span<const double> samples) {
+    for (double v : samples) add(v);
   }
-
- private:
-  Biquad sections_[4];
-  std::size_t count_ = 0;
-};
-
-// `rms_db` fed one sample at a time: keeps the running sum of squares only
-// where a frame's window starts or ends, so no array of the signal's length
-// is needed. The signal's length must be known up front.
-class LevelFrames {
- public:
-  LevelFrames(std::size_t len, std::size_t hop, std::size_t win);
   void add(double v) {
     if (at_ == mark_) note_marks();
     sum_ += v * v;
     ++at_;
   }
-  // After all `len` samples.
   std::vector<float> finish();
 
  private:
-  std::size_t start(std::size_t k) const {
-    const std::size_t c = k * hop_;
-    return std::min(c < half_ ? 0 : c - half_, len_);
+  std::uint64_t start(std::uint64_t k) const {
+    const std::uint64_t c = k * hop_;
+    return std::min<std::uint64_t>(c < half_ ? 0 : c - half_, total_);
   }
-  std::size_t end(std::size_t k) const { return std::min(k * hop_ + (win_ - half_), len_); }
-  // Records the sum at every window edge at the current sample and finds
-  // the next edge.
+  std::uint64_t end(std::uint64_t k) const {
+    return std::min<std::uint64_t>(k * hop_ + (win_ - half_), total_);
+  }
+  // Records the running sum where windows start or end at the current
+  // sample, and finds the next such sample.
   void note_marks();
-  std::size_t len_, hop_, win_, half_, frames_;
-  std::size_t at_ = 0, next_start_ = 0, next_end_ = 0, mark_ = 0;
+  std::uint64_t total_, hop_, win_, half_, frames_;
+  std::uint64_t at_ = 0, next_start_ = 0, next_end_ = 0, mark_ = 0;
   double sum_ = 0.0;
   std::vector<double> starts_, ends_;
 };
+
+// One second-order high-pass section of quality q, in place, from rest.
+void highpass_section(std::span<double> x, std::uint32_t rate, double hz, double q);
 
 }  // namespace vx_acoustic::dsp

@@ -29,10 +29,8 @@ Spectra analyze(std::span<const double> samples, std::uint32_t rate, std::size_t
 // The same with a stated number of workers (at least 1, at most 8 are used).
 Spectra analyze_with_workers(std::span<const double> samples, std::uint32_t rate, std::size_t nfft,
                              std::size_t hop, std::size_t workers);
-// The transform reads 32-bit samples: these give the same result as the
-// 64-bit forms above on the same values rounded to float.
-Spectra analyze(std::span<const float> samples, std::uint32_t rate, std::size_t nfft,
-                std::size_t hop);
+// The same over samples kept as floats: the frames take each sample as a
+// float anyway, so the result is that of the doubles they came from.
 Spectra analyze_with_workers(std::span<const float> samples, std::uint32_t rate, std::size_t nfft,
                              std::size_t hop, std::size_t workers);
 

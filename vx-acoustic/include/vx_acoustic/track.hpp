@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "vx_acoustic/dsp.hpp"
 #include "vx_acoustic/spectral.hpp"
 #include "vx_acoustic/vad.hpp"
 #include "vx_core/schema/speech.hpp"
@@ -43,12 +44,23 @@ struct Envelopes {
 // Reads the profile's envelope section. `rate` must not be 0.
 Envelopes envelopes(std::span<const float> samples, std::uint32_t rate,
                     const vx_core::profile::Profile& profile);
+// The same from audio given a slice at a time (`total` samples in all):
+// only a float copy of the high-passed audio is kept whole, for the
+// spectral frames, so an hour at 48 kHz needs about 0.7 GB, not several.
+class EnvelopeStream {
+ public:
+  EnvelopeStream(std::uint64_t total, std::uint32_t rate, const vx_core::profile::Profile& profile);
+  void push(std::span<const float> samples);
+  Envelopes finish();
 
-// The loudness half alone, in one pass over the samples: everything but
-// `spectra`. `passed` receives the high-passed signal the spectra are read
-// from.
-Envelopes levels(std::span<const float> samples, std::uint32_t rate,
-                 const vx_core::profile::Profile& profile, std::vector<float>& passed);
+ private:
+  Envelopes out_;
+  std::size_t nfft_ = 0, spectral_hop_ = 0;
+  dsp::Biquad highpass_;
+  std::vector<dsp::Biquad> band_;
+  dsp::RmsStream rms_, hf_;
+  std::vector<float> filtered_;
+};
 
 // The FFT size for a rate: the profile's size at 48 kHz scaled with the
 // rate, to the nearer power of two (ties to the smaller), at least 64.

@@ -15,6 +15,10 @@ using vx_jobs::loaders::Row;
 namespace rows {
 // The user's files, in the job's user-stage folder "review".
 extern const Row undo_history;
+extern const Row approval;
+extern const Row strength_steps;
+// The Corner geometry, in the job's "corner" stage folder.
+extern const Row corner_geometry;
 }  // namespace rows
 
 std::span<const Row* const> table();

@@ -35,14 +35,20 @@ std::string_view builtin_list_text();
 List builtin_list();
 
 // The installer's state.
-struct Waiting {};
+struct Waiting {
+  friend bool operator==(const Waiting&, const Waiting&) = default;
+};
 struct Downloading {
   std::uint64_t done = 0;  // bytes in place, of
   std::uint64_t total = 0;
   friend bool operator==(const Downloading&, const Downloading&) = default;
 };
-struct Unpacking {};
-struct Ready {};
+struct Unpacking {
+  friend bool operator==(const Unpacking&, const Unpacking&) = default;
+};
+struct Ready {
+  friend bool operator==(const Ready&, const Ready&) = default;
+};
 struct Failed {
   std::string message;    // the sentence shown to the user
   bool retrying = false;  // false: a published file was wrong; starts over in an hour

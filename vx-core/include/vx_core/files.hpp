@@ -65,11 +65,11 @@ std::expected<void, FileError> create_folders(const std::filesystem::path& folde
 // replaced, never written through.
 std::expected<void, FileError> write_atomic(const std::filesystem::path& target,
                                             std::string_view bytes, Reach reach = Reach::owner);
-// The same for a file made of several pieces, written one after the other,
-// so that a large body need not be copied behind its header first.
-std::expected<void, FileError> write_atomic(const std::filesystem::path& target,
-                                            std::span<const std::string_view> pieces,
-                                            Reach reach = Reach::owner);
+// The same with the content given in pieces, written one after the other:
+// a large payload needs no copy behind its header.
+std::expected<void, FileError> write_atomic_parts(const std::filesystem::path& target,
+                                                  std::span<const std::string_view> parts,
+                                                  Reach reach = Reach::owner);
 
 enum class Links { follow, refuse };
 

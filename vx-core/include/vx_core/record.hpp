@@ -202,6 +202,7 @@ struct RecordDesc {
   Unknown unknown = Unknown::Skip;
   std::ptrdiff_t hold_offset = -1;  // the json::Object of unknown::hold
   bool has_flatten = false;
+  bool object_only = false;  // an array is refused rather than read as the fields in order
   std::vector<FieldDesc> fields;
   std::string keys_list;  // "one of `a`, `b`, `c`", or empty when there are no keys
   // Index of the field for a key (aliases included), -1 when none; `hint` is
@@ -637,6 +638,10 @@ template <class R>
 Kind record(std::string_view name, UnknownPolicy policy, std::initializer_list<Field<R>> fields) {
   return detail::make_record(type_ops<R>(), name, policy, false, detail::field_descs(fields));
 }
+
+// The same record read only from a JSON object: an array fails with the
+// invalid-type error that names the record.
+Kind object_only(Kind record_kind);
 
 // A record written and read as an array of exactly its fields.
 template <class R>

@@ -136,6 +136,19 @@ Kind make_record(const TypeOps& ops, std::string_view name, UnknownPolicy policy
   return k;
 }
 
+}  // namespace detail
+
+Kind object_only(Kind record_kind) {
+  if (record_kind.cat != Cat::Record || record_kind.record->positional)
+    detail::bad_description("object_only: not a record with keys");
+  auto d = std::make_shared<RecordDesc>(*record_kind.record);
+  d->object_only = true;
+  record_kind.record = std::move(d);
+  return record_kind;
+}
+
+namespace detail {
+
 Kind make_enum(const TypeOps& ops, std::string_view name, std::vector<EnumDesc::Name> names,
                std::int64_t (*get)(const void*), void (*set)(void*, std::int64_t)) {
   auto d = std::make_shared<EnumDesc>();

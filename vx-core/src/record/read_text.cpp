@@ -276,7 +276,7 @@ bool TextReader::read_record(const RecordDesc& d, void* out, std::string_view ex
     leave();
     return true;
   }
-  if (c == '[' && !d.has_flatten) {
+  if (c == '[' && !d.has_flatten && !d.object_only) {
     if (!enter(pos)) return false;
     ++pos;
     if (!record_elements(d, out, expecting, true)) return false;

@@ -305,7 +305,7 @@ bool TomlReader::record_table(const RecordDesc& d, void* out, const ::toml::tabl
 
 bool TomlReader::read_record(const RecordDesc& d, void* out, const ::toml::node& n) {
   if (n.is_table() && !d.positional) return record_table(d, out, *n.as_table());
-  if (!n.is_array() || d.has_flatten) return type_error(n, d.expecting);
+  if (!n.is_array() || d.has_flatten || d.object_only) return type_error(n, d.expecting);
   // The positional form: elements beyond the fields are not read.
   const auto& a = *n.as_array();
   const std::size_t count = d.fields.size();

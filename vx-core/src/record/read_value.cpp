@@ -319,7 +319,7 @@ bool ValueReader::read_record(const RecordDesc& d, void* out, const Value& v,
     for (const auto& [key, value] : v.as_object()) entries.emplace_back(key, &value);
     return record_entries(d, out, entries);
   }
-  if (v.is_array() && !d.has_flatten) {
+  if (v.is_array() && !d.has_flatten && !d.object_only) {
     const auto& a = v.as_array();
     return record_elements(d, out, a.data(), a.size(), expecting);
   }

@@ -19,6 +19,14 @@ bool omitted(const FieldDesc& f, const void* p) {
   if (f.omit == Omit::Always) return true;
   if (f.omit == Omit::When) return f.omit_test(p);
   const Kind& k = f.kind();
+  if (k.cat == Cat::Converted) {
+    // A converted value is left out when the value it is written as would be.
+    Temp inner(k.converted->inner());
+    k.converted->to(k.converted->to_fn, p, inner.get());
+    FieldDesc as_inner = f;
+    as_inner.kind = k.converted->inner;
+    return omitted(as_inner, inner.get());
+  }
   switch (f.omit) {
     case Omit::None:
       return k.cat == Cat::Optional && !k.optional->has(p);

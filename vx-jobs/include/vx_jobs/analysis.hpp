@@ -7,6 +7,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -91,5 +92,9 @@ std::expected<Analysis, JobError> analyze(const vx_media::sidecar::Sidecar& tool
 // BLAKE3 of the profile's parameter hash followed by the voice-activity
 // model's name, as 64 lower-case hexadecimal digits.
 std::string acoustic_params_hash(const vx_core::profile::Profile& profile);
+
+// The voice gate as stored in "vad_gate.vxf": 1.0 where it is open, whatever
+// byte marks it so.
+std::vector<float> gate_values(std::span<const std::uint8_t> gate);
 
 }  // namespace vx_jobs::analyze

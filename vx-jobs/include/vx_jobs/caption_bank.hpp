@@ -6,8 +6,10 @@
 
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vx_core/files.hpp"
@@ -30,6 +32,17 @@ std::filesystem::path path(const std::filesystem::path& beside);
 // Words split at white space, trimmed of everything but letters and digits
 // at both ends, lower-cased, empty ones dropped, joined by single spaces.
 std::string normalize(std::string_view heard);
+
+// The words of a text as the bank compares them: "Don't!" gives "don't", a
+// lone dash none.
+std::vector<std::string> bank_words(std::string_view text);
+// Removes every entry heard as exactly `heard`, keeping the others' order.
+void drop_heard(std::vector<Entry>& entries, std::string_view heard);
+// Each entry whose heard text has bank words, with those words, in order.
+std::vector<std::pair<std::vector<std::string>, const Entry*>> entry_words(
+    std::span<const Entry> entries);
+// The bank words of each caption word's text.
+std::vector<std::vector<std::string>> caption_words(std::span<const std::string> texts);
 
 // Never fails: a missing file is an empty bank, and a damaged one is set
 // aside first so that the next change does not replace its entries.

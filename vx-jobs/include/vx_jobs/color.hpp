@@ -15,6 +15,7 @@
 #include "vx_color/params.hpp"
 #include "vx_core/files.hpp"
 #include "vx_core/schema/plan.hpp"
+#include "vx_jobs/op_steps.hpp"
 
 namespace vx_jobs::color {
 
@@ -49,12 +50,8 @@ struct Set {
   std::optional<vx_color::Params> color;  // none takes the clips' grades away
   friend bool operator==(const Set&, const Set&) = default;
 };
-struct Undo {
-  friend bool operator==(const Undo&, const Undo&) = default;
-};
-struct Redo {
-  friend bool operator==(const Redo&, const Redo&) = default;
-};
+using steps::Redo;
+using steps::Undo;
 using Op = std::variant<Set, Undo, Redo>;
 
 std::filesystem::path color_path(const std::filesystem::path& review_dir);

@@ -3,11 +3,17 @@
 // extra run the user allows; and the monthly allowance summary.
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vx_core/json_value.hpp"
 
 namespace vx_jobs::costs {
 
@@ -29,8 +35,20 @@ struct CallLine {
   bool batch = false;  // written only when true
   bool dev = false;    // written only when true
   double usd = 0;
+
+  // A Messages API reply priced: US$2, 10, 2.50, 4 and 0.10 per million
+  // input, output, 5-minute cache-write, 1-hour cache-write and cache-read
+  // tokens; nothing when the status is not 200.
+  static CallLine anthropic(std::string_view video, std::string_view step, std::string_view run,
+                            std::uint16_t status, std::string_view body);
+  // A cloud transcription priced at US$0.0043 per minute of audio.
+  static CallLine deepgram(std::string_view video, std::uint16_t status, std::string_view body);
+  // The price again from the fields, batch calls at half price.
+  static CallLine priced(CallLine call);
+
   friend bool operator==(const CallLine&, const CallLine&) = default;
 };
+using Call = CallLine;
 
 // The user allowed one more run of a feature on a video.
 struct AllowLine {
@@ -39,6 +57,43 @@ struct AllowLine {
   std::string allow;  // the feature
   friend bool operator==(const AllowLine&, const AllowLine&) = default;
 };
+using Allow = AllowLine;
+
+// A local calendar date and the UTC offset that made it.
+struct Local {
+  std::int64_t year = 1970;
+  std::uint32_t month = 1;
+  std::uint32_t day = 1;
+  std::int64_t offset_s = 0;
+  // The proleptic Gregorian date of floor(ms / 1000) + offset seconds.
+  static Local of(std::int64_t ms, std::int64_t offset_s);
+  bool same_day(const Local& o) const { return year == o.year && month == o.month && day == o.day; }
+  bool same_month(const Local& o) const { return year == o.year && month == o.month; }
+};
+
+struct Tokens {
+  std::uint64_t input = 0;
+  std::uint64_t output = 0;
+  std::uint64_t cache_write = 0;
+  std::uint64_t cache_read = 0;
+  std::uint64_t calls = 0;
+  friend bool operator==(const Tokens&, const Tokens&) = default;
+};
+
+struct CostSummary {
+  double today_usd = 0;
+  double month_usd = 0;
+  std::map<std::uint32_t, double> by_day;  // this month only
+  std::optional<double> video_usd;
+  std::optional<std::uint64_t> video_calls;
+  std::optional<std::map<std::string, double>> by_step;  // "?" for a line without a step
+};
+
+// The lines of "costs.jsonl" that count: every piece that parses, without
+// development calls and tuning runs, in file order.
+std::vector<vx_core::json::Value> ledger_lines(std::string_view text);
+
+struct Allowance;
 
 class Ledger {
  public:
@@ -49,12 +104,50 @@ class Ledger {
   // priced call: a line that cannot be written is dropped.
   void append(const CallLine& line);
   void append(const AllowLine& line);
+  // Forgets the runs of a step on a video, so that it may run twice more,
+  // and records that the user allowed it.
   void allow_more(std::string_view video, std::string_view feature);
+
+  // Appends a priced call, marked as a development call on a development
+  // ledger, and logs it.
+  void record(const CallLine& call);
+  void set_dev(bool dev) { dev_ = dev; }
+
+  // US$ of the step's answered calls, of one video and one local day when
+  // given; 0 when none match.
+  double spent(std::string_view step, std::optional<std::string_view> video = std::nullopt,
+               std::optional<Local> day = std::nullopt) const;
+  Tokens tokens(std::string_view step, std::optional<std::string_view> video = std::nullopt,
+                std::optional<Local> day = std::nullopt) const;
+  CostSummary summary(std::optional<std::string_view> video, const Local& today) const;
+  // The average US$ of one run of a step on a video; none without runs.
+  std::optional<double> per_run_usd(std::string_view video, std::string_view step) const;
+
+  // A step runs automatically at most twice per video; the refusal text
+  // otherwise.
+  std::expected<void, std::string> start_run(std::string_view video, std::string_view step,
+                                             std::string_view run);
+  bool would_start(std::string_view video, std::string_view step, std::string_view run);
+
+  // 0 or none: no allowance.
+  void set_allowance(std::optional<std::uint64_t> tokens);
+  std::optional<Allowance> allowance(const Local& today) const;
+  // The stop text once this month's allowance is used up.
+  std::expected<void, std::string> may_spend(const Local& today) const;
 
  private:
   void append_text(std::string line);
+  std::vector<vx_core::json::Value> lines() const;
+  std::vector<std::string>& runs_of(std::string_view video, std::string_view step);
+  void load_runs();
+
   std::filesystem::path file_;
   std::mutex lock_;
+  std::mutex runs_lock_;
+  bool runs_loaded_ = false;
+  std::map<std::pair<std::string, std::string>, std::vector<std::string>> runs_;
+  std::uint64_t allowance_ = 0;
+  bool dev_ = false;
 };
 
 enum class Level { Ok, Warn, Over };

@@ -21,6 +21,8 @@
 #include "vx_core/schema/transcript.hpp"
 #include "vx_jobs/edits_choices.hpp"
 #include "vx_jobs/layers.hpp"
+#include "vx_plan/planner.hpp"
+#include "vx_jobs/op_steps.hpp"
 
 namespace vx_jobs::edits {
 
@@ -46,6 +48,8 @@ struct UserCut {
   // The user cut that takes a plan cut's place when its edges are moved.
   static UserCut moved(const vx_core::schema::plan::Cut& cut, SampleTime new_in,
                        SampleTime new_out);
+  // The planner's request for this cut: always of the user's making.
+  vx_plan::planner::CutRequest request() const;
 
   friend bool operator==(const UserCut&, const UserCut&) = default;
 };
@@ -126,6 +130,15 @@ std::expected<void, FileError> save_edits(const std::filesystem::path& review_di
                                           const PlanEdits& edits);
 std::expected<void, FileError> save_history(const std::filesystem::path& review_dir,
                                             const History& history);
+
+// Folds the edits into a fresh plan: the cuts the user switched off appear
+// again, disabled, where they were.
+void list_disabled(vx_core::schema::plan::EditPlan& plan, const PlanEdits& edits);
+// Rebuilds the plan's gaps from the gap cuts and the gaps the user set.
+void add_gaps(vx_core::schema::plan::EditPlan& plan, const PlanEdits& edits);
+// The keep a gap setting at `at` belongs to: the keep count for the largest
+// position (after the last keep), else the first keep ending after it.
+std::size_t gap_clip_index(const vx_core::schema::plan::EditPlan& plan, std::int64_t at);
 
 // After an exact trim: the edge of a keep nearest to `to` (starts before
 // ends, plan order, the earlier on a tie); `to` itself when there are none.
@@ -226,15 +239,9 @@ struct LayerToMain {
   bool magnet = true;
   friend bool operator==(const LayerToMain&, const LayerToMain&) = default;
 };
-struct Reset {
-  friend bool operator==(const Reset&, const Reset&) = default;
-};
-struct Undo {
-  friend bool operator==(const Undo&, const Undo&) = default;
-};
-struct Redo {
-  friend bool operator==(const Redo&, const Redo&) = default;
-};
+using steps::Redo;
+using steps::Reset;
+using steps::Undo;
 
 using PlanPatch =
     std::variant<SetEnabled, MoveCut, AddCut, CutWords, RestoreWords, NudgeEdge, ShortenPause, Trim,

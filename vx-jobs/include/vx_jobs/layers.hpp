@@ -52,6 +52,7 @@ struct Transform {
   double rotation_deg = 0;
   double opacity = 1;
   std::optional<std::array<double, 2>> cover;
+
   friend bool operator==(const Transform&, const Transform&) = default;
 };
 

@@ -90,6 +90,7 @@ extern const Row photo_still;
 extern const Row plan_edits;
 extern const Row edits_history;
 extern const Row color_edits;
+extern const Row animate_edits;
 extern const Row transitions;
 extern const Row layers;
 extern const Row layer_manifest;
@@ -98,6 +99,28 @@ extern const Row caption_toggles;
 extern const Row slide_edits;
 // The user's caption word bank, beside the application's data.
 extern const Row caption_bank;
+extern const Row music_edits;
+// The user's libraries, beside the data folder.
+extern const Row music_library;
+extern const Row broll_library;
+extern const Row logo_library;
+extern const Row corner_backgrounds;
+extern const Row corner_broll_plan;
+extern const Row corner_broll_edits;
+extern const Row corner_cut;
+extern const Row portrait_setting;
+extern const Row portrait_made;
+extern const Row real_corpus;
+extern const Row motion_edits;
+extern const Row sound_edits;
+// Caches of the job's work folder kept by the motion module.
+extern const Row faces;
+// The sound library: the user's own, and the index of the shipped pack.
+extern const Row user_sounds;
+extern const Row sound_index;
+// The audio mix's results in the job's "mix" folder.
+extern const Row mix_detection;
+extern const Row mix_report;
 // Logs beside the job database.
 extern const Row corrections;
 }  // namespace rows

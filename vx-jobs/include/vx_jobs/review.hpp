@@ -8,9 +8,17 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "vx_core/json_value.hpp"
+#include "vx_core/schema/plan.hpp"
+#include "vx_core/schema/speech.hpp"
+#include "vx_core/schema/transcript.hpp"
 #include "vx_jobs/analysis.hpp"
 #include "vx_jobs/cache.hpp"
 
@@ -41,5 +49,16 @@ std::expected<std::string, analyze::JobError> pcm_bytes(const cache::JobDir& job
 // "hf", "rms", "vad", "flux", "peaks", "vad_gate" and "flatness", exactly.
 std::expected<std::string, analyze::JobError> array_bytes(const cache::JobDir& job,
                                                           std::string_view name);
+
+// Pieces of the review session.
+std::vector<std::reference_wrapper<const vx_core::schema::speech::Region>> speech_regions(
+    std::span<const vx_core::schema::speech::Region> regions);
+std::vector<std::pair<std::int64_t, std::int64_t>> keep_pairs(
+    std::span<const vx_core::schema::plan::Keep> keeps);
+// The session's "words": text, start, end, heard (how many recognisers),
+// filler, unrefined and aligned ([start, end] or null).
+vx_core::json::Value words_json(std::span<const vx_core::schema::transcript::Word> words);
+// Four little-endian bytes of a 32-bit float per sample.
+std::string samples_to_bytes(std::span<const float> samples);
 
 }  // namespace vx_jobs::review

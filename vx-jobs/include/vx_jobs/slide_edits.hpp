@@ -5,8 +5,8 @@
 // operations the interface sends.
 //
 // Stored slides name words by transcript word index, so that an edit
-// survives a new plan; `place_word` finds where such a word stands in the
-// current edit.
+// survives a new plan; `overlay` finds where such a word stands in the
+// current word list.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,12 +16,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "vx_core/files.hpp"
-#include "vx_core/json_value.hpp"
+#include "vx_jobs/corrections.hpp"
 #include "vx_jobs/explainer.hpp"
+#include "vx_jobs/real_corpus.hpp"
 
 namespace vx_jobs::slide_edits {
 
@@ -129,13 +131,6 @@ inline constexpr std::string_view kUnknownSlide = "unknown slide";
 // An "e" key whose id names none of the user's slides.
 inline constexpr std::string_view kSlideGone = "that slide isn't there any more";
 
-// The correction a slide edit leaves in the job's corrections log: the
-// operation's name, the slide as the AI made it and as it is now (null when
-// none), and the names of the slide's keys that differ between the two.
-vx_core::json::Value correction_detail(std::string_view op,
-                                       const std::optional<SlideContent>& claude,
-                                       const std::optional<SlideContent>& now);
-
 // ---------------------------------------------------------------------------
 // The file
 
@@ -148,16 +143,48 @@ std::expected<void, vx_core::files::FileError> save(const std::filesystem::path&
                                                     const SlideEdits& edits);
 
 // ---------------------------------------------------------------------------
-// Words
+// The edits over the AI's plan
 
-// The position in the current edit's words (given as their transcript
-// indices, in output order) of the first word whose index is at or after
-// `word`; none when every word lies before it.
-std::optional<std::size_t> place_word(std::uint32_t word, std::span<const std::uint32_t> indices);
-// One position per stored item word: none for an item without a word or one
-// that cannot be placed, otherwise its position but never before `floor`.
-std::vector<std::optional<std::size_t>> place_word_indices(
-    std::span<const std::optional<std::uint32_t>> words, std::span<const std::uint32_t> indices,
-    std::size_t floor);
+// One word of the explainer's word list.
+struct ExplainerWord {
+  std::uint32_t i = 0;  // its transcript word index
+  std::string text;
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+};
+
+struct SlideInfo {
+  std::string key;  // "c<word>" for an AI slide, "e<id>" for a user slide
+  std::vector<std::uint32_t> element_words;
+  bool edited = false;
+  bool can_reset = false;
+  friend bool operator==(const SlideInfo&, const SlideInfo&) = default;
+};
+
+// An AI slide in edit form; none when its anchor lies outside the words.
+std::optional<SlideContent> anchored(const explainer::Slide& slide,
+                                     std::span<const ExplainerWord> words);
+// The user's slides laid over the AI plan: the plan shown and one entry per
+// shown slide.
+std::pair<explainer::Plan, std::vector<SlideInfo>> overlay(const explainer::Plan& plan,
+                                                           std::span<const ExplainerWord> words,
+                                                           const SlideEdits& edits);
+// Which parts differ: "label", "headline", "accent", "timing", "elements".
+std::vector<std::string> differences(const std::optional<SlideContent>& old_slide,
+                                     const std::optional<SlideContent>& new_slide);
+
+struct SlideSource {
+  std::string media_blake3;
+  std::string clip;
+  std::span<const ExplainerWord> words;
+  std::uint32_t rate = 48000;
+  real_corpus::Versions versions;
+};
+// The correction a slide edit leaves in the job's corrections log: its
+// "slide" detail holds the operation's name, the slide as the AI made it and
+// as it is now (null when none), and the names of the parts that differ.
+corrections::Correction correction(const SlideSource& source, std::string_view op,
+                                   const std::optional<SlideContent>& old_slide,
+                                   const std::optional<SlideContent>& new_slide);
 
 }  // namespace vx_jobs::slide_edits

@@ -115,7 +115,8 @@ class Sidecar {
   const std::filesystem::path& ffmpeg() const { return ffmpeg_; }
   const std::filesystem::path& ffprobe() const { return ffprobe_; }
 
-  // Runs one tool to its end; returns the stderr tail.
+  // Runs one tool to its end; returns the stderr tail. ffmpeg's arguments
+  // are first adapted to the ffmpeg that is installed.
   std::expected<std::string, MediaError> run_streaming(Tool tool,
                                                        const std::vector<std::string>& args,
                                                        RunOptions options, const Sink& sink) const;
@@ -124,6 +125,11 @@ class Sidecar {
                                            RunOptions options) const;
 
  private:
+  // The run with the arguments as they are, not adapted.
+  std::expected<std::string, MediaError> run_as_given(Tool tool,
+                                                      const std::vector<std::string>& args,
+                                                      RunOptions options, const Sink& sink) const;
+
   std::filesystem::path ffmpeg_;
   std::filesystem::path ffprobe_;
 };

@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "adapt.hpp"
 #include "args.hpp"
 #include "channel.hpp"
 #include "vx_core/background.hpp"
@@ -303,6 +304,45 @@ std::expected<std::string, MediaError> Sidecar::run_streaming(Tool tool,
                                                               const std::vector<std::string>& args,
                                                               RunOptions options,
                                                               const Sink& sink) const {
+  if (tool != Tool::Ffmpeg) return run_as_given(tool, args, std::move(options), sink);
+  // Nothing starts, not even a probe of the tool, before the caller's
+  // arguments pass the checks.
+  if (auto checked = detail::rewrite_args(tool, args, options.stage, options.path); !checked)
+    return std::unexpected(std::move(checked.error()));
+  if (auto files = detail::check_filter_files(options.filter_files, options.stage, options.path);
+      !files)
+    return std::unexpected(std::move(files.error()));
+  auto& caps = detail::capabilities_of(
+      // The probes outlive this runner: they get a runner of their own.
+      ffmpeg_, [tools = Sidecar(ffmpeg_, ffprobe_)](const std::vector<std::string>& probe,
+                                                    std::string& out) {
+        RunOptions o;
+        o.stage = "probing ffmpeg";
+        o.timeout = std::chrono::seconds(30);
+        auto r =
+            tools.run_as_given(Tool::Ffmpeg, probe, std::move(o),
+                               [&](std::string_view chunk) -> std::expected<void, std::string> {
+                                 out.append(chunk);
+                                 return {};
+                               });
+        return r.has_value();
+      });
+  auto adapted = detail::adapt_args(args, caps, options.stage, options.path);
+  if (!adapted) return std::unexpected(std::move(adapted.error()));
+  struct RemoveAfterRun {
+    std::vector<std::filesystem::path> files;
+    ~RemoveAfterRun() {
+      std::error_code ec;
+      for (const auto& f : files) std::filesystem::remove(f, ec);
+    }
+  } cleanup{std::move(adapted->temporary_files)};
+  return run_as_given(tool, adapted->args, std::move(options), sink);
+}
+
+std::expected<std::string, MediaError> Sidecar::run_as_given(Tool tool,
+                                                             const std::vector<std::string>& args,
+                                                             RunOptions options,
+                                                             const Sink& sink) const {
   const std::string stage(options.stage);
   const auto& path = options.path;
   const std::string_view name = tool_name(tool);

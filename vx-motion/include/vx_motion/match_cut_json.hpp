@@ -1,5 +1,5 @@
 #pragma once
-// The names of the match-cut choices.
+// The match-cut settings record and the names of its choices.
 
 #include "vx_core/record.hpp"
 #include "vx_motion/match_cut.hpp"
@@ -7,4 +7,5 @@
 namespace vx_motion::match_cut {
 const vx_core::record::Kind& describe(vx_core::record::Of<Look>);
 const vx_core::record::Kind& describe(vx_core::record::Of<Sound>);
+const vx_core::record::Kind& describe(vx_core::record::Of<Options>);
 }  // namespace vx_motion::match_cut

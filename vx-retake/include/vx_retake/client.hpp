@@ -21,9 +21,13 @@
 #include <utility>
 #include <vector>
 
+#include <span>
+#include <variant>
+
 #include "vx_core/json_value.hpp"
 #include "vx_retake/result.hpp"
 #include "vx_retake/usage.hpp"
+#include "vx_retake/word_view.hpp"
 
 namespace vx_retake::client {
 
@@ -157,5 +161,41 @@ void record_answer(const std::filesystem::path& folder, std::string_view key, co
 void record_rejected(const std::filesystem::path& folder, std::string_view key,
                      std::uint32_t attempt, const vx_core::json::Value& answer,
                      std::string_view why);
+
+// The accepted AI edit of one window: ranges covering it word by word, the
+// answer's grouping of takes, the model that answered and what every answer
+// for the window cost, rejected ones included.
+struct Decided {
+  std::vector<Range> ranges;
+  std::vector<TakeLine> lines;
+  std::string model;
+  std::vector<std::string> warnings;
+  Usage usage;
+};
+
+// No AI edit for the window, and why, in words for the user.
+struct Undecided {
+  std::string message;
+  std::optional<std::string> model;  // named by the last answer received
+  Usage usage;
+};
+
+using Decision = std::variant<Decided, Undecided>;
+
+// The answer's token budget for a window of `words` words; a retry gets
+// twice the first budget, never more than 32,000.
+std::uint32_t max_tokens_for(std::uint64_t words, bool short_answer, bool retry);
+
+// The body of a retake request over the conversation so far; "max_tokens" is
+// left for the caller to set.
+vx_core::json::Value cut_body(std::string_view model, std::string_view effort, bool fallback,
+                              bool editing_rules, const vx_core::json::Array& conversation);
+
+// Asks the AI service how one window of words is kept and cut, checks the
+// answer and corrects it once. A recorded answer in `recorded` is used
+// instead of asking; accepted answers are recorded there, rejected ones left
+// beside them for inspection.
+Decision decide(const AiContext& ai, bool editing_rules, std::span<const WordView> window,
+                const std::optional<std::filesystem::path>& recorded, bool short_answer);
 
 }  // namespace vx_retake::client

@@ -32,6 +32,10 @@ void set_visual(std::span<WordView> words,
                 const vx_core::schema::transcript::Transcript& transcript,
                 const vx_core::schema::visual::VisualTrack& track);
 
+// The short name of a vision-event kind, as requests and evidence lines show
+// it ("noface", "hand", ...).
+std::string_view short_kind_name(vx_core::schema::visual::VisualKind kind);
+
 // The user text of one window's request in the chosen prompt's form.
 std::string payload_for(bool editing_rules, std::span<const WordView* const> words);
 // The flagged form of the "editing_rules" prompt.

@@ -34,4 +34,23 @@ constexpr std::string_view label_name(Label label) {
   return kNames[static_cast<std::size_t>(label)];
 }
 
+// The label as the interface names it ("False start"), for notes a person
+// reads.
+constexpr std::string_view label_shown(Label label) {
+  constexpr std::array<std::string_view, 13> kShown = {"Content",
+                                                       "Retake",
+                                                       "Stumble",
+                                                       "Filler",
+                                                       "Off camera",
+                                                       "Reaction",
+                                                       "False start",
+                                                       "Repeated CTA",
+                                                       "Pre-roll",
+                                                       "Post-roll",
+                                                       "Visual interruption",
+                                                       "Tightened",
+                                                       "Outside the clip"};
+  return kShown[static_cast<std::size_t>(label)];
+}
+
 }  // namespace vx_retake

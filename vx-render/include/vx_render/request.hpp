@@ -1,0 +1,84 @@
+#pragma once
+// One render as its callers describe it, its kinds, the packed output choice
+// and its result. The request borrows everything; nothing in it belongs to
+// the driver.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vx_core/schema/media.hpp"
+#include "vx_core/schema/plan.hpp"
+#include "vx_media/sidecar.hpp"
+#include "vx_render/captions.hpp"
+#include "vx_render/color_chain.hpp"
+#include "vx_render/filters.hpp"
+#include "vx_render/kept_frames.hpp"
+#include "vx_render/orientation.hpp"
+
+namespace vx_render::video {
+
+using vx_core::schema::media::MediaInfo;
+using vx_core::schema::media::VideoInfo;
+using vx_core::schema::plan::EditPlan;
+
+enum class RenderKind : std::uint8_t {
+  Social = 0,
+  SocialHdr = 1,  // social, keeping HDR
+  ProRes = 2,
+  SourceCodec = 3,
+  Preview = 5,
+};
+
+bool is_social(RenderKind kind);
+bool is_file_kind(RenderKind kind);
+
+// The packed output choice: bits 0..15 the social crop in thousandths,
+// bits 16..23 HEVC, bits 24..31 the kind.
+struct Choice {
+  std::uint16_t crop_permille = 0;  // clamped to 1000
+  bool hevc = false;
+  RenderKind kind = RenderKind::Social;
+};
+Choice unpack_choice(std::uint32_t choice);
+std::uint32_t pack_choice(const Choice& choice);
+
+enum class HdrClass { Sdr, Pq, Hlg };
+// By the transfer's name first, then by the probed HDR kind.
+HdrClass hdr_class(const VideoInfo& video);
+
+struct RenderRequest {
+  std::vector<ClipColor> clip_colors;
+  std::vector<std::int64_t> frame_pts;  // every source frame, ascending
+  std::filesystem::path audio;          // the edit's audio, WAV at the plan's rate
+  std::string audio_codec;              // what the file kinds must carry (copied)
+  std::filesystem::path output;
+  std::filesystem::path work_dir;
+  std::function<void(float)> progress;
+  std::int64_t audio_samples = 0;
+  const vx_media::sidecar::CancelToken* cancel = nullptr;
+  std::optional<Subtitles> subtitles;
+  std::optional<Originals> originals;
+  const vx_media::sidecar::Sidecar* sidecar = nullptr;
+  MediaInfo media;
+  EditPlan plan;
+  std::uint32_t choice = 0;
+  OutFrame frame;
+  bool blank_picture = false;
+  ToneMapping tone;  // for HDR sources rendered in SDR
+  // SDR pictures and captions lifted into an HDR source's transfer.
+  FromSdrLut from_sdr_lut;
+};
+
+struct Rendered {
+  std::filesystem::path path;
+  std::string encoder_label;
+  std::vector<std::string> notes;
+  std::uint64_t frames = 0;
+  std::int64_t audio_samples = 0;
+};
+
+}  // namespace vx_render::video

@@ -1,0 +1,230 @@
+// Edit plans rendered by the real ffmpeg on clips made here: the frames that
+// come out, their order, the captions, and what a failing render leaves.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "media_fixture.hpp"
+#include "vx_media/index.hpp"
+#include "vx_media/probe.hpp"
+#include "vx_render/driver.hpp"
+#include "vx_render/graph.hpp"
+
+namespace render_test {
+
+namespace video = vx_render::video;
+namespace mt = vx_media::testing;
+namespace fs = std::filesystem;
+
+// Ten seconds of 64×48 at 30 fps whose luma steps with the frame number, so
+// every frame can be recognised in an output; tagged BT.709.
+fs::path numbered_clip(const mt::TempDir& dir) {
+  return mt::make_media(
+      dir / "source.mp4",
+      {"-f",
+       "lavfi",
+       "-i",
+       "color=c=black:s=64x48:r=30:d=10,geq=lum='16+mod(N\\,100)*2':cb=128:cr=128",
+       "-f",
+       "lavfi",
+       "-i",
+       "sine=f=440:r=48000:d=10",
+       "-c:v",
+       "libx264",
+       "-qp",
+       "0",
+       "-pix_fmt",
+       "yuv420p",
+       "-color_primaries",
+       "bt709",
+       "-color_trc",
+       "bt709",
+       "-colorspace",
+       "bt709",
+       "-color_range",
+       "tv",
+       "-c:a",
+       "aac",
+       "-shortest"});
+}
+
+// The average luma of every stored frame of a file, in order. The edit list
+// is not applied: the output check counts stored frames too.
+std::vector<int> frame_lumas(const fs::path& file) {
+  const fs::path out = file.string() + ".luma.txt";
+  EXPECT_EQ(mt::run_program({"/usr/bin/ffmpeg", "-v", "error", "-ignore_editlist", "1", "-i",
+                             file.string(), "-fps_mode", "passthrough", "-vf",
+                             "scale=64:48,format=yuv420p,signalstats,metadata=print:key=lavfi."
+                             "signalstats.YAVG:file=" +
+                                 out.string(),
+                             "-f", "null", "-"}),
+            0);
+  std::vector<int> lumas;
+  std::istringstream in(mt::read_file(out));
+  for (std::string line; std::getline(in, line);)
+    if (auto at = line.find("YAVG="); at != std::string::npos)
+      lumas.push_back(static_cast<int>(std::lround(std::stod(line.substr(at + 5)))));
+  return lumas;
+}
+
+struct Job {
+  mt::TempDir dir;
+  vx_media::sidecar::Sidecar tools = mt::system_tools();
+  video::RenderRequest request;
+};
+
+// Keeps source frames [30, 60) and [150, 180), with ten black frames between.
+void prepare(Job& job) {
+  const fs::path src = numbered_clip(job.dir);
+  auto media = vx_media::probe::probe(job.tools, src, nullptr);
+  ASSERT_TRUE(media) << media.error().message();
+  auto index = vx_media::index::build_frame_index(job.tools, src, media->video->index,
+                                                  std::chrono::seconds(60), nullptr);
+  ASSERT_TRUE(index) << index.error().message();
+  const auto& pts = index->pts();
+  ASSERT_GE(pts.size(), 181u);
+  auto& r = job.request;
+  r.media = *media;
+  r.frame_pts = pts;
+  r.plan.fps = *vx_core::time::FrameRate::from_parts(30, 1);
+  r.plan.source_rate = *vx_core::time::SampleRate::make(48000);
+  r.plan.keeps = {{{48000}, {96000}, pts[30], pts[60]}, {{240000}, {288000}, pts[150], pts[180]}};
+  r.plan.gaps = {{1, 10, 16000}};
+  // The edit's audio: both keeps and the gap.
+  r.audio_samples = 96000 + 16000;
+  r.audio = mt::make_media(job.dir / "edit.wav", {"-f", "lavfi", "-i", "sine=f=330:r=48000", "-af",
+                                                  "atrim=end_sample=112000", "-c:a", "pcm_s16le"});
+  r.audio_codec = "pcm_s16le";
+  r.work_dir = job.dir / "work";
+  r.sidecar = &job.tools;
+  r.frame = {std::nullopt, 1080, 1920};
+}
+
+std::vector<int> expected_lumas() {
+  std::vector<int> out;
+  for (int n = 30; n < 60; ++n) out.push_back(16 + n * 2);
+  for (int i = 0; i < 10; ++i) out.push_back(16);
+  for (int n = 150; n < 180; ++n) out.push_back(16 + (n % 100) * 2);
+  return out;
+}
+
+TEST(Render, FileKindKeepsThePlannedFramesInOrderWithTheGap) {
+  Job job;
+  prepare(job);
+  auto& r = job.request;
+  r.output = job.dir / "out.mov";
+  r.choice = video::pack_choice({0, false, video::RenderKind::SourceCodec});
+  // A generous bit rate keeps the re-encoded flat frames at their level.
+  r.media.video->bit_rate = 40'000'000;
+  std::vector<float> progress;
+  r.progress = [&](float f) { progress.push_back(f); };
+  auto done = video::render(r);
+  ASSERT_TRUE(done) << done.error().message();
+  EXPECT_EQ(done->path, r.output);
+  EXPECT_EQ(done->frames, 70u);
+  EXPECT_EQ(done->audio_samples, 112000);
+  const auto lumas = frame_lumas(r.output);
+  const auto want = expected_lumas();
+  ASSERT_EQ(lumas.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(lumas[i], want[i], 1) << "frame " << i;
+  EXPECT_FALSE(fs::exists(r.output.string() + ".part"));
+  ASSERT_FALSE(progress.empty());
+  EXPECT_FLOAT_EQ(progress.back(), 1.0f);
+}
+
+TEST(Render, SocialFileIsTallWithBurnedCaptionsAndAudioAt48k) {
+  Job job;
+  prepare(job);
+  auto& r = job.request;
+  r.output = job.dir / "social.mp4";
+  r.choice = video::pack_choice({500, false, video::RenderKind::Social});
+  mt::write_file(job.dir / "cap.ass",
+                 "[Script Info]\nScriptType: v4.00+\nPlayResX: 1080\nPlayResY: 1920\n\n"
+                 "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, "
+                 "OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, "
+                 "Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, "
+                 "MarginV, Encoding\nStyle: Default,DejaVu Sans,160,&H00FFFFFF,&H00FFFFFF,"
+                 "&H00000000,&H00000000,1,0,0,0,100,100,0,0,1,4,0,2,10,10,300,1\n\n"
+                 "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, "
+                 "Effect, Text\nDialogue: 0,0:00:00.00,0:00:09.00,Default,,0,0,0,,HELLO\n");
+  video::Subtitles subs;
+  subs.ass = job.dir / "cap.ass";
+  subs.fonts = "/usr/share/fonts/truetype/dejavu";
+  r.subtitles = subs;
+  auto done = video::render(r);
+  ASSERT_TRUE(done) << done.error().message();
+  EXPECT_EQ(done->frames, 70u);
+  EXPECT_EQ(done->audio_samples, 112000);
+  EXPECT_TRUE(done->notes.empty());
+  // The caption's white glyphs sit over the lower part of the frame.
+  const fs::path crop = job.dir / "crop.txt";
+  ASSERT_EQ(mt::run_program({"/usr/bin/ffmpeg", "-v", "error", "-i", r.output.string(), "-vf",
+                             "select='eq(n\\,35)',crop=1080:400:0:1200,signalstats,metadata=print:"
+                             "key=lavfi.signalstats.YMAX:file=" +
+                                 crop.string(),
+                             "-f", "null", "-"}),
+            0);
+  const std::string text = mt::read_file(crop);
+  const auto at = text.find("YMAX=");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_GT(std::stoi(text.substr(at + 5)), 200);  // gap frames are black but for the caption
+}
+
+TEST(Render, PreviewRendersToAVerifiedFile) {
+  Job job;
+  prepare(job);
+  auto& r = job.request;
+  r.output = job.dir / "preview.mp4";
+  r.choice = video::pack_choice({0, false, video::RenderKind::Preview});
+  auto done = video::render(r);
+  ASSERT_TRUE(done) << done.error().message();
+  EXPECT_EQ(done->frames, 70u);
+  EXPECT_TRUE(fs::exists(r.work_dir / "filtergraph.txt"));
+  EXPECT_TRUE(fs::exists(r.output));
+}
+
+TEST(Render, AnExistingOutputIsNeverReplaced) {
+  Job job;
+  prepare(job);
+  auto& r = job.request;
+  r.output = job.dir / "taken.mov";
+  mt::write_file(r.output, "mine");
+  r.choice = video::pack_choice({0, false, video::RenderKind::SourceCodec});
+  auto done = video::render(r);
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().message().rfind("[rendering] renaming the verified output: ", 0), 0u)
+      << done.error().message();
+  EXPECT_EQ(mt::read_file(r.output), "mine");
+}
+
+TEST(Render, RefusalsComeBeforeAnyWork) {
+  Job job;
+  prepare(job);
+  auto& r = job.request;
+  r.output = job.dir / "x.mov";
+  r.choice = video::pack_choice({0, false, video::RenderKind::SourceCodec});
+  r.media.video.reset();
+  auto none = video::render(r);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().message(),
+            "[rendering] " + r.media.path.string() +
+                ": this file has no video; video render modes need a video source");
+  EXPECT_FALSE(fs::exists(r.work_dir));
+}
+
+TEST(Render, AFailedPassLeavesNoPartFile) {
+  Job job;
+  prepare(job);
+  auto& r = job.request;
+  r.output = job.dir / "bad.mov";
+  r.choice = video::pack_choice({0, false, video::RenderKind::SourceCodec});
+  r.audio = job.dir / "missing.wav";
+  auto done = video::render(r);
+  ASSERT_FALSE(done);
+  EXPECT_FALSE(fs::exists(r.output));
+  EXPECT_FALSE(fs::exists(r.output.string() + ".part"));
+}
+
+}  // namespace render_test
