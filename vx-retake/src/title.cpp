@@ -1,5 +1,7 @@
 #include "vx_retake/title.hpp"
 
+#include "dumped.hpp"
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
@@ -75,37 +77,6 @@ bool title_kept_char(char32_t c) {
          type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER ||
          c == U' ' || c == U'&' || c == U'\'' || c == U',' || c == U'-' || c == U':' ||
          c == U'\u2019';
-}
-
-// A text as a debugging dump shows it: in double quotes, with quotes,
-// backslashes and control characters escaped.
-std::string title_quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20)
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(c));
-        else
-          out += c;
-    }
-  }
-  return out + "\"";
 }
 
 json::Value title_message(std::string_view role, std::string content) {
@@ -214,7 +185,7 @@ std::expected<std::string, std::string> generate(const client::AiContext& ai,
     const auto* raw_value = parsed->find("title");
     const std::string raw = raw_value && raw_value->is_string() ? raw_value->as_string() : "";
     if (auto cleaned = clean_title(raw)) return std::move(*cleaned);
-    if (attempt == 1) return std::unexpected(fmt::format("unusable title {}", title_quoted(raw)));
+    if (attempt == 1) return std::unexpected(fmt::format("unusable title {}", detail::dumped(raw)));
     conversation.push_back(title_message("assistant", *answer_text));
     conversation.push_back(title_message(
         "user",

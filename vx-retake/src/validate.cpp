@@ -1,5 +1,7 @@
 #include "vx_retake/validate.hpp"
 
+#include "dumped.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <limits>
@@ -13,44 +15,11 @@ namespace vx_retake::validate {
 namespace {
 
 namespace json = vx_core::json;
+using detail::dumped;
 using Problem = AnswerProblem;
 
 Problem say(std::string text) {
   return Problem{Problem::Message{std::move(text)}};
-}
-
-// A text as a debugging dump shows it: quoted, with quotes, backslashes and
-// control characters escaped.
-std::string dumped(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f)
-          out += fmt::format("\\u{{{:x}}}", c);
-        else
-          out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
 }
 
 std::string ascii_lower(std::string_view s) {
@@ -251,3 +220,39 @@ std::optional<std::string> inconsistent(const ValidatedAnswer& answer) {
 }
 
 }  // namespace vx_retake::validate
+
+namespace vx_retake::detail {
+
+std::string dumped(std::string_view s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7f)
+          out += fmt::format("\\u{{{:x}}}", c);
+        else
+          out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace vx_retake::detail
