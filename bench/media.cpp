@@ -4,10 +4,7 @@
 // `ffmpeg -i SRC -map 0:a -f null -` timed in the same run.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,33 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "support.hpp"
 #include "vx_media/decode.hpp"
 #include "vx_media/index.hpp"
 #include "vx_media/probe.hpp"
 #include "vx_media/sidecar.hpp"
-
-extern char** environ;
 
 namespace {
 
 using namespace vx_media;
 namespace fs = std::filesystem;
 
-int run_quiet(std::vector<std::string> argv) {
-  std::vector<char*> c;
-  for (auto& a : argv) c.push_back(a.data());
-  c.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  if (posix_spawn(&pid, c[0], &fa, nullptr, c.data(), environ) != 0) return -1;
-  posix_spawn_file_actions_destroy(&fa);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using bench_support::run_quiet;
 
 struct Fixture {
   fs::path dir;
