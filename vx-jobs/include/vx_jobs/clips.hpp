@@ -91,6 +91,12 @@ std::vector<Raw> read_candidates(const vx_core::json::Value& answer);
 // the sentences), when it is one of the `lines` sentences of the video.
 std::optional<std::uint32_t> claimed_sentence(std::string_view id, std::size_t lines);
 
+// The candidates whose words share none with a taken range (both ends
+// included, so ranges that share one word collide).
+std::vector<Candidate> without_overlaps(
+    std::vector<Candidate> candidates,
+    std::span<const std::pair<std::uint32_t, std::uint32_t>> taken);
+
 }  // namespace find
 
 namespace text {
