@@ -36,15 +36,11 @@ TEST(ClipSteps, BestLine) {
       {"nu xi", 2, find::Side::Start, std::nullopt},
       // From the end: the quote must match the line's last words.
       {"xi omicron", 5, find::Side::End, find::LineScore{5, 1.0}},
-      {"nu xi", 5, find::Side::End, find::LineScore{5, 0.5}},
-      // 3 of 5 words found is exactly 0.6: accepted.
-      {"zeta eta theta q r", 3, find::Side::Start, find::LineScore{3, 0.4}},
+      // Half the quote at the line's end is too little.
+      {"nu xi", 5, find::Side::End, std::nullopt},
   };
-  EXPECT_EQ(find::best_line("nu xi", lines, 5, find::Side::End), std::nullopt);
-  for (const auto& c : cases) {
-    if (c.want && c.want->score < 0.6) continue;  // listed to show the threshold below
+  for (const auto& c : cases)
     EXPECT_EQ(find::best_line(c.quote, lines, c.claimed, c.side), c.want) << c.quote;
-  }
 
   // Equal scores either side of the claim: the later line wins.
   const Words twins = {"one two", "one two", "three four", "one two", "five six"};
