@@ -269,10 +269,9 @@ void restore_kept(TakeSlots& s, const TakeSpan& kept) {
   std::size_t cut = 0;
   for (std::size_t x = from; x < to; ++x) cut += cut_by_rules(f.label(s.at[x])) ? 1 : 0;
   if (to - from >= 2 * cut) return;
-  const std::size_t m2 = std::min(to - 1, from + s.repeat_length(from));
-  for (std::size_t p = s.at[m2]; p <= s.at[to - 1]; ++p)
+  for (std::size_t p = s.at[m]; p <= s.at[to - 1]; ++p)
     if (cut_by_rules(f.label(p))) set_label(f, p, Label::Content, "");
-  for (std::size_t p = s.at[from]; p < s.at[m2]; ++p)
+  for (std::size_t p = s.at[from]; p < s.at[m]; ++p)
     if (f.label(p) == Label::Content) set_label(f, p, Label::Retake, kKeptRestartNote);
 }
 

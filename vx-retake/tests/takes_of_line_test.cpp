@@ -19,14 +19,22 @@ struct Taken {
   std::vector<std::string> notes;
 };
 
-Taken takes(std::string_view text) {
+// Runs one pass alone over words the rules labelled: all kept but for the
+// `cut` ranges.
+Taken after_pass(void (*pass)(ft::Frame&, ft::Enforced&), std::string_view text,
+                 const std::vector<Range>& cut = {}) {
   const auto words = word_script::script(text);
-  const std::vector<Range> kept = {
+  std::vector<Range> seeded = {
       {0, static_cast<std::uint32_t>(words.size() - 1), Label::Content, ""}};
-  ft::Frame frame(words, kept);
+  seeded.insert(seeded.end(), cut.begin(), cut.end());
+  ft::Frame frame(words, seeded);
   ft::Enforced out;
-  ft::earlier_and_broken_takes(frame, out);
+  pass(frame, out);
   return {word_script::labels(frame.ranges()), out.notes};
+}
+
+Taken takes(std::string_view text) {
+  return after_pass(ft::earlier_and_broken_takes, text);
 }
 
 TEST(TakesOfALine, TheLastCompleteTakeIsKept) {
@@ -60,17 +68,8 @@ TEST(TakesOfALine, TheLastCompleteTakeIsKept) {
   }
 }
 
-// Runs the gathering of takes alone over words the rules labelled: all kept
-// but for the `cut` ranges.
-Taken gathered(std::string_view text, std::vector<Range> cut = {}) {
-  const auto words = word_script::script(text);
-  std::vector<Range> seeded = {
-      {0, static_cast<std::uint32_t>(words.size() - 1), Label::Content, ""}};
-  seeded.insert(seeded.end(), cut.begin(), cut.end());
-  ft::Frame frame(words, seeded);
-  ft::Enforced out;
-  ft::last_complete_takes(frame, out);
-  return {word_script::labels(frame.ranges()), out.notes};
+Taken gathered(std::string_view text, const std::vector<Range>& cut = {}) {
+  return after_pass(ft::last_complete_takes, text, cut);
 }
 
 TEST(TakesOfALine, OnlyTheLastCompleteOfTheGatheredTakesStays) {
