@@ -89,9 +89,14 @@ struct TakeSlots {
   Frame& f;
   std::vector<std::size_t> at;
 
+  std::vector<std::optional<OpeningKey>> keys;
+
   explicit TakeSlots(Frame& frame) : f(frame) {
     for (std::size_t p = 0; p < f.size(); ++p)
       if (f.real_word(p)) at.push_back(p);
+    // Every slot's key is asked for by each take gathered before it.
+    keys.reserve(at.size());
+    for (std::size_t t = 0; t < at.size(); ++t) keys.push_back(key_at(t));
   }
   std::size_t size() const { return at.size(); }
   const std::string& word(std::size_t t) const { return f.norm(at[t]); }
@@ -109,7 +114,8 @@ struct TakeSlots {
   }
   // The three words a take opens with, past a doubled opening and a
   // linking word.
-  std::optional<OpeningKey> opening_key(std::size_t t) const {
+  const std::optional<OpeningKey>& opening_key(std::size_t t) const { return keys[t]; }
+  std::optional<OpeningKey> key_at(std::size_t t) const {
     std::size_t b = t + repeat_length(t);
     if (b + 3 < size() && rules::in(kTakeLinkWords, word(b))) {
       ++b;
@@ -155,7 +161,7 @@ std::vector<std::size_t> gather_takes(const TakeSlots& s, std::size_t t, const O
   std::vector<std::size_t> takes{t};
   for (std::size_t d = t + 1; d < s.size() && d <= takes.back() + kGatherReachSlots; ++d) {
     if (d < takes.back() + kStartCheckedSlots && !s.take_start(d)) continue;
-    if (auto other = s.opening_key(d); other && keys_match(*other, key)) takes.push_back(d);
+    if (const auto& other = s.opening_key(d); other && keys_match(*other, key)) takes.push_back(d);
   }
   return takes;
 }
@@ -345,7 +351,7 @@ void last_complete_takes(Frame& f, Enforced& out) {
   std::vector<bool> marked(s.size(), false);
   for (std::size_t t = 0; t < s.size(); ++t) {
     if (marked[t]) continue;
-    const auto key = s.opening_key(t);
+    const auto& key = s.opening_key(t);
     if (!key || !s.take_start(t)) continue;
     const auto takes = gather_takes(s, t, *key);
     if (takes.size() < 2) continue;
