@@ -95,12 +95,15 @@ TEST_F(Reporter, ACancelledRowKeepsItsState) {
 }
 
 TEST_F(Reporter, StagePauseHoldsEachStartAndEndsOnCancel) {
-  auto hook = reporter(300);
+  // A long pause, so that the bounds tell a pause from a loaded machine's
+  // delays: a second pause would take the total past 2 s, a cancel that did
+  // not end the pause would hold the last call for 1 s.
+  auto hook = reporter(1000);
   auto t0 = Clock::now();
   hook("extracting", 0);
-  EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(290));
+  EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(990));
   hook("extracting", 0.5f);  // not a start: no pause
-  EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(600));
+  EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(1900));
 
   std::jthread canceller([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -108,7 +111,7 @@ TEST_F(Reporter, StagePauseHoldsEachStartAndEndsOnCancel) {
   });
   auto t1 = Clock::now();
   hook("acoustic", 0);
-  EXPECT_LT(Clock::now() - t1, std::chrono::milliseconds(200));
+  EXPECT_LT(Clock::now() - t1, std::chrono::milliseconds(900));
 }
 
 }  // namespace progress_test
