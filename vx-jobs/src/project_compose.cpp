@@ -249,7 +249,8 @@ std::expected<std::optional<vx_retake::RetakeResult>, JobError> compose_retake(
     auto stored = retake::load_retake_in(folder);
     if (!stored) return std::unexpected(adding_failure(job, "a part has no retake decisions"));
     const auto& own = stored->result;
-    const std::map<std::uint32_t, std::uint32_t> map(word_pairs.begin(), word_pairs.end());
+    std::map<std::uint32_t, std::uint32_t> map;  // part word to project word
+    for (const auto& [project_word, part_word] : word_pairs) map[part_word] = project_word;
     paint(ranges, own.ranges, map);
     paint(rules, own.rules_ranges, map);
     paint(llm, own.llm_ranges, map);
