@@ -38,27 +38,34 @@ std::int64_t transcript_mid(const Word& w) {
   return (w.start.value + std::max(w.start.value, w.end.value)) / 2;
 }
 
-std::int64_t to_project(std::int64_t p, const combine::Part& part, std::uint32_t rate) {
+std::int64_t part_to_project(std::int64_t p, const combine::Part& part, std::uint32_t rate) {
   const __int128 moved =
       static_cast<__int128>(p - part.src_at) * rate / std::max<std::uint32_t>(part.src_rate, 1);
   return part.at[0] + static_cast<std::int64_t>(moved);
 }
 
 // The part holding the project sample, by its place in the list.
-std::optional<std::size_t> part_at(std::span<const combine::Part> list, std::int64_t sample) {
+std::optional<std::size_t> part_holding(std::span<const combine::Part> list, std::int64_t sample) {
   for (std::size_t k = 0; k < list.size(); ++k)
     if (list[k].at[0] <= sample && sample < list[k].at[1]) return k;
   return std::nullopt;
 }
 
-std::int64_t cue_mid(std::span<const Word> words, std::size_t first) {
+std::int64_t cue_midpoint(std::span<const Word> words, std::size_t first) {
   return first < words.size() ? transcript_mid(words[first]) : 0;
 }
 
-using Painted = std::map<std::uint32_t, std::pair<std::string, vx_retake::Label>>;
+// One group of every cue, for a video that is not a project.
+std::vector<std::vector<std::size_t>> every_cue(std::size_t count) {
+  std::vector<std::size_t> all(count);
+  for (std::size_t k = 0; k < count; ++k) all[k] = k;
+  return {std::move(all)};
+}
 
-void paint(Painted& into, std::span<const vx_retake::Range> ranges,
-           const std::map<std::uint32_t, std::uint32_t>& to_project_word) {
+using PaintedWords = std::map<std::uint32_t, std::pair<std::string, vx_retake::Label>>;
+
+void paint_ranges(PaintedWords& into, std::span<const vx_retake::Range> ranges,
+                  const std::map<std::uint32_t, std::uint32_t>& to_project_word) {
   for (const auto& r : ranges)
     for (std::uint64_t n = r.first; n <= r.last; ++n)
       if (auto it = to_project_word.find(static_cast<std::uint32_t>(n));
@@ -66,7 +73,8 @@ void paint(Painted& into, std::span<const vx_retake::Range> ranges,
         into[it->second] = {r.note, r.label};
 }
 
-std::vector<vx_retake::Range> rebuild(const Painted& painted, std::span<const Word> words) {
+std::vector<vx_retake::Range> rebuild_ranges(const PaintedWords& painted,
+                                             std::span<const Word> words) {
   std::vector<vx_retake::Range> out;
   for (const auto& w : words) {
     std::string note;
@@ -142,8 +150,8 @@ std::optional<vx_core::schema::speech::SpeechTrack> compose_track(const fs::path
                      .value_or(std::nullopt);
     if (!track) return std::nullopt;
     for (auto r : track->regions) {
-      const auto start = std::max(part.at[0], to_project(r.start.value, part, rate));
-      const auto end = std::min(part.at[1], to_project(r.end.value, part, rate));
+      const auto start = std::max(part.at[0], part_to_project(r.start.value, part, rate));
+      const auto end = std::min(part.at[1], part_to_project(r.end.value, part, rate));
       if (start >= end) continue;
       r.start.value = start;
       r.end.value = end;
@@ -238,7 +246,7 @@ std::expected<std::optional<vx_retake::RetakeResult>, JobError> compose_retake(
   if (parts(job).empty()) return std::nullopt;
   auto pairs = part_words(job, transcript);
   if (!pairs) return std::unexpected(std::move(pairs.error()));
-  Painted ranges, rules, llm;
+  PaintedWords ranges, rules, llm;
   std::vector<vx_retake::TakeLine> takes;
   std::vector<vx_retake::Flagged> spans;
   std::vector<std::string> warnings;
@@ -251,9 +259,9 @@ std::expected<std::optional<vx_retake::RetakeResult>, JobError> compose_retake(
     const auto& own = stored->result;
     std::map<std::uint32_t, std::uint32_t> map;  // part word to project word
     for (const auto& [project_word, part_word] : word_pairs) map[part_word] = project_word;
-    paint(ranges, own.ranges, map);
-    paint(rules, own.rules_ranges, map);
-    paint(llm, own.llm_ranges, map);
+    paint_ranges(ranges, own.ranges, map);
+    paint_ranges(rules, own.rules_ranges, map);
+    paint_ranges(llm, own.llm_ranges, map);
     any_llm = any_llm || !own.llm_ranges.empty();
     for (const auto& line : own.takes) {
       vx_retake::TakeLine copy{line.line, line.unsure, {}};
@@ -275,9 +283,10 @@ std::expected<std::optional<vx_retake::RetakeResult>, JobError> compose_retake(
       if (std::find(warnings.begin(), warnings.end(), w) == warnings.end()) warnings.push_back(w);
   }
   if (!composed) return std::nullopt;
-  composed->ranges = rebuild(ranges, transcript.words);
-  composed->rules_ranges = rebuild(rules, transcript.words);
-  composed->llm_ranges = any_llm ? rebuild(llm, transcript.words) : std::vector<vx_retake::Range>{};
+  composed->ranges = rebuild_ranges(ranges, transcript.words);
+  composed->rules_ranges = rebuild_ranges(rules, transcript.words);
+  composed->llm_ranges =
+      any_llm ? rebuild_ranges(llm, transcript.words) : std::vector<vx_retake::Range>{};
   composed->takes = std::move(takes);
   composed->suggest_spans = std::move(spans);
   composed->warnings = std::move(warnings);
@@ -315,7 +324,7 @@ std::expected<std::vector<vx_plan::planner::CutRequest>, JobError> join_cuts(
     }
     std::int64_t lo = kept.front().first, hi = kept.front().second;
     for (const auto& [s, e] : kept) lo = std::min(lo, s), hi = std::max(hi, e);
-    const auto from = to_project(lo, part, rate), to = to_project(hi, part, rate);
+    const auto from = part_to_project(lo, part, rate), to = part_to_project(hi, part, rate);
     if (part.at[0] < from) request(part.at[0], from);
     if (to < part.at[1]) request(to, part.at[1]);
   }
@@ -325,15 +334,11 @@ std::expected<std::vector<vx_plan::planner::CutRequest>, JobError> join_cuts(
 std::vector<std::vector<std::size_t>> cue_groups(const Analysis& job, std::span<const Word> words,
                                                  std::span<const std::size_t> cue_first_words) {
   const auto list = parts(job);
+  if (list.empty()) return every_cue(cue_first_words.size());
   std::vector<std::vector<std::size_t>> out;
-  if (list.empty()) {
-    out.emplace_back();
-    for (std::size_t k = 0; k < cue_first_words.size(); ++k) out.back().push_back(k);
-    return out;
-  }
   std::vector<std::string> keys;
   for (std::size_t k = 0; k < cue_first_words.size(); ++k) {
-    const auto at = part_at(list, cue_mid(words, cue_first_words[k]));
+    const auto at = part_holding(list, cue_midpoint(words, cue_first_words[k]));
     const std::string key = at ? list[*at].source : std::string();
     auto found = std::find(keys.begin(), keys.end(), key);
     if (found == keys.end()) {
@@ -349,15 +354,11 @@ std::vector<std::vector<std::size_t>> cue_groups(const Analysis& job, std::span<
 std::vector<std::vector<std::size_t>> cue_runs(const Analysis& job, std::span<const Word> words,
                                                std::span<const std::size_t> cue_first_words) {
   const auto list = parts(job);
+  if (list.empty()) return every_cue(cue_first_words.size());
   std::vector<std::vector<std::size_t>> runs;
-  if (list.empty()) {
-    runs.emplace_back();
-    for (std::size_t k = 0; k < cue_first_words.size(); ++k) runs.back().push_back(k);
-    return runs;
-  }
   std::optional<std::size_t> current;
   for (std::size_t k = 0; k < cue_first_words.size(); ++k) {
-    const auto at = part_at(list, cue_mid(words, cue_first_words[k]));
+    const auto at = part_holding(list, cue_midpoint(words, cue_first_words[k]));
     if (runs.empty() || (at && at != current)) {
       runs.emplace_back();
       if (at) current = at;

@@ -25,11 +25,11 @@ using vx_core::json::Value;
 
 namespace {
 
-constexpr std::int64_t kI64Max = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kRemapI64Max = std::numeric_limits<std::int64_t>::max();
 
 std::optional<std::int64_t> remap_int(const Value& v) {
   if (v.kind() == Value::Kind::NegInt) return v.as_neg_int();
-  if (v.kind() == Value::Kind::PosInt && v.as_pos_int() <= static_cast<std::uint64_t>(kI64Max))
+  if (v.kind() == Value::Kind::PosInt && v.as_pos_int() <= static_cast<std::uint64_t>(kRemapI64Max))
     return static_cast<std::int64_t>(v.as_pos_int());
   return std::nullopt;
 }
@@ -171,7 +171,7 @@ void remap_layer_state(Doc& d, const Remap& remap) {
   }
 }
 
-constexpr std::array<std::string_view, 10> kReviewFiles = {
+constexpr std::array<std::string_view, 10> kRemapReviewFiles = {
     "edits.json",  "history.json",     "sounds.json", "motion.json", "captions.json",
     "slides.json", "transitions.json", "music.json",  "style.json",  "layers.json"};
 
@@ -365,7 +365,7 @@ std::expected<void, analyze::JobError> remap_job_files(const cache::JobDir& old_
   }
 
   if (source.lexically_normal() != target.lexically_normal()) {
-    for (auto name : kReviewFiles) {
+    for (auto name : kRemapReviewFiles) {
       std::error_code ec;
       if (!fs::exists(source / name, ec)) fs::remove(target / name, ec);
     }

@@ -24,11 +24,11 @@ constexpr std::uint64_t kRetakeOutputTokens = 1110;
 constexpr std::uint64_t kTitleInputTokens = 930;
 constexpr std::uint64_t kTitleOutputTokens = 30;
 
-double rounded(double value, double scale) {
+double stale_rounded(double value, double scale) {
   return std::round(value * scale) / scale;
 }
 
-bool has_cloud_answer(const fs::path& folder) {
+bool kept_cloud_answer(const fs::path& folder) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   for (fs::directory_iterator end; !ec && it != end; it.increment(ec))
@@ -36,7 +36,7 @@ bool has_cloud_answer(const fs::path& folder) {
   return false;
 }
 
-double video_minutes(const vx_core::schema::media::MediaInfo& media) {
+double stale_video_minutes(const vx_core::schema::media::MediaInfo& media) {
   if (!media.duration_pts) return 0;
   const auto us = vx_core::rational::Rational::integer(*media.duration_pts)
                       .mul_round(*vx_core::rational::Rational::make(
@@ -44,7 +44,7 @@ double video_minutes(const vx_core::schema::media::MediaInfo& media) {
                                      media.duration_time_base.get().den()),
                                  vx_core::rational::Rounding::NearestEven);
   if (!us) return 0;
-  return rounded(static_cast<double>(*us) / 60'000'000.0, 100);
+  return stale_rounded(static_cast<double>(*us) / 60'000'000.0, 100);
 }
 
 }  // namespace
@@ -76,8 +76,8 @@ std::optional<StaleReport> stale(const analyze::Analysis& job,
       retake_reason && retake_reason->find("transcript") != std::string::npos;
   if (merge_changed) {
     report.stages.emplace_back("merging");
-    if (!has_cloud_answer(folder / "transcribe"))
-      report.deepgram_minutes = video_minutes(job.media);
+    if (!kept_cloud_answer(folder / "transcribe"))
+      report.deepgram_minutes = stale_video_minutes(job.media);
   }
 
   std::optional<vx_retake::RetakeResult> kept;

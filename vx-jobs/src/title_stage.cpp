@@ -26,7 +26,7 @@ std::string kept_text(const transcribe::TranscriptFile& transcript,
 
 namespace {
 
-std::string stem_title(const fs::path& path) {
+std::string title_of_stem(const fs::path& path) {
   const auto stem = path.stem().string();
   if (stem.empty()) return "Untitled";
   return vx_core::utf8::repaired(stem, vx_core::utf8::Repair::EachPiece);
@@ -36,8 +36,8 @@ std::string stem_title(const fs::path& path) {
 
 std::string filename_title(const analyze::Analysis& analysis) {
   const fs::path& video = analysis.media.path;
-  if (auto still = photos::load(video)) return stem_title(still->original);
-  return stem_title(video);
+  if (auto still = photos::load(video)) return title_of_stem(still->original);
+  return title_of_stem(video);
 }
 
 TitleFile title_stage_with(const analyze::Analysis& analysis,

@@ -26,13 +26,13 @@ constexpr std::string_view kVisualStage = "visual";
 
 // A stored track is reused when it is an analysis or a lasting reason for
 // having none; a helper that failed once is asked again next time.
-bool lasting(const VisualTrack& track) {
+bool lasting_track(const VisualTrack& track) {
   return track.available || track.note == kSwitchedOff || track.note == kPhoto ||
          track.note == kAudioOnly;
 }
 
-VisualTrack analysed(const analyze::Analysis& analysis, const vx_vision::Observation& seen,
-                     const vx_vision::Events& events) {
+VisualTrack analysed_track(const analyze::Analysis& analysis, const vx_vision::Observation& seen,
+                           const vx_vision::Events& events) {
   VisualTrack track{true,
                     std::nullopt,
                     "apple-vision",
@@ -73,7 +73,8 @@ std::expected<VisualTrack, analyze::JobError> visual_stage(const analyze::Analys
   const auto& vision = profile.vision;
   const std::string key = analysis_key(analysis.media.blake3, vision);
   const fs::path folder = analysis.dir.path();
-  if (auto stored = load_visual(folder); stored && stored->hash == key && lasting(stored->track))
+  if (auto stored = load_visual(folder);
+      stored && stored->hash == key && lasting_track(stored->track))
     return stored->track;
 
   const fs::path& video = analysis.media.path;
@@ -99,7 +100,7 @@ std::expected<VisualTrack, analyze::JobError> visual_stage(const analyze::Analys
       return not_analysed(why);
     }
     if (routines.save_faces) routines.save_faces(analysis, *seen);
-    track = analysed(analysis, *seen, routines.events(*seen, seen->info.hz, vision));
+    track = analysed_track(analysis, *seen, routines.events(*seen, seen->info.hz, vision));
   } else {
     track = not_analysed(std::string(kSwitchedOff));
   }

@@ -58,12 +58,12 @@ std::optional<fs::path> helper_path() {
   return path;
 }
 
-void close_fd(int& fd) {
+void helper_close(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
 }
 
-std::string trimmed(std::string_view text) {
+std::string helper_trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n\f\v");
   if (first == std::string_view::npos) return {};
   const auto last = text.find_last_not_of(" \t\r\n\f\v");
@@ -71,20 +71,20 @@ std::string trimmed(std::string_view text) {
 }
 
 // The started helper: its id and the reading ends of its two pipes.
-struct Started {
+struct StartedHelper {
   pid_t pid = -1;
   int out = -1;
   int err = -1;
 };
 
-std::expected<Started, std::string> start_helper(const fs::path& program,
-                                                 const std::vector<std::string>& args) {
+std::expected<StartedHelper, std::string> start_vision_helper(
+    const fs::path& program, const std::vector<std::string>& args) {
   int pout[2] = {-1, -1}, perr[2] = {-1, -1};
   if (::pipe2(pout, O_CLOEXEC) != 0) return std::unexpected(std::string(std::strerror(errno)));
   if (::pipe2(perr, O_CLOEXEC) != 0) {
     const int e = errno;
-    close_fd(pout[0]);
-    close_fd(pout[1]);
+    helper_close(pout[0]);
+    helper_close(pout[1]);
     return std::unexpected(std::string(std::strerror(e)));
   }
   posix_spawn_file_actions_t fa;
@@ -107,17 +107,17 @@ std::expected<Started, std::string> start_helper(const fs::path& program,
   const int rc = posix_spawn(&pid, name.c_str(), &fa, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   posix_spawnattr_destroy(&attr);
-  close_fd(pout[1]);
-  close_fd(perr[1]);
+  helper_close(pout[1]);
+  helper_close(perr[1]);
   if (rc != 0) {
-    close_fd(pout[0]);
-    close_fd(perr[0]);
+    helper_close(pout[0]);
+    helper_close(perr[0]);
     return std::unexpected(std::string(std::strerror(rc)));
   }
-  return Started{pid, pout[0], perr[0]};
+  return StartedHelper{pid, pout[0], perr[0]};
 }
 
-int reap(pid_t pid) {
+int reap_helper(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return -1;
@@ -184,7 +184,8 @@ std::expected<Observation, VisionError> observe(const fs::path& video,
   auto slot = take_slots(1, cancelled);
   if (!slot) return std::unexpected(VisionError::Failed{video, "cancelled"});
 
-  auto started = start_helper(*program, {video.string(), std::to_string(samples_per_second)});
+  auto started =
+      start_vision_helper(*program, {video.string(), std::to_string(samples_per_second)});
   if (!started)
     return std::unexpected(
         VisionError::Failed{video, "couldn't start the Vision helper: " + started.error()});
@@ -209,9 +210,9 @@ std::expected<Observation, VisionError> observe(const fs::path& video,
   });
 
   const auto finish = [&]() -> int {
-    close_fd(started->out);
+    helper_close(started->out);
     adopted.reset();  // released before the child is reaped
-    const int status = reap(started->pid);
+    const int status = reap_helper(started->pid);
     err_reader.join();
     return status;
   };
@@ -281,7 +282,7 @@ std::expected<Observation, VisionError> observe(const fs::path& video,
     return seen;
   }
   return std::unexpected(
-      VisionError::Failed{video, "the Vision helper stopped: " + trimmed(err_text)});
+      VisionError::Failed{video, "the Vision helper stopped: " + helper_trimmed(err_text)});
 }
 
 }  // namespace vx_vision
