@@ -1,5 +1,7 @@
 #include "vx_jobs/plan.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 #include "folder.hpp"
@@ -15,6 +17,29 @@ namespace files = vx_core::files;
 std::vector<vx_plan::verifier::KeepReport> CachedPlan::keep_reports() const {
   auto read = vx_core::json::from_value<std::vector<vx_plan::verifier::KeepReport>>(reports);
   return read ? std::move(*read) : std::vector<vx_plan::verifier::KeepReport>{};
+}
+
+CachedPlan cached_from(const vx_plan::planner::Planned& planned) {
+  auto reports = vx_core::json::to_value(planned.reports);
+  if (!reports) {
+    // Reports the planner made always have a JSON form.
+    std::fputs("serializes\n", stderr);
+    std::abort();
+  }
+  CachedPlan out{planned.plan, std::move(*reports), {}, planned.warnings};
+  out.before_verifier.reserve(planned.planned_keeps.size());
+  for (const auto& [a, b] : planned.planned_keeps) out.before_verifier.push_back({a, b});
+  return out;
+}
+
+vx_plan::planner::Planned planned_from(CachedPlan cached) {
+  vx_plan::planner::Planned out;
+  out.reports = cached.keep_reports();
+  out.plan = std::move(cached.plan);
+  out.planned_keeps.reserve(cached.before_verifier.size());
+  for (const auto& [a, b] : cached.before_verifier) out.planned_keeps.emplace_back(a, b);
+  out.warnings = std::move(cached.warnings);
+  return out;
 }
 
 fs::path cached_path(const fs::path& plan_dir, std::string_view key) {

@@ -48,7 +48,14 @@ PartWindow window_of(const combine::Part& part, std::uint32_t project_rate) {
   return w;
 }
 
+bool job_key(std::string_view text) {
+  return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
 std::optional<fs::path> part_folder(const fs::path& project_job, std::string_view source) {
+  if (!job_key(source)) return std::nullopt;
   const fs::path parent = project_job.parent_path();
   if (parent.empty() || parent == project_job) return std::nullopt;
   const fs::path root = parent.parent_path();

@@ -300,6 +300,18 @@ TranscribeSetup TranscribeSetup::default_whisperx() {
   return s;
 }
 
+bool has_speech(const analyze::Analysis& analysis) {
+  const auto& streams = analysis.media.audio;
+  const bool silent_track =
+      !streams.empty() && streams[0].codec == "silence" && streams[0].index == 4294967295u;
+  std::int64_t speech = 0;
+  for (const auto& r : analysis.track.regions)
+    if (r.kind == RegionKind::Speech) speech += r.end.value - r.start.value;
+  const double seconds =
+      static_cast<double>(speech) / std::max<double>(analysis.track.source_rate.get(), 1);
+  return !silent_track && !(seconds < 0.5 && analysis.track.noise_floor_db <= -60.0);
+}
+
 std::expected<std::string, vx_media::MediaError> encode_for_upload(
     std::string_view span_name, const vx_media::sidecar::Sidecar& tools, std::string_view stage,
     const fs::path& input, const vx_media::sidecar::CancelToken* cancel,
@@ -425,14 +437,7 @@ std::expected<TranscriptFile, JobError> transcribe_stage(
 
   if (fs::exists(photos::marker_path(video))) return placeholder({});
   {
-    const auto& streams = analysis.media.audio;
-    const bool silent_track =
-        !streams.empty() && streams[0].codec == "silence" && streams[0].index == 4294967295u;
-    std::int64_t speech = 0;
-    for (const auto& r : analysis.track.regions)
-      if (r.kind == RegionKind::Speech) speech += r.end.value - r.start.value;
-    const double seconds = static_cast<double>(speech) / std::max<double>(rate, 1);
-    if (silent_track || (seconds < 0.5 && analysis.track.noise_floor_db <= -60.0)) {
+    if (!has_speech(analysis)) {
       stage_log(vx_core::log::Level::Info, "no speech: not transcribed, not cut");
       if (auto w = write_job_file(folder / "no_speech", "no speech\n"); !w)
         return std::unexpected(w.error());

@@ -139,4 +139,29 @@ TEST_F(PlanFiles, PinIsWrittenCompactOnlyWhenItChanges) {
   EXPECT_EQ(pin_of(user), pin);
 }
 
+TEST_F(PlanFiles, PlannerResultsGoThroughTheCacheUnchanged) {
+  const CachedPlan stored = sample();
+  vx_plan::planner::Planned planned;
+  planned.plan = stored.plan;
+  planned.reports = stored.keep_reports();
+  planned.planned_keeps = {{0, 47000}, {96000, 144000}};
+  planned.warnings = stored.warnings;
+  ASSERT_EQ(planned.reports.size(), 1u);
+
+  EXPECT_EQ(cached_from(planned), stored);
+  ASSERT_TRUE(save_cached(dir_ / "plan", "k", cached_from(planned)));
+  auto back = load_cached(dir_ / "plan", "k");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(planned_from(std::move(*back)), planned);
+
+  // One report that no longer reads drops them all, and nothing else.
+  CachedPlan mixed = stored;
+  mixed.reports.as_array().push_back(*json::parse(R"({"original":[0,1]})"));
+  const auto kept = planned_from(mixed);
+  EXPECT_TRUE(kept.reports.empty());
+  EXPECT_EQ(kept.plan, stored.plan);
+  EXPECT_EQ(kept.planned_keeps, planned.planned_keeps);
+  EXPECT_EQ(kept.warnings, stored.warnings);
+}
+
 }  // namespace plan_test

@@ -136,9 +136,9 @@ TEST(ProjectParts, NewestReadableAnswer) {
 }
 
 TEST(ProjectParts, PartFolders) {
-  EXPECT_EQ(vx_jobs::project::part_folder("/cache/jobs/proj", "a"),
-            std::filesystem::path("/cache/jobs/a"));
-  EXPECT_EQ(vx_jobs::project::part_folder("proj", "a"), std::nullopt);
+  EXPECT_EQ(vx_jobs::project::part_folder("/cache/jobs/proj", std::string(64, 'a')),
+            std::filesystem::path("/cache/jobs") / std::string(64, 'a'));
+  EXPECT_EQ(vx_jobs::project::part_folder("proj", std::string(64, 'a')), std::nullopt);
 }
 
 }  // namespace project_test

@@ -15,6 +15,7 @@
 #include "vx_core/files.hpp"
 #include "vx_core/json_value.hpp"
 #include "vx_core/schema/plan.hpp"
+#include "vx_plan/planner.hpp"
 #include "vx_plan/verifier.hpp"
 
 namespace vx_jobs::plan {
@@ -34,6 +35,12 @@ struct CachedPlan {
 
   friend bool operator==(const CachedPlan&, const CachedPlan&) = default;
 };
+
+// The stored form of a planner result; the reports go in as their own JSON.
+CachedPlan cached_from(const vx_plan::planner::Planned& planned);
+// The planner result of a stored form; reports that no longer read are
+// dropped, all of them, and the rest of the plan still stands.
+vx_plan::planner::Planned planned_from(CachedPlan cached);
 
 struct Pin {
   std::string profile;  // hash of the editing profile's parameters

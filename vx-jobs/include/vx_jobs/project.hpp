@@ -32,8 +32,14 @@ struct PartWindow {
 };
 PartWindow window_of(const combine::Part& part, std::uint32_t project_rate);
 
+// Whether the text has the shape of a job key: 64 lower-case hexadecimal
+// digits, the file's BLAKE3.
+bool job_key(std::string_view text);
+
 // The jobs folder beside the project's own ("<root>/jobs/<source>"); none when
-// the project's folder has no grandparent.
+// the project's folder has no grandparent, or when `source` is not a job key:
+// it comes from a file beside the video, and anything else could name a folder
+// outside the cache.
 std::optional<std::filesystem::path> part_folder(const std::filesystem::path& project_job,
                                                  std::string_view source);
 

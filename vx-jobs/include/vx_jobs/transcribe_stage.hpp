@@ -55,6 +55,11 @@ std::expected<TranscriptFile, analyze::JobError> transcribe_stage(
     const vx_core::profile::Profile& profile, const TranscribeSetup& setup,
     const vx_media::sidecar::CancelToken* cancel, const Progress& progress);
 
+// Whether the job's sound holds speech worth transcribing: a real audio
+// track (not the silent stand-in) with half a second of speech, or any noise
+// above -60 dB that may hide some.
+bool has_speech(const analyze::Analysis& analysis);
+
 // Makes sure the cloud cache file exists; the failure's display text.
 std::optional<std::string> prefetch_deepgram(const vx_media::sidecar::Sidecar& tools,
                                              const cache::JobDir& dir, std::uint32_t rate,
