@@ -428,4 +428,62 @@ TEST(CapcutPlaces, MoveScaleAndTurnMainClipsWithTheirKeys) {
   EXPECT_EQ(values(3), (std::vector<double>{0.0}));
 }
 
+TEST(CapcutSounds, CopiesEachFileOnceAndPacksTracks) {
+  recs::TempDir dir;
+  recs::write_file(dir.path() / "in" / "hit.wav", "RIFF hit");
+  recs::write_file(dir.path() / "in" / "whoosh.wav", "RIFF whoosh");
+  vx_core::schema::media::MediaInfo media;
+  vx_core::schema::plan::EditPlan plan;
+  capcut::DraftIds ids(media, "sounds", plan);
+  Value draft = capcut::draft_document({});
+  std::string in = (dir.path() / "in").string();
+  std::vector<capcut::Sound> sounds{
+      {in + "/whoosh.wav", 1'000'000, 1'000'000, 0.0},
+      {in + "//hit.wav", 500'000, 2'000'000, 0.5},  // the same file, spelled another way
+      {in + "/hit.wav", 0, 1'000'000, 1.0},
+  };
+  auto folder = dir.path() / "draft" / "Resources" / "Sound effects";
+  auto done = capcut::apply_sounds(draft, sounds, folder, ids);
+  ASSERT_TRUE(done) << done.error();
+  EXPECT_EQ(recs::read_file(folder / "hit.wav"), "RIFF hit");
+  EXPECT_EQ(recs::read_file(folder / "whoosh.wav"), "RIFF whoosh");
+
+  const auto& audios = draft.find("materials")->find("audios")->as_array();
+  ASSERT_EQ(audios.size(), 2u);
+  EXPECT_EQ(*audios[0].find("id"), Value(capcut::next_id(ids.seed(), 1)));
+  EXPECT_EQ(*audios[0].find("name"), Value("hit.wav"));
+  EXPECT_EQ(*audios[0].find("duration"), Value(1'000'000));  // the earliest clip's
+  EXPECT_EQ(*audios[0].find("path"), Value((folder / "hit.wav").string()));
+  EXPECT_EQ(*audios[0].find("tone_emotion_scale"), Value(0.0));
+  EXPECT_EQ(draft.find("materials")->find("beats")->as_array().size(), 3u);
+  EXPECT_EQ(draft.find("materials")->find("canvases")->as_array().size(), 0u);
+
+  const auto& tracks = draft.find("tracks")->as_array();
+  ASSERT_EQ(tracks.size(), 3u);
+  EXPECT_EQ(*tracks[1].find("name"), Value("Sound effects"));
+  EXPECT_EQ(*tracks[2].find("name"), Value("Sound effects 2"));
+  EXPECT_EQ(*tracks[2].find("type"), Value("audio"));
+  const auto& first = tracks[1].find("segments")->as_array();
+  ASSERT_EQ(first.size(), 2u);  // 0–1 s and 1–2 s share a track
+  EXPECT_EQ(*first[0].find("id"), Value(capcut::next_id(ids.seed(), 7)));
+  EXPECT_EQ(*first[1].find("material_id"), *audios[1].find("id"));
+  EXPECT_EQ(*first[1].find("volume"), Value(0.0));
+  EXPECT_EQ(*first[1].find("last_nonzero_volume"), Value(1.0));
+  EXPECT_TRUE(first[1].find("clip")->is_null());
+  const auto& second = tracks[2].find("segments")->as_array();
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(*second[0].find("material_id"), *audios[0].find("id"));
+  EXPECT_EQ(
+      vx_core::json::write(*second[0].find("source_timerange"), vx_core::json::Layout::Compact),
+      R"({"duration":2000000,"start":0})");
+
+  Value again = capcut::draft_document({});
+  EXPECT_EQ(capcut::apply_sounds(again, {{in + "/..", 0, 1, 1.0}}, folder, ids).error(),
+            "a sound file has no name");
+  auto missing = capcut::apply_sounds(again, {{in + "/gone.wav", 0, 1, 1.0}}, folder, ids);
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().starts_with("copying a sound effect into the draft: "))
+      << missing.error();
+}
+
 }  // namespace capcut_test

@@ -193,4 +193,20 @@ struct ClipPlace {
 void apply_places(Value& document, const std::vector<std::size_t>& keep_of_segment,
                   const std::vector<std::optional<ClipPlace>>& places, DraftIds& ids);
 
+// -- Sound tracks
+
+// One sound clip of the draft's timeline, in microseconds.
+struct Sound {
+  std::filesystem::path path;
+  std::int64_t start = 0;
+  std::int64_t duration = 0;
+  double volume = 1.0;  // linear
+};
+
+// Copies every distinct sound file into `folder`, makes its audio material
+// and lays the clips on as few "Sound effects" tracks as never overlap;
+// a failure is the message for the user.
+std::expected<void, std::string> apply_sounds(Value& draft, const std::vector<Sound>& sounds,
+                                              const std::filesystem::path& folder, DraftIds& ids);
+
 }  // namespace vx_jobs::capcut
