@@ -69,4 +69,10 @@ struct Catalogue {
   friend bool operator==(const Catalogue&, const Catalogue&) = default;
 };
 
+// The entrances the interface offers: none, every built-in caption style in
+// catalogue order, then the generic text entrances.
+std::vector<In> ins();
+// The exits the interface offers.
+std::vector<Out> outs();
+
 }  // namespace vx_jobs::text_anim

@@ -1,0 +1,212 @@
+#pragma once
+// CapCut drafts: checking that a CapCut 8 we can write for is installed and
+// closed, the ids, times and colours every part of a draft shares, and the
+// frame of the draft document with its canvas passes.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vx_core/json_value.hpp"
+#include "vx_core/rational.hpp"
+#include "vx_core/schema/media.hpp"
+#include "vx_core/schema/plan.hpp"
+
+namespace vx_jobs::captions {
+struct CaptionStyle;
+}
+
+namespace vx_jobs::capcut {
+
+using vx_core::json::Value;
+
+// The draft format CapCut 8 reads and writes.
+inline constexpr std::int64_t kDraftFormat = 360000;
+
+// -- Ids, times and colours
+
+// A version-4-shaped id from the seed and n: BLAKE3 of "{seed}:{n}".
+std::string next_id(std::string_view seed, std::uint64_t n);
+
+// The id source of one draft: every object of the draft draws from it in turn.
+class DraftIds {
+ public:
+  DraftIds(const vx_core::schema::media::MediaInfo& media, std::string_view folder_name,
+           const vx_core::schema::plan::EditPlan& plan);
+  std::string next();
+  const std::string& seed() const { return seed_; }
+
+ private:
+  std::string seed_;
+  std::uint64_t counter_ = 0;
+};
+
+// (position − origin) × time base in microseconds, rounded down; 0 when it
+// does not fit.
+std::int64_t pts_to_us(std::int64_t position, std::int64_t origin, vx_core::rational::Rational tb);
+
+// "#RRGGBB" as CapCut's [r, g, b] of floats from 0 to 1.
+Value hex_rgb(std::string_view color);
+
+// The style's CapCut font id and the font file inside CapCut's container.
+std::optional<std::pair<std::string, std::string>> container_font_path(
+    const captions::CaptionStyle& style);
+
+// -- Detection
+
+struct DraftTemplate {
+  Value platform;
+  std::int64_t version = kDraftFormat;
+  std::string new_version;
+};
+
+struct Detected {
+  std::string version;
+  std::filesystem::path drafts_root;
+  std::optional<DraftTemplate> template_;
+};
+
+// The system programs detection asks; tests hand in stand-ins.
+struct Probes {
+  std::filesystem::path plutil = "/usr/bin/plutil";
+  std::filesystem::path pgrep = "/usr/bin/pgrep";
+};
+
+std::optional<std::string> installed_version(const std::filesystem::path& app,
+                                             const Probes& probes = {});
+bool capcut_running(const Probes& probes = {});
+std::filesystem::path default_drafts_root();
+
+// The first problem as a sentence for the user, or what the draft writer needs.
+std::expected<Detected, std::string> detect(const std::filesystem::path& app,
+                                            const std::filesystem::path& drafts_root,
+                                            const Probes& probes = {});
+
+// -- The draft document
+
+// The platform object for new documents when no recent draft lends one.
+Value default_platform(std::string_view app_version);
+// The template detection found, or the default one.
+DraftTemplate template_or_default(const Detected& detected);
+
+struct DocumentInput {
+  std::string id;
+  std::int64_t version = kDraftFormat;
+  std::string new_version;
+  std::int64_t duration_us = 0;
+  std::uint32_t canvas_width = 0;
+  std::uint32_t canvas_height = 0;
+  vx_core::json::Array main_segments;
+  vx_core::json::Object materials;  // list name → array; missing lists are created empty
+  Value platform;
+};
+
+// The 55 material lists, each empty.
+vx_core::json::Object empty_materials();
+
+Value draft_document(DocumentInput input);
+
+struct Crop {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t x_permille = 500;
+  std::uint32_t y_permille = 500;
+};
+
+// Fills a social-format canvas with the picture, placed at the crop position.
+void crop_canvas(Value& document, std::uint32_t source_width, std::uint32_t source_height,
+                 const Crop& crop);
+// Turns a canvas that is not 9:16 into 1080 × 1920 for the corner layout;
+// false when the source already is 9:16.
+bool corner_canvas(Value& document, std::uint32_t source_width, std::uint32_t source_height,
+                   std::uint32_t crop_x_permille);
+
+// -- Materials and segments
+
+// A video material of the "videos" list.
+Value video_material(std::string_view id, const std::filesystem::path& path, std::uint32_t width,
+                     std::uint32_t height, std::int64_t duration_us, bool has_audio);
+
+// The six companion materials of a video segment, without ids, with their lists.
+std::vector<std::pair<std::string, Value>> segment_companions();
+// Gives the companions their ids, appends them to their lists in the
+// document's materials and returns the ids in order.
+std::vector<std::string> add_companions(vx_core::json::Object& materials, DraftIds& ids);
+
+Value segment_record(std::string_view id, std::string_view material_id, std::int64_t source_start,
+                     std::int64_t duration, std::int64_t target_start,
+                     const std::vector<std::string>& refs);
+
+using KeyPoints = std::vector<std::pair<std::int64_t, double>>;  // (time offset µs, value)
+
+Value keyframe_point(DraftIds& ids, std::int64_t time_offset, double value);
+Value common_keyframe_entry(DraftIds& ids, std::string_view property_type, const KeyPoints& points);
+// Position x, position y, uniform scale and a still rotation, in that order.
+Value common_keyframes(DraftIds& ids, const KeyPoints& scale, const KeyPoints& x,
+                       const KeyPoints& y);
+
+// A zoom cut inside a keep: the keep's index and a position in video time-base units.
+struct SplitPoint {
+  std::size_t keep = 0;
+  std::int64_t pts = 0;
+};
+
+struct MainTrackInput {
+  const vx_core::schema::plan::EditPlan* plan = nullptr;
+  std::int64_t start_pts = 0;  // of the source's video stream
+  vx_core::rational::Rational time_base;
+  std::string material_id;         // the source's video material
+  std::vector<SplitPoint> splits;  // zoom cuts, in their order
+  std::vector<float> volumes;      // per keep, where given
+};
+
+struct MainTrack {
+  vx_core::json::Array segments;
+  std::vector<std::size_t> keep_of_segment;
+  std::int64_t duration_us = 0;
+  std::size_t clips = 0;
+};
+
+// Lays the keeps end to end on the main track, with the plan's gaps between
+// them; companions go into `materials`.
+MainTrack main_track(const MainTrackInput& input, vx_core::json::Object& materials, DraftIds& ids);
+
+// -- Main clip placement
+
+// Where the user put the main clip of a keep: its centre as shares of the
+// canvas (y from the top), a scale factor and a rotation in degrees.
+struct ClipPlace {
+  double x = 0.5;
+  double y = 0.5;
+  double scale = 1.0;
+  double rotation = 0.0;
+};
+
+// Moves, scales and turns every main segment whose keep has a place, zoom
+// keyframes included.
+void apply_places(Value& document, const std::vector<std::size_t>& keep_of_segment,
+                  const std::vector<std::optional<ClipPlace>>& places, DraftIds& ids);
+
+// -- Sound tracks
+
+// One sound clip of the draft's timeline, in microseconds.
+struct Sound {
+  std::filesystem::path path;
+  std::int64_t start = 0;
+  std::int64_t duration = 0;
+  double volume = 1.0;  // linear
+};
+
+// Copies every distinct sound file into `folder`, makes its audio material
+// and lays the clips on as few "Sound effects" tracks as never overlap;
+// a failure is the message for the user.
+std::expected<void, std::string> apply_sounds(Value& draft, const std::vector<Sound>& sounds,
+                                              const std::filesystem::path& folder, DraftIds& ids);
+
+}  // namespace vx_jobs::capcut
