@@ -160,6 +160,13 @@ std::vector<std::string> main_pass_args(const RenderRequest& r, RenderKind kind,
   a.insert(a.end(), {"-/filter_complex", graph_file.string(), "-map", "[v]", "-map", "1:a"});
   a.insert(a.end(), encoder_args.begin(), encoder_args.end());
   a.insert(a.end(), {"-enc_time_base:v", driver_time_base(v)});
+  // ffmpeg 5.1 gives an encoded frame a duration only from the rate of the
+  // graph's output. A merged stream has none, so its last frame would reach
+  // the muxer without one and a .mov's edit list would end a frame early.
+  // The nominal rate fills that in; "passthrough" still keeps every
+  // timestamp as the graph made it.
+  if (const auto fps = r.plan.fps.get(); kept_frames_interleave(r.plan) && fps.num() > 0)
+    a.insert(a.end(), {"-r:v", fmt::format("{}/{}", fps.num(), fps.den())});
   if (is_file_kind(kind)) {
     const auto tags = source_color_args(v);
     a.insert(a.end(), tags.begin(), tags.end());

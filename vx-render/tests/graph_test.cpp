@@ -183,6 +183,14 @@ TEST(MainPass, ArgumentsByKind) {
                                       "mov",
                                       "/o/out.mov.part"};
   EXPECT_TRUE(std::equal(tail.rbegin(), tail.rend(), prores.rbegin()));
+  EXPECT_EQ(std::count(prores.begin(), prores.end(), "-r:v"), 0);
+
+  // A merged stream carries no rate of its own: the plan's is named.
+  r.plan.gaps = {{1, 10, 16000}};
+  const auto gapped = video::main_pass_args(r, video::RenderKind::ProRes, "/w/a.wav",
+                                            "/w/filtergraph.txt", {"-c:v", "x"}, "/o/out.mov.part");
+  const std::vector<std::string> rate{"-enc_time_base:v", "1/15360", "-r:v", "30/1"};
+  EXPECT_NE(std::search(gapped.begin(), gapped.end(), rate.begin(), rate.end()), gapped.end());
 }
 
 TEST(Choice, PacksAndClampsTheCrop) {

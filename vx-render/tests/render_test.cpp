@@ -134,6 +134,26 @@ TEST(Render, FileKindKeepsThePlannedFramesInOrderWithTheGap) {
   EXPECT_FLOAT_EQ(progress.back(), 1.0f);
 }
 
+// The last frame of an interleaved graph must reach the muxer with a
+// duration, or the .mov's edit list ends one frame short of its samples.
+TEST(Render, ProResWithAGapVerifiesWithEveryPlannedFrame) {
+  Job job;
+  prepare(job);
+  auto& r = job.request;
+  r.output = job.dir / "master.mov";
+  r.choice = video::pack_choice({0, false, video::RenderKind::ProRes});
+  auto done = video::render(r);
+  ASSERT_TRUE(done) << done.error().message();
+  EXPECT_EQ(done->frames, 70u);
+  // Decoded the way players do, through the edit list.
+  const fs::path count = job.dir / "count.txt";
+  ASSERT_EQ(mt::run_program({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams",
+                             "v:0", "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0",
+                             "-o", count.string(), r.output.string()}),
+            0);
+  EXPECT_EQ(std::stoi(mt::read_file(count)), 70);
+}
+
 TEST(Render, SocialFileIsTallWithBurnedCaptionsAndAudioAt48k) {
   Job job;
   prepare(job);
