@@ -1,5 +1,6 @@
 #include "vx_render/driver.hpp"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "vx_render/resample.hpp"
 #include "vx_render/support.hpp"
 #include "vx_render/verify.hpp"
+#include "vx_render/zoom_feed.hpp"
 
 namespace vx_render::video {
 namespace {
@@ -79,6 +81,49 @@ OutputExpectation driver_expectation(const RenderRequest& r, RenderKind kind,
   e.height = r.frame.height;
   e.mp4_audio = true;
   return e;
+}
+
+}  // namespace
+
+namespace {
+
+// The main pass with the fast zoom: the pipe made, the decoder's graph
+// written, the main run and the feeder run together, the pipe removed.
+// Nothing on success, else the reason the fast zoom stopped.
+std::expected<void, std::string> driver_fast_zoom(const RenderRequest& r, const Graph& graph,
+                                                  RenderKind kind, const fs::path& audio,
+                                                  const fs::path& graph_file,
+                                                  const std::vector<std::string>& encoder_args,
+                                                  const fs::path& part, RunOptions options) {
+  const fs::path fifo = r.work_dir / "zoom_frames.fifo";
+  const fs::path input = r.work_dir / "zoom_input.txt";
+  driver_remove(fifo);
+  // The pipe is made directly: what mkfifo(1) would do, without a child.
+  const bool made = ::mkfifo(fifo.c_str(), 0600) == 0;
+  if (!made || !vx_core::files::write_atomic(input, graph.fast_zoom->decoder_graph))
+    return std::unexpected("couldn't make the zoom pipe");
+
+  const auto& zoom = *graph.fast_zoom;
+  const ZoomFeed feed{fifo, zoom.src_w, zoom.src_h, zoom.views, r.frame.width, r.frame.height};
+  RunOptions decoding;
+  decoding.stage = "rendering";
+  decoding.path = r.media.path;
+  decoding.cancel = r.cancel;
+  decoding.timeout = std::chrono::seconds(86400);
+  decoding.filter_files = graph.files;
+  const auto decoder = zoom_decoder_args(r.media.path, input, r.plan, *r.media.video);
+  auto outcome = run_with_zoom_feed(
+      *r.sidecar, main_pass_args(r, kind, audio, graph_file, encoder_args, part, fifo),
+      std::move(options), fifo, [&](std::atomic<bool>& opened) {
+        return feed_zoom_frames(*r.sidecar, decoder, decoding, feed, opened);
+      });
+  driver_remove(fifo);
+  if (!outcome.main) return std::unexpected(outcome.main.error().message());
+  if (outcome.feeder && !*outcome.feeder) return std::unexpected(outcome.feeder->error());
+  const std::uint64_t sent = outcome.feeder ? **outcome.feeder : 0;
+  if (sent != zoom.views.size())
+    return std::unexpected(fmt::format("{} zoom frames for {}", sent, zoom.views.size()));
+  return {};
 }
 
 }  // namespace
@@ -147,7 +192,8 @@ std::expected<void, std::error_code> finish_no_clobber(const fs::path& from, con
 std::vector<std::string> main_pass_args(const RenderRequest& r, RenderKind kind,
                                         const fs::path& audio, const fs::path& graph_file,
                                         const std::vector<std::string>& encoder_args,
-                                        const fs::path& part) {
+                                        const fs::path& part,
+                                        const std::optional<fs::path>& zoom_fifo) {
   const VideoInfo& v = *r.media.video;
   std::vector<std::string> a{"-v", "error", "-xerror", "-copyts", "-noautorotate"};
   if (kind == RenderKind::Preview)
@@ -155,6 +201,10 @@ std::vector<std::string> main_pass_args(const RenderRequest& r, RenderKind kind,
   if (auto seek = seek_seconds(r.plan, v)) a.insert(a.end(), {"-ss", fmt::format("{:.6f}", *seek)});
   if (auto len = read_for(r.plan, v)) a.insert(a.end(), {"-t", fmt::format("{:.6f}", *len)});
   a.insert(a.end(), {"-i", r.media.path.string(), "-i", audio.string()});
+  if (zoom_fifo)
+    a.insert(a.end(), {"-f", "rawvideo", "-pix_fmt", "yuva420p", "-s",
+                       fmt::format("{}x{}", r.frame.width, r.frame.height), "-r", "30",
+                       "-thread_queue_size", "64", "-i", zoom_fifo->string()});
   if (r.originals)
     for (const auto& p : r.originals->paths) a.insert(a.end(), {"-i", p.string()});
   a.insert(a.end(), {"-/filter_complex", graph_file.string(), "-map", "[v]", "-map", "1:a"});
@@ -196,8 +246,6 @@ RenderKind render_kind(const RenderRequest& r, std::vector<std::string>& notes) 
 
 std::expected<Rendered, RenderError> render_once(const RenderRequest& r, bool fast_zoom,
                                                  std::optional<std::string>& fast_zoom_reason) {
-  (void)fast_zoom;
-  (void)fast_zoom_reason;
   if (!r.media.video)
     return std::unexpected(RenderError(RenderError::File{
         r.media.path, "this file has no video; video render modes need a video source"}));
@@ -225,7 +273,7 @@ std::expected<Rendered, RenderError> render_once(const RenderRequest& r, bool fa
       return std::unexpected(RenderError(RenderError::NoSpace{need >> 20, *free >> 20, folder}));
   }
 
-  auto graph = assemble_graph(r, kind, seconds, notes);
+  auto graph = assemble_graph(r, kind, seconds, notes, fast_zoom);
   if (!graph) return std::unexpected(graph.error());
 
   std::error_code ec;
@@ -265,12 +313,23 @@ std::expected<Rendered, RenderError> render_once(const RenderRequest& r, bool fa
     if (!r.progress) return;
     if (auto f = render_progress(p.out_time_us, seconds * 1e6)) r.progress(*f);
   };
-  auto run = tools.run_streaming(
-      Tool::Ffmpeg, main_pass_args(r, kind, audio, graph_file, enc->args, part), std::move(options),
-      [](std::string_view) -> std::expected<void, std::string> { return {}; });
-  if (!run) {
-    driver_remove(part);
-    return std::unexpected(RenderError(std::move(run.error())));
+  if (graph->fast_zoom) {
+    auto fed =
+        driver_fast_zoom(r, *graph, kind, audio, graph_file, enc->args, part, std::move(options));
+    if (!fed) {
+      fast_zoom_reason = fed.error();
+      driver_remove(part);
+      return std::unexpected(RenderError(RenderError::Verify{r.output, fed.error()}));
+    }
+  } else {
+    auto run = tools.run_streaming(
+        Tool::Ffmpeg, main_pass_args(r, kind, audio, graph_file, enc->args, part),
+        std::move(options),
+        [](std::string_view) -> std::expected<void, std::string> { return {}; });
+    if (!run) {
+      driver_remove(part);
+      return std::unexpected(RenderError(std::move(run.error())));
+    }
   }
 
   fs::path finished = part;

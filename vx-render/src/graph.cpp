@@ -4,6 +4,7 @@
 
 #include "vx_render/kept_frames.hpp"
 #include "vx_render/support.hpp"
+#include "vx_render/verify.hpp"
 
 namespace vx_render::video {
 namespace {
@@ -17,6 +18,30 @@ std::string graph_social_format(const VideoInfo& v, bool keep_hdr) {
       "}",
       v.color.primaries.value_or("bt2020"), v.color.transfer.value_or("arib-std-b67"),
       v.color.matrix.value_or("bt2020nc"), v.color.range.value_or("tv"));
+}
+
+RenderError graph_commands_error(const std::filesystem::path& file, std::error_code ec) {
+  return RenderError(RenderError::Io{"writing the zoom commands", ec, file});
+}
+
+std::expected<void, RenderError> graph_work_dir(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return std::unexpected(RenderError(RenderError::Io{"creating work dir", ec, dir}));
+  return {};
+}
+
+// The source's colour tags as setparams terms, only those it has.
+std::string graph_source_tags(const VideoInfo& v) {
+  std::vector<std::string> terms;
+  if (v.color.primaries) terms.push_back("color_primaries=" + *v.color.primaries);
+  if (v.color.transfer) terms.push_back("color_trc=" + *v.color.transfer);
+  if (v.color.matrix) terms.push_back("colorspace=" + *v.color.matrix);
+  if (v.color.range) terms.push_back("range=" + *v.color.range);
+  if (terms.empty()) return "";
+  std::string out = ",setparams=";
+  for (std::size_t i = 0; i < terms.size(); ++i) out += (i ? ":" : "") + terms[i];
+  return out;
 }
 
 std::string graph_trim_commas(std::string chain) {
@@ -49,7 +74,8 @@ std::string prescaled(const std::string& chain, std::uint32_t src_w, std::uint32
 }
 
 std::expected<Graph, RenderError> assemble_graph(const RenderRequest& r, RenderKind kind,
-                                                 double seconds, std::vector<std::string>& notes) {
+                                                 double seconds, std::vector<std::string>& notes,
+                                                 bool fast_zoom) {
   const VideoInfo& v = *r.media.video;
   const bool hdr = hdr_class(v) != HdrClass::Sdr;
   const bool colours = !r.clip_colors.empty() && kind != RenderKind::Preview;
@@ -86,6 +112,16 @@ std::expected<Graph, RenderError> assemble_graph(const RenderRequest& r, RenderK
     }
   }
 
+  if (r.motion && file_kind) {
+    g.text = rename_first(g.text, "[v]", "[mz0]");
+    if (auto d = graph_work_dir(r.work_dir); !d) return std::unexpected(d.error());
+    const auto file = r.work_dir / "motion_full.cmds";
+    auto zoom = r.motion->full("[mz0]", "[v]", v.width, v.height, file);
+    if (!zoom) return std::unexpected(graph_commands_error(file, zoom.error()));
+    g.text += ";\n" + *zoom;
+    g.files.push_back(file);
+  }
+
   if (!is_social(kind) && kind != RenderKind::Preview) return g;
 
   const bool keep_hdr = kind == RenderKind::SocialHdr;
@@ -98,7 +134,10 @@ std::expected<Graph, RenderError> assemble_graph(const RenderRequest& r, RenderK
   const std::uint32_t sw = swapped ? v.height : v.width;
   const std::uint32_t sh = swapped ? v.width : v.height;
   if (kind == RenderKind::Social && hdr) {
-    const auto [cw, ch] = cover_size(sw, sh, r.frame);
+    const auto [cw, ch] =
+        r.motion
+            ? zoom_cover_region(sw, sh, choice.crop_permille, r.frame, r.motion->max_zoom).second
+            : cover_size(sw, sh, r.frame);
     chain = prescaled(chain, sw, sh, cw, ch);
   }
   if (colours) {
@@ -138,7 +177,40 @@ std::expected<Graph, RenderError> assemble_graph(const RenderRequest& r, RenderK
       captions = r.subtitles->chain();
     }
   }
-  chain += r.frame.cover(tail, choice.crop_permille) + captions + "," +
+  std::string placed = r.frame.cover(tail, choice.crop_permille);
+  if (r.motion) {
+    const auto times = output_frame_times(r.plan, v, r.frame_pts);
+    const std::string pix = v.pix_fmt.value_or("");
+    const bool fast = fast_zoom && !r.originals && kind == RenderKind::Social &&
+                      (pix == "yuv420p" || pix == "yuv420p10le") && !times.empty() &&
+                      times.size() == expected_frames(r.plan, r.frame_pts);
+    if (fast) {
+      const auto tb = v.time_base.get();
+      std::vector<double> seconds_of;
+      seconds_of.reserve(times.size());
+      for (auto t : times) seconds_of.push_back(double(t) * double(tb.num()) / double(tb.den()));
+      const auto fps = r.plan.fps.get();
+      const double rate = double(fps.num()) / double(std::max<std::int64_t>(fps.den(), 1));
+      const auto [region, size] =
+          zoom_cover_region(sw, sh, choice.crop_permille, r.frame, r.motion->max_zoom);
+      const auto prescale =
+          zoom_prescale(tail, sw, sh, r.frame.width, r.frame.height, r.motion->max_zoom);
+      g.fast_zoom =
+          FastZoom{g.text + ";\n" + chain + prescale.first + "[zin]", size.first, size.second,
+                   zoom_frame_params(r.motion->keys, region, seconds_of, rate)};
+      placed = zoom_from_frames(*r.motion, placed, 2, tb.num(), tb.den(), frame_expression(times),
+                                graph_source_tags(v));
+    } else {
+      if (auto d = graph_work_dir(r.work_dir); !d) return std::unexpected(d.error());
+      const auto file = r.work_dir / "motion_social.cmds";
+      auto zoom =
+          full_on_cover(*r.motion, placed, tail, sw, sh, choice.crop_permille, r.frame, file);
+      if (!zoom) return std::unexpected(graph_commands_error(file, zoom.error()));
+      placed = *zoom;
+      g.files.push_back(file);
+    }
+  }
+  chain += placed + motion_blur_chain(r.motion_blur) + captions + "," +
            graph_social_format(v, keep_hdr) + "[v]";
   g.text += ";\n" + chain;
   return g;

@@ -18,36 +18,37 @@ namespace video = vx_render::video;
 namespace mt = vx_media::testing;
 namespace fs = std::filesystem;
 
+constexpr const char* kNumbered = "16+mod(N\\,100)*2";
+
 // Ten seconds of 64×48 at 30 fps whose luma steps with the frame number, so
 // every frame can be recognised in an output; tagged BT.709.
-fs::path numbered_clip(const mt::TempDir& dir) {
-  return mt::make_media(
-      dir / "source.mp4",
-      {"-f",
-       "lavfi",
-       "-i",
-       "color=c=black:s=64x48:r=30:d=10,geq=lum='16+mod(N\\,100)*2':cb=128:cr=128",
-       "-f",
-       "lavfi",
-       "-i",
-       "sine=f=440:r=48000:d=10",
-       "-c:v",
-       "libx264",
-       "-qp",
-       "0",
-       "-pix_fmt",
-       "yuv420p",
-       "-color_primaries",
-       "bt709",
-       "-color_trc",
-       "bt709",
-       "-colorspace",
-       "bt709",
-       "-color_range",
-       "tv",
-       "-c:a",
-       "aac",
-       "-shortest"});
+fs::path numbered_clip(const mt::TempDir& dir, const std::string& luma) {
+  return mt::make_media(dir / "source.mp4",
+                        {"-f",
+                         "lavfi",
+                         "-i",
+                         "color=c=black:s=64x48:r=30:d=10,geq=lum='" + luma + "':cb=128:cr=128",
+                         "-f",
+                         "lavfi",
+                         "-i",
+                         "sine=f=440:r=48000:d=10",
+                         "-c:v",
+                         "libx264",
+                         "-qp",
+                         "0",
+                         "-pix_fmt",
+                         "yuv420p",
+                         "-color_primaries",
+                         "bt709",
+                         "-color_trc",
+                         "bt709",
+                         "-colorspace",
+                         "bt709",
+                         "-color_range",
+                         "tv",
+                         "-c:a",
+                         "aac",
+                         "-shortest"});
 }
 
 // The average luma of every stored frame of a file, in order. The edit list
@@ -76,8 +77,8 @@ struct Job {
 };
 
 // Keeps source frames [30, 60) and [150, 180), with ten black frames between.
-void prepare(Job& job) {
-  const fs::path src = numbered_clip(job.dir);
+void prepare(Job& job, const std::string& luma = kNumbered) {
+  const fs::path src = numbered_clip(job.dir, luma);
   auto media = vx_media::probe::probe(job.tools, src, nullptr);
   ASSERT_TRUE(media) << media.error().message();
   auto index = vx_media::index::build_frame_index(job.tools, src, media->video->index,
@@ -190,6 +191,65 @@ TEST(Render, SocialFileIsTallWithBurnedCaptionsAndAudioAt48k) {
   const auto at = text.find("YMAX=");
   ASSERT_NE(at, std::string::npos);
   EXPECT_GT(std::stoi(text.substr(at + 5)), 200);  // gap frames are black but for the caption
+}
+
+// The luma of output frame `n`, shrunk to 54×96.
+std::string small_frame(const fs::path& file, int n) {
+  const fs::path out = file.string() + "." + std::to_string(n) + ".frame";
+  EXPECT_EQ(mt::run_program({"/usr/bin/ffmpeg", "-v", "error", "-y", "-i", file.string(), "-vf",
+                             "select='eq(n\\," + std::to_string(n) + ")',scale=54:96", "-frames:v",
+                             "1", "-f", "rawvideo", "-pix_fmt", "gray", out.string()}),
+            0);
+  return mt::read_file(out);
+}
+
+double mean_difference(const std::string& a, const std::string& b) {
+  EXPECT_EQ(a.size(), b.size());
+  double sum = 0;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    sum += std::abs(int(static_cast<unsigned char>(a[i])) - int(static_cast<unsigned char>(b[i])));
+  return sum / double(std::max<std::size_t>(a.size(), 1));
+}
+
+// A zoom to 2× on the frame's middle from one second on: the frames fed
+// through the pipe show what v360 shows, and the zoom is seen.
+TEST(Render, SocialZoomFedThroughThePipeMatchesTheFilterZoom) {
+  Job job;
+  prepare(job, "16+mod(N\\,50)*2+X*2");
+  auto& r = job.request;
+  r.choice = video::pack_choice({500, false, video::RenderKind::Social});
+  r.frame = {std::nullopt, 216, 384};  // small, so the 2× prescale stays quick
+  video::Motion m;
+  m.expr = "if(gte(t\\,0.99)\\,2\\,1)";
+  m.max_zoom = 2;
+  for (int k = 30; k < 70; ++k) m.keys.push_back({k / 30.0, 2, 0.5, 0.5});
+  r.motion = m;
+  r.output = job.dir / "fast.mp4";
+  auto fast = video::render(r);
+  ASSERT_TRUE(fast) << fast.error().message();
+  EXPECT_EQ(fast->frames, 70u);
+  EXPECT_FALSE(fs::exists(r.work_dir / "zoom_frames.fifo"));
+  EXPECT_TRUE(fs::exists(r.work_dir / "zoom_input.txt"));
+
+  r.output = job.dir / "filter.mp4";
+  std::optional<std::string> reason;
+  auto filtered = video::render_once(r, false, reason);
+  ASSERT_TRUE(filtered) << filtered.error().message();
+  EXPECT_FALSE(reason);
+  EXPECT_TRUE(fs::exists(r.work_dir / "motion_social.cmds"));
+
+  r.motion.reset();
+  r.output = job.dir / "plain.mp4";
+  auto plain = video::render(r);
+  ASSERT_TRUE(plain) << plain.error().message();
+
+  const auto fast_frame = small_frame(job.dir / "fast.mp4", 55);
+  EXPECT_LT(mean_difference(fast_frame, small_frame(job.dir / "filter.mp4", 55)), 2.0);
+  EXPECT_GT(mean_difference(fast_frame, small_frame(job.dir / "plain.mp4", 55)), 4.0);
+  // Before the zoom starts the three agree.
+  EXPECT_LT(mean_difference(small_frame(job.dir / "fast.mp4", 10),
+                            small_frame(job.dir / "plain.mp4", 10)),
+            1.0);
 }
 
 TEST(Render, PreviewRendersToAVerifiedFile) {

@@ -18,6 +18,7 @@
 #include "vx_render/filters.hpp"
 #include "vx_render/kept_frames.hpp"
 #include "vx_render/orientation.hpp"
+#include "vx_render/zoom.hpp"
 
 namespace vx_render::video {
 
@@ -71,6 +72,8 @@ struct RenderRequest {
   ToneMapping tone;  // for HDR sources rendered in SDR
   // SDR pictures and captions lifted into an HDR source's transfer.
   FromSdrLut from_sdr_lut;
+  std::optional<Motion> motion;  // keyframe zooms
+  std::optional<std::vector<BlurSample>> motion_blur;
 };
 
 struct Rendered {
