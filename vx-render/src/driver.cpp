@@ -201,6 +201,7 @@ std::vector<std::string> main_pass_args(const RenderRequest& r, RenderKind kind,
   if (auto seek = seek_seconds(r.plan, v)) a.insert(a.end(), {"-ss", fmt::format("{:.6f}", *seek)});
   if (auto len = read_for(r.plan, v)) a.insert(a.end(), {"-t", fmt::format("{:.6f}", *len)});
   a.insert(a.end(), {"-i", r.media.path.string(), "-i", audio.string()});
+  if (r.explainer && is_social(kind)) a.insert(a.end(), {"-i", r.explainer->video.string()});
   if (zoom_fifo)
     a.insert(a.end(), {"-f", "rawvideo", "-pix_fmt", "yuva420p", "-s",
                        fmt::format("{}x{}", r.frame.width, r.frame.height), "-r", "30",

@@ -99,6 +99,14 @@ std::expected<Graph, RenderError> assemble_graph(const RenderRequest& r, RenderK
     g.text = rename_first(g.text, "[v]", "[vhid]") + ";[vhid]drawbox=c=black:t=fill[v]";
   if (r.originals) g.text = rename_first(g.text, "[0:v]", "[src]");
 
+  if (r.portrait && file_kind) {
+    g.text = rename_first(g.text, "[v]", "[ptin]");
+    const PortraitAt stored = PortraitAt::stored(v);
+    g.text +=
+        ";" + with_portrait("[ptin]", *r.portrait, stored) + "format=" + stored.pix_fmt + "[v]";
+    g.files.push_back(r.portrait->mask);
+  }
+
   if (colours && file_kind) {
     if (!hdr) {
       const auto [matrix, range] = source_matrix_range(v);
@@ -133,7 +141,15 @@ std::expected<Graph, RenderError> assemble_graph(const RenderRequest& r, RenderK
   const bool swapped = v.rotation_deg % 180 != 0;
   const std::uint32_t sw = swapped ? v.height : v.width;
   const std::uint32_t sh = swapped ? v.width : v.height;
-  if (kind == RenderKind::Social && hdr) {
+  if (r.portrait) {
+    PortraitAt at;
+    at.pix_fmt = keep_hdr ? "yuv420p10le" : "yuv420p";
+    at.width = sw;
+    at.height = sh;
+    chain = with_portrait(chain, *r.portrait, at);
+    g.files.push_back(r.portrait->mask);
+  }
+  if (kind == RenderKind::Social && hdr && !r.portrait) {
     const auto [cw, ch] =
         r.motion
             ? zoom_cover_region(sw, sh, choice.crop_permille, r.frame, r.motion->max_zoom).second
@@ -177,6 +193,14 @@ std::expected<Graph, RenderError> assemble_graph(const RenderRequest& r, RenderK
       captions = r.subtitles->chain();
     }
   }
+  std::string explainer;
+  if (r.explainer) {
+    explainer = explainer_chain(r.explainer->place, r.frame);
+    if (r.explainer->place.mid_ass) {
+      g.files.push_back(*r.explainer->place.mid_ass);
+      g.files.push_back(r.explainer->place.fonts);
+    }
+  }
   std::string placed = r.frame.cover(tail, choice.crop_permille);
   if (r.motion) {
     const auto times = output_frame_times(r.plan, v, r.frame_pts);
@@ -198,8 +222,8 @@ std::expected<Graph, RenderError> assemble_graph(const RenderRequest& r, RenderK
       g.fast_zoom =
           FastZoom{g.text + ";\n" + chain + prescale.first + "[zin]", size.first, size.second,
                    zoom_frame_params(r.motion->keys, region, seconds_of, rate)};
-      placed = zoom_from_frames(*r.motion, placed, 2, tb.num(), tb.den(), frame_expression(times),
-                                graph_source_tags(v));
+      placed = zoom_from_frames(*r.motion, placed, r.explainer ? 3 : 2, tb.num(), tb.den(),
+                                frame_expression(times), graph_source_tags(v));
     } else {
       if (auto d = graph_work_dir(r.work_dir); !d) return std::unexpected(d.error());
       const auto file = r.work_dir / "motion_social.cmds";
@@ -210,7 +234,7 @@ std::expected<Graph, RenderError> assemble_graph(const RenderRequest& r, RenderK
       g.files.push_back(file);
     }
   }
-  chain += placed + motion_blur_chain(r.motion_blur) + captions + "," +
+  chain += placed + motion_blur_chain(r.motion_blur) + explainer + captions + "," +
            graph_social_format(v, keep_hdr) + "[v]";
   g.text += ";\n" + chain;
   return g;

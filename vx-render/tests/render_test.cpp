@@ -252,6 +252,30 @@ TEST(Render, SocialZoomFedThroughThePipeMatchesTheFilterZoom) {
             1.0);
 }
 
+// The portrait effect in a file kind returns to the stored form and keeps
+// every planned frame; where the mask is white the picture is the source's.
+TEST(Render, PortraitInAFileKindKeepsThePlannedFrames) {
+  Job job;
+  prepare(job);
+  auto& r = job.request;
+  r.output = job.dir / "portrait.mov";
+  r.choice = video::pack_choice({0, false, video::RenderKind::SourceCodec});
+  r.media.video->bit_rate = 40'000'000;
+  video::Portrait p;
+  p.mask =
+      mt::make_media(job.dir / "mask.mp4", {"-f", "lavfi", "-i", "color=c=white:s=64x48:r=30:d=10",
+                                            "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p"});
+  p.blur = 0.05;
+  r.portrait = p;
+  auto done = video::render(r);
+  ASSERT_TRUE(done) << done.error().message();
+  EXPECT_EQ(done->frames, 70u);
+  const auto lumas = frame_lumas(r.output);
+  const auto want = expected_lumas();
+  ASSERT_EQ(lumas.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(lumas[i], want[i], 2) << "frame " << i;
+}
+
 TEST(Render, PreviewRendersToAVerifiedFile) {
   Job job;
   prepare(job);

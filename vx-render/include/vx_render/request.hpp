@@ -16,8 +16,10 @@
 #include "vx_render/captions.hpp"
 #include "vx_render/color_chain.hpp"
 #include "vx_render/filters.hpp"
+#include "vx_render/framing.hpp"
 #include "vx_render/kept_frames.hpp"
 #include "vx_render/orientation.hpp"
+#include "vx_render/portrait.hpp"
 #include "vx_render/zoom.hpp"
 
 namespace vx_render::video {
@@ -51,6 +53,13 @@ enum class HdrClass { Sdr, Pq, Hlg };
 // By the transfer's name first, then by the probed HDR kind.
 HdrClass hdr_class(const VideoInfo& video);
 
+// The explainer overlay: the slide layer (a video with alpha) and the place
+// of the talking head beside it.
+struct Explainer {
+  std::filesystem::path video;
+  ExplainerPlace place;
+};
+
 struct RenderRequest {
   std::vector<ClipColor> clip_colors;
   std::vector<std::int64_t> frame_pts;  // every source frame, ascending
@@ -74,6 +83,8 @@ struct RenderRequest {
   FromSdrLut from_sdr_lut;
   std::optional<Motion> motion;  // keyframe zooms
   std::optional<std::vector<BlurSample>> motion_blur;
+  std::optional<Portrait> portrait;
+  std::optional<Explainer> explainer;
 };
 
 struct Rendered {
