@@ -234,8 +234,9 @@ std::expected<Graph, RenderError> assemble_graph(const RenderRequest& r, RenderK
       g.files.push_back(file);
     }
   }
-  chain += placed + motion_blur_chain(r.motion_blur) + explainer + captions + "," +
-           graph_social_format(v, keep_hdr) + "[v]";
+  chain += placed + motion_blur_chain(r.motion_blur) +
+           main_place_piece(r.main_place, r.frame.width, r.frame.height, seconds) + explainer +
+           captions + "," + graph_social_format(v, keep_hdr) + "[v]";
   g.text += ";\n" + chain;
   return g;
 }

@@ -19,6 +19,7 @@
 #include "vx_render/framing.hpp"
 #include "vx_render/kept_frames.hpp"
 #include "vx_render/orientation.hpp"
+#include "vx_render/placement.hpp"
 #include "vx_render/portrait.hpp"
 #include "vx_render/zoom.hpp"
 
@@ -85,6 +86,7 @@ struct RenderRequest {
   std::optional<std::vector<BlurSample>> motion_blur;
   std::optional<Portrait> portrait;
   std::optional<Explainer> explainer;
+  std::optional<std::vector<MainPlace>> main_place;
 };
 
 struct Rendered {
