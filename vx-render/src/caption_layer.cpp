@@ -24,7 +24,10 @@ std::string caption_pass_chain(const CaptionPasses& d, const std::string& colour
   if (d.offset != 0) out += fmt::format(",setpts=PTS+{}", d.offset);
   if (!d.select.empty()) out += fmt::format(",select='{}'", d.select);
   for (const auto& pass : d.passes) {
-    const std::string chain = pass.chain();
+    // The layer carries captions only; looks belong to the picture.
+    Subtitles bare = pass;
+    bare.look.reset();
+    const std::string chain = bare.chain();
     std::string tagged;
     tagged.reserve(chain.size());
     for (char c : chain) {
