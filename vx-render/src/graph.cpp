@@ -120,6 +120,10 @@ std::expected<Graph, RenderError> assemble_graph(const RenderRequest& r, RenderK
     }
   }
 
+  if (!r.transitions.empty() && file_kind)
+    notes.emplace_back(
+        "Transitions are drawn in the 1080×1920 export and the preview, not in this file.");
+
   if (r.motion && file_kind) {
     g.text = rename_first(g.text, "[v]", "[mz0]");
     if (auto d = graph_work_dir(r.work_dir); !d) return std::unexpected(d.error());
@@ -141,6 +145,21 @@ std::expected<Graph, RenderError> assemble_graph(const RenderRequest& r, RenderK
   const bool swapped = v.rotation_deg % 180 != 0;
   const std::uint32_t sw = swapped ? v.height : v.width;
   const std::uint32_t sh = swapped ? v.width : v.height;
+  bool transitions = false;
+  if (!r.transitions.empty()) {
+    if (r.originals) {
+      notes.emplace_back("Transitions aren't drawn in a joined project's export yet.");
+    } else if (r.draw_transitions) {
+      if (auto d = graph_work_dir(r.work_dir); !d) return std::unexpected(d.error());
+      auto drawn = r.draw_transitions(g.text, r.work_dir);
+      if (!drawn) return std::unexpected(drawn.error());
+      if (*drawn) {
+        chain = with_transitions(chain, (*drawn)->file, (*drawn)->overlay);
+        g.files.push_back((*drawn)->file);
+        transitions = true;
+      }
+    }
+  }
   if (r.portrait) {
     PortraitAt at;
     at.pix_fmt = keep_hdr ? "yuv420p10le" : "yuv420p";
@@ -149,7 +168,7 @@ std::expected<Graph, RenderError> assemble_graph(const RenderRequest& r, RenderK
     chain = with_portrait(chain, *r.portrait, at);
     g.files.push_back(r.portrait->mask);
   }
-  if (kind == RenderKind::Social && hdr && !r.portrait) {
+  if (kind == RenderKind::Social && hdr && !r.portrait && !transitions) {
     const auto [cw, ch] =
         r.motion
             ? zoom_cover_region(sw, sh, choice.crop_permille, r.frame, r.motion->max_zoom).second

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "media_fixture.hpp"
 #include "vx_render/driver.hpp"
 #include "vx_render/graph.hpp"
 #include "vx_render/kept_frames.hpp"
@@ -70,6 +71,75 @@ TEST(Graph, FileKindsAddOnlyTheirStages) {
   EXPECT_EQ(notes, std::vector<std::string>{
                        "Colour adjustments are made in SDR, so they aren't in this HDR file; the "
                        "1080×1920 export has them."});
+}
+
+// Transitions are drawn only in the social kinds and the preview, never in a
+// joined project; the drawn file wraps the chain; the file kinds note it.
+TEST(Graph, TransitionsWhereTheyAreDrawn) {
+  std::vector<std::string> notes;
+  auto r = request(video::RenderKind::Social);
+  r.work_dir = std::filesystem::temp_directory_path();
+  r.transitions = {{1, vx_render::transitions::Kind::Dissolve, 5, 5}};
+  std::string seen;
+  r.draw_transitions = [&](const std::string& source, const std::filesystem::path& dir)
+      -> std::expected<std::optional<video::DrawnTransitions>, vx_render::RenderError> {
+    seen = source;
+    return video::DrawnTransitions{
+        dir / "tr.mov", [](const std::string& file, const std::string& in, const std::string& out) {
+          return "movie='" + file + "'[trm];" + in + "[trm]overlay" + out;
+        }};
+  };
+  auto social = video::assemble_graph(r, video::RenderKind::Social, 2, notes);
+  ASSERT_TRUE(social) << social.error().message();
+  EXPECT_EQ(seen, kKept + "[cat]");
+  EXPECT_NE(social->text.find("[trm];"), std::string::npos);
+  EXPECT_NE(social->text.find("[trm]overlay[tr_out];[tr_out]"), std::string::npos) << social->text;
+  EXPECT_TRUE(notes.empty());
+
+  seen.clear();
+  auto file = video::assemble_graph(r, video::RenderKind::ProRes, 2, notes);
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(notes, std::vector<std::string>{"Transitions are drawn in the 1080×1920 export and the "
+                                            "preview, not in this file."});
+
+  notes.clear();
+  r.originals = video::Originals{{"/o/a.mp4"}, {"null"}, {30, 1}};
+  auto joined = video::assemble_graph(r, video::RenderKind::Social, 2, notes);
+  ASSERT_TRUE(joined);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(notes,
+            std::vector<std::string>{"Transitions aren't drawn in a joined project's export yet."});
+}
+
+// A file kind zooms over the whole picture; the social chain zooms on the
+// cover and then places the main video, in that order.
+TEST(Graph, ZoomStagesAndTheMainPlacement) {
+  vx_media::testing::TempDir dir;
+  std::vector<std::string> notes;
+  auto r = request(video::RenderKind::ProRes);
+  r.work_dir = dir / "work";
+  r.motion = video::Motion{"2", {{0.5, 2, 0.5, 0.5}}, 2};
+  auto file = video::assemble_graph(r, video::RenderKind::ProRes, 2, notes);
+  ASSERT_TRUE(file) << file.error().message();
+  const auto cmds = r.work_dir / "motion_full.cmds";
+  EXPECT_EQ(file->text, kKept + "[mz0];\n" + *r.motion->full("[mz0]", "[v]", 1920, 1080, cmds));
+  EXPECT_EQ(vx_media::testing::read_file(cmds),
+            video::zoom_command_text(r.motion->keys, video::Region{}));
+
+  r.main_place = std::vector<video::MainPlace>{{0, 2, {0.5, 0.5, 0.5, 0}}};
+  r.motion_blur = std::vector<video::BlurSample>{{0.5, 3}};
+  auto social = video::assemble_graph(r, video::RenderKind::Social, 2, notes);
+  ASSERT_TRUE(social) << social.error().message();
+  const auto zoom = social->text.find("v360@mz=");
+  const auto blur = social->text.find("gblur@mb=");
+  const auto place = social->text.find(",scale=540:960:flags=bicubic,pad=1080:1920:270:480:black");
+  ASSERT_NE(zoom, std::string::npos);
+  ASSERT_NE(place, std::string::npos) << social->text;
+  EXPECT_LT(zoom, blur);
+  EXPECT_LT(blur, place);
+  EXPECT_TRUE(std::filesystem::exists(r.work_dir / "motion_social.cmds"));
+  EXPECT_FALSE(social->fast_zoom);  // only when the render allows it
 }
 
 TEST(Graph, SocialAndPreviewChains) {

@@ -4,6 +4,7 @@
 // the driver.
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -15,12 +16,14 @@
 #include "vx_media/sidecar.hpp"
 #include "vx_render/captions.hpp"
 #include "vx_render/color_chain.hpp"
+#include "vx_render/error.hpp"
 #include "vx_render/filters.hpp"
 #include "vx_render/framing.hpp"
 #include "vx_render/kept_frames.hpp"
 #include "vx_render/orientation.hpp"
 #include "vx_render/placement.hpp"
 #include "vx_render/portrait.hpp"
+#include "vx_render/transitions.hpp"
 #include "vx_render/zoom.hpp"
 
 namespace vx_render::video {
@@ -53,6 +56,17 @@ std::uint32_t pack_choice(const Choice& choice);
 enum class HdrClass { Sdr, Pq, Hlg };
 // By the transfer's name first, then by the probed HDR kind.
 HdrClass hdr_class(const VideoInfo& video);
+
+// Transitions drawn into a file of the work folder by their own ffmpeg run,
+// and how that file is laid over a stream.
+struct DrawnTransitions {
+  std::filesystem::path file;
+  TransitionOverlay overlay;
+};
+// Given the graph's source chain and the work folder; nothing when no
+// transition needed drawing.
+using DrawTransitions = std::function<std::expected<std::optional<DrawnTransitions>, RenderError>(
+    const std::string& source_chain, const std::filesystem::path& work_dir)>;
 
 // The explainer overlay: the slide layer (a video with alpha) and the place
 // of the talking head beside it.
@@ -87,6 +101,8 @@ struct RenderRequest {
   std::optional<Portrait> portrait;
   std::optional<Explainer> explainer;
   std::optional<std::vector<MainPlace>> main_place;
+  std::vector<vx_render::transitions::Transition> transitions;
+  DrawTransitions draw_transitions;  // draws `transitions`
 };
 
 struct Rendered {
