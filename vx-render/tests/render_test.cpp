@@ -111,6 +111,15 @@ std::vector<int> expected_lumas() {
   return out;
 }
 
+// Every stored frame of `file` is the planned one, in order.
+void expect_planned_lumas(const fs::path& file, int tolerance) {
+  const auto lumas = frame_lumas(file);
+  const auto want = expected_lumas();
+  ASSERT_EQ(lumas.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i)
+    EXPECT_NEAR(lumas[i], want[i], tolerance) << "frame " << i;
+}
+
 TEST(Render, FileKindKeepsThePlannedFramesInOrderWithTheGap) {
   Job job;
   prepare(job);
@@ -126,10 +135,7 @@ TEST(Render, FileKindKeepsThePlannedFramesInOrderWithTheGap) {
   EXPECT_EQ(done->path, r.output);
   EXPECT_EQ(done->frames, 70u);
   EXPECT_EQ(done->audio_samples, 112000);
-  const auto lumas = frame_lumas(r.output);
-  const auto want = expected_lumas();
-  ASSERT_EQ(lumas.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(lumas[i], want[i], 1) << "frame " << i;
+  expect_planned_lumas(r.output, 1);
   EXPECT_FALSE(fs::exists(r.output.string() + ".part"));
   ASSERT_FALSE(progress.empty());
   EXPECT_FLOAT_EQ(progress.back(), 1.0f);
@@ -270,10 +276,7 @@ TEST(Render, PortraitInAFileKindKeepsThePlannedFrames) {
   auto done = video::render(r);
   ASSERT_TRUE(done) << done.error().message();
   EXPECT_EQ(done->frames, 70u);
-  const auto lumas = frame_lumas(r.output);
-  const auto want = expected_lumas();
-  ASSERT_EQ(lumas.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(lumas[i], want[i], 2) << "frame " << i;
+  expect_planned_lumas(r.output, 2);
 }
 
 TEST(Render, PreviewRendersToAVerifiedFile) {
