@@ -279,6 +279,31 @@ TEST(Render, PortraitInAFileKindKeepsThePlannedFrames) {
   expect_planned_lumas(r.output, 2);
 }
 
+// A cancelled job stops the fast zoom's pass with the pipe still unopened;
+// the feeder ends, nothing is left behind and no second try is made.
+TEST(Render, ACancelledFastZoomEndsWithoutARetry) {
+  Job job;
+  prepare(job);
+  auto& r = job.request;
+  r.choice = video::pack_choice({500, false, video::RenderKind::Social});
+  r.frame = {std::nullopt, 216, 384};
+  r.motion = video::Motion{"2", {{0, 2, 0.5, 0.5}}, 2};
+  r.output = job.dir / "cancelled.mp4";
+  vx_media::sidecar::CancelToken token;
+  token.cancel();
+  r.cancel = &token;
+  std::optional<std::string> reason;
+  auto once = video::render_once(r, true, reason);
+  ASSERT_FALSE(once);
+  ASSERT_TRUE(reason);
+  EXPECT_NE(once.error().message().find(*reason), std::string::npos);
+  auto done = video::render(r);
+  ASSERT_FALSE(done);
+  EXPECT_FALSE(fs::exists(r.work_dir / "motion_social.cmds"));  // no filter-zoom retry
+  EXPECT_FALSE(fs::exists(r.work_dir / "zoom_frames.fifo"));
+  EXPECT_FALSE(fs::exists(r.output.string() + ".part"));
+}
+
 TEST(Render, PreviewRendersToAVerifiedFile) {
   Job job;
   prepare(job);
