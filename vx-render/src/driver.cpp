@@ -113,7 +113,8 @@ std::expected<void, std::string> driver_fast_zoom(const RenderRequest& r, const 
   decoding.filter_files = graph.files;
   const auto decoder = zoom_decoder_args(r.media.path, input, r.plan, *r.media.video);
   auto outcome = run_with_zoom_feed(
-      *r.sidecar, main_pass_args(r, kind, audio, graph_file, encoder_args, part, fifo),
+      *r.sidecar,
+      main_pass_args(r, kind, audio, graph_file, encoder_args, part, fifo, graph.layer_inputs),
       std::move(options), fifo, [&](std::atomic<bool>& opened) {
         return feed_zoom_frames(*r.sidecar, decoder, decoding, feed, opened);
       });
@@ -193,7 +194,8 @@ std::vector<std::string> main_pass_args(const RenderRequest& r, RenderKind kind,
                                         const fs::path& audio, const fs::path& graph_file,
                                         const std::vector<std::string>& encoder_args,
                                         const fs::path& part,
-                                        const std::optional<fs::path>& zoom_fifo) {
+                                        const std::optional<fs::path>& zoom_fifo,
+                                        const std::vector<std::string>& layer_inputs) {
   const VideoInfo& v = *r.media.video;
   std::vector<std::string> a{"-v", "error", "-xerror", "-copyts", "-noautorotate"};
   if (kind == RenderKind::Preview)
@@ -208,6 +210,7 @@ std::vector<std::string> main_pass_args(const RenderRequest& r, RenderKind kind,
                        "-thread_queue_size", "64", "-i", zoom_fifo->string()});
   if (r.originals)
     for (const auto& p : r.originals->paths) a.insert(a.end(), {"-i", p.string()});
+  a.insert(a.end(), layer_inputs.begin(), layer_inputs.end());
   a.insert(a.end(), {"-/filter_complex", graph_file.string(), "-map", "[v]", "-map", "1:a"});
   a.insert(a.end(), encoder_args.begin(), encoder_args.end());
   a.insert(a.end(), {"-enc_time_base:v", driver_time_base(v)});
@@ -324,7 +327,9 @@ std::expected<Rendered, RenderError> render_once(const RenderRequest& r, bool fa
     }
   } else {
     auto run = tools.run_streaming(
-        Tool::Ffmpeg, main_pass_args(r, kind, audio, graph_file, enc->args, part),
+        Tool::Ffmpeg,
+        main_pass_args(r, kind, audio, graph_file, enc->args, part, std::nullopt,
+                       graph->layer_inputs),
         std::move(options),
         [](std::string_view) -> std::expected<void, std::string> { return {}; });
     if (!run) {

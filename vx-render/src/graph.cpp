@@ -1,5 +1,7 @@
 #include "vx_render/graph.hpp"
 
+#include <array>
+
 #include <fmt/format.h>
 
 #include "vx_render/kept_frames.hpp"
@@ -42,6 +44,25 @@ std::string graph_source_tags(const VideoInfo& v) {
   std::string out = ",setparams=";
   for (std::size_t i = 0; i < terms.size(); ++i) out += (i ? ":" : "") + terms[i];
   return out;
+}
+
+std::string graph_layer_matrix(const VideoInfo& v) {
+  const std::string m = v.color.matrix.value_or("");
+  if (m == "bt470bg" || m == "smpte170m") return "bt601";
+  if (m == "bt2020nc" || m == "bt2020c") return "bt2020";
+  return "bt709";
+}
+
+std::expected<std::optional<std::filesystem::path>, RenderError> graph_layers_lut(
+    const RenderRequest& r, const VideoInfo& v) {
+  if (hdr_class(v) == HdrClass::Sdr) return std::nullopt;
+  std::optional<std::filesystem::path> lut;
+  if (r.from_sdr_lut) lut = r.from_sdr_lut(hdr_class(v) == HdrClass::Pq);
+  if (!lut)
+    return std::unexpected(RenderError(RenderError::Io{"writing the layers' colour LUT",
+                                                       std::make_error_code(std::errc::io_error),
+                                                       std::filesystem::temp_directory_path()}));
+  return lut;
 }
 
 std::string graph_trim_commas(std::string chain) {
@@ -124,6 +145,19 @@ std::expected<Graph, RenderError> assemble_graph(const RenderRequest& r, RenderK
     notes.emplace_back(
         "Transitions are drawn in the 1080×1920 export and the preview, not in this file.");
 
+  std::optional<PreparedLayers> layers;
+  if (r.layers && kind != RenderKind::Preview) {
+    if (auto d = graph_work_dir(r.work_dir); !d) return std::unexpected(d.error());
+    const auto rate = v.avg_frame_rate ? v.avg_frame_rate : v.r_frame_rate;
+    const std::int64_t num = rate && rate->num() > 0 ? rate->num() : 30;
+    const std::int64_t den = rate && rate->num() > 0 ? rate->den() : 1;
+    auto prepared = r.layers(r.work_dir, num, den, seconds);
+    if (!prepared) return std::unexpected(prepared.error());
+    layers = std::move(*prepared);
+    g.layer_inputs = layers->input_args;
+  }
+  const std::size_t joined = r.originals ? r.originals->paths.size() : 0;
+
   if (r.motion && file_kind) {
     g.text = rename_first(g.text, "[v]", "[mz0]");
     if (auto d = graph_work_dir(r.work_dir); !d) return std::unexpected(d.error());
@@ -132,6 +166,26 @@ std::expected<Graph, RenderError> assemble_graph(const RenderRequest& r, RenderK
     if (!zoom) return std::unexpected(graph_commands_error(file, zoom.error()));
     g.text += ";\n" + *zoom;
     g.files.push_back(file);
+  }
+
+  if (layers && file_kind) {
+    g.text = rename_first(g.text, "[v]", "[lyin]");
+    auto lut = graph_layers_lut(r, v);
+    if (!lut) return std::unexpected(lut.error());
+    if (*lut) g.files.push_back(**lut);
+    const auto& c = v.color;
+    LayerOnto onto{2 + joined,
+                   v.width,
+                   v.height,
+                   v.rotation_deg,
+                   v.pix_fmt.value_or("yuv420p"),
+                   graph_layer_matrix(v),
+                   seconds,
+                   fmt::format("setparams=color_primaries={}:color_trc={}:colorspace={}:range={}",
+                               c.primaries.value_or("unknown"), c.transfer.value_or("unknown"),
+                               c.matrix.value_or("unknown"), c.range.value_or("unknown")),
+                   *lut};
+    g.text += ";\n" + layers->onto_stored(onto);
   }
 
   if (!is_social(kind) && kind != RenderKind::Preview) return g;
@@ -253,9 +307,24 @@ std::expected<Graph, RenderError> assemble_graph(const RenderRequest& r, RenderK
       g.files.push_back(file);
     }
   }
+  std::array<std::string, 3> groups;
+  if (layers) {
+    if (keep_hdr && hdr) {
+      auto lut = graph_layers_lut(r, v);
+      if (!lut) return std::unexpected(lut.error());
+      if (*lut) g.files.push_back(**lut);
+    }
+    std::size_t first = 2 + (r.explainer ? 1 : 0) + (g.fast_zoom ? 1 : 0) + joined;
+    const char* prefixes[] = {"lys", "lyc", "lyt"};
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+      if (layers->inputs[i] != 0) groups[i] = layers->group_on(i, first, prefixes[i]);
+      first += layers->inputs[i];
+    }
+  }
   chain += placed + motion_blur_chain(r.motion_blur) +
-           main_place_piece(r.main_place, r.frame.width, r.frame.height, seconds) + explainer +
-           captions + "," + graph_social_format(v, keep_hdr) + "[v]";
+           main_place_piece(r.main_place, r.frame.width, r.frame.height, seconds) + groups[0] +
+           explainer + groups[1] + captions + groups[2] + "," + graph_social_format(v, keep_hdr) +
+           "[v]";
   g.text += ";\n" + chain;
   return g;
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "media_fixture.hpp"
 #include "vx_render/driver.hpp"
 #include "vx_render/graph.hpp"
@@ -140,6 +142,68 @@ TEST(Graph, ZoomStagesAndTheMainPlacement) {
   EXPECT_LT(blur, place);
   EXPECT_TRUE(std::filesystem::exists(r.work_dir / "motion_social.cmds"));
   EXPECT_FALSE(social->fast_zoom);  // only when the render allows it
+}
+
+// Layers: laid over the stored source in the file kinds, and as three groups
+// around the explainer and the captions in the social chain, numbered after
+// the other inputs; the preview has none.
+TEST(Graph, LayersAroundTheCaptions) {
+  vx_media::testing::TempDir dir;
+  std::vector<std::string> notes;
+  auto r = request(video::RenderKind::ProRes);
+  r.work_dir = dir / "work";
+  std::optional<video::LayerOnto> onto;
+  r.layers = [&](const std::filesystem::path&, std::int64_t num, std::int64_t den,
+                 double) -> std::expected<video::PreparedLayers, vx_render::RenderError> {
+    EXPECT_EQ(num, 30);
+    EXPECT_EQ(den, 1);
+    video::PreparedLayers p;
+    p.input_args = {"-i", "/l/a.png", "-i", "/l/b.png", "-i", "/l/c.mov"};
+    p.inputs = {1, 0, 2};
+    p.onto_stored = [&](const video::LayerOnto& o) {
+      onto = o;
+      return std::string("[lyin]ONTO[v]");
+    };
+    p.group_on = [](std::size_t group, std::size_t first, const std::string& prefix) {
+      return fmt::format(",G{}:{}:{}", group, first, prefix);
+    };
+    return p;
+  };
+  auto file = video::assemble_graph(r, video::RenderKind::ProRes, 2, notes);
+  ASSERT_TRUE(file) << file.error().message();
+  EXPECT_EQ(file->text, kKept + "[lyin];\n[lyin]ONTO[v]");
+  ASSERT_TRUE(onto);
+  EXPECT_EQ(onto->first_input, 2u);
+  EXPECT_EQ(onto->matrix, "bt709");
+  EXPECT_EQ(onto->tags,
+            "setparams=color_primaries=unknown:color_trc=unknown:colorspace=bt709:"
+            "range=unknown");
+  EXPECT_FALSE(onto->lut);
+  const auto args =
+      video::main_pass_args(r, video::RenderKind::ProRes, "/w/a.wav", "/w/filtergraph.txt", {},
+                            "/o/x.part", std::nullopt, file->layer_inputs);
+  const auto at = std::find(args.begin(), args.end(), "/l/a.png");
+  ASSERT_NE(at, args.end());
+  EXPECT_EQ(*(at - 2), "/w/a.wav");
+
+  r.subtitles = video::Subtitles{};
+  r.subtitles->ass = "/c/a.ass";
+  r.subtitles->fonts = "/c/fonts";
+  auto social = video::assemble_graph(r, video::RenderKind::Social, 2, notes);
+  ASSERT_TRUE(social) << social.error().message();
+  const auto under = social->text.find(",G0:2:lys");
+  const auto captions = social->text.find("subtitles=filename='/c/a.ass'");
+  const auto top = social->text.find(",G2:3:lyt");
+  ASSERT_NE(under, std::string::npos) << social->text;
+  ASSERT_NE(top, std::string::npos);
+  EXPECT_LT(under, captions);
+  EXPECT_LT(captions, top);
+  EXPECT_EQ(social->text.find(":lyc"), std::string::npos);  // an empty group
+
+  auto preview = video::assemble_graph(r, video::RenderKind::Preview, 2, notes);
+  ASSERT_TRUE(preview);
+  EXPECT_TRUE(preview->layer_inputs.empty());
+  EXPECT_EQ(preview->text.find(":ly"), std::string::npos);
 }
 
 TEST(Graph, SocialAndPreviewChains) {

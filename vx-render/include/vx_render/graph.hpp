@@ -29,6 +29,7 @@ struct Graph {
   // Files the graph opens by name (pictures, captions, fonts, tables).
   std::vector<std::filesystem::path> files;
   std::optional<FastZoom> fast_zoom;
+  std::vector<std::string> layer_inputs;  // the prepared layers' ffmpeg inputs
 };
 
 // Replaces the first "[v]" of `graph` with `label`.

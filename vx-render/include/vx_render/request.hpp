@@ -3,6 +3,7 @@
 // and its result. The request borrows everything; nothing in it belongs to
 // the driver.
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -68,6 +69,36 @@ struct DrawnTransitions {
 using DrawTransitions = std::function<std::expected<std::optional<DrawnTransitions>, RenderError>(
     const std::string& source_chain, const std::filesystem::path& work_dir)>;
 
+// How the prepared layers are laid over the source as stored (file kinds).
+struct LayerOnto {
+  std::size_t first_input = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::int32_t rotation = 0;
+  std::string pix_fmt;
+  std::string matrix;  // "bt601", "bt709" or "bt2020"
+  double seconds = 0;
+  std::string tags;                          // the source's colour tags as one setparams filter
+  std::optional<std::filesystem::path> lut;  // SDR to the source's HDR transfer
+};
+
+// The layers of a render once prepared (drawn into group videos where there
+// are many): their ffmpeg inputs and the chains that lay them over a stream.
+// The groups are under the style, under the captions and on top.
+struct PreparedLayers {
+  std::vector<std::string> input_args;  // every group's inputs, in stacking order
+  std::array<std::size_t, 3> inputs{};  // how many inputs each group takes
+  // Lays every item over "[lyin]" into "[v]".
+  std::function<std::string(const LayerOnto&)> onto_stored;
+  // One group's chain in the social chain, its labels prefixed.
+  std::function<std::string(std::size_t group, std::size_t first_input, const std::string& prefix)>
+      group_on;
+};
+// Given the work folder, the source's frame rate and the render's length.
+using PrepareLayers = std::function<std::expected<PreparedLayers, RenderError>(
+    const std::filesystem::path& work_dir, std::int64_t rate_num, std::int64_t rate_den,
+    double seconds)>;
+
 // The explainer overlay: the slide layer (a video with alpha) and the place
 // of the talking head beside it.
 struct Explainer {
@@ -103,6 +134,7 @@ struct RenderRequest {
   std::optional<std::vector<MainPlace>> main_place;
   std::vector<vx_render::transitions::Transition> transitions;
   DrawTransitions draw_transitions;  // draws `transitions`
+  PrepareLayers layers;              // set when a layer group has items
 };
 
 struct Rendered {
