@@ -27,35 +27,56 @@ std::size_t zoom_chroma(std::uint32_t n) {
   return (std::size_t(n) + 1) / 2;
 }
 
-void zoom_rows(const std::uint8_t* src, std::uint32_t sw, std::uint32_t sh, std::uint8_t* dst,
-               std::uint32_t dw, std::uint32_t dh, std::uint8_t* alpha, const ZoomView& view,
-               std::uint32_t row0, std::uint32_t row1) {
+// Where each output column samples the source; the same for every row.
+struct ZoomColumns {
+  std::vector<std::uint32_t> x0, x1;
+  std::vector<float> wx;
+  std::vector<std::uint8_t> inside;
+};
+
+ZoomColumns zoom_columns(std::uint32_t sw, std::uint32_t dw, const ZoomView& view) {
   constexpr double kRad = 0.017453292519943295;
   const double tx = std::tan(double(view.h_fov) * kRad / 2);
+  ZoomColumns c;
+  c.x0.resize(dw);
+  c.x1.resize(dw);
+  c.wx.resize(dw);
+  c.inside.resize(dw);
+  for (std::uint32_t i = 0; i < dw; ++i) {
+    const double nx = double(view.h_offset) + tx * ((2.0 * i + 1.0) / dw - 1.0);
+    const double fx = std::clamp((nx + 1.0) / 2.0 * sw - 0.5, 0.0, double(sw - 1));
+    c.x0[i] = static_cast<std::uint32_t>(fx);
+    c.x1[i] = std::min(c.x0[i] + 1, sw - 1);
+    c.wx[i] = static_cast<float>(fx - c.x0[i]);
+    c.inside[i] = nx >= -1.0 && nx <= 1.0;
+  }
+  return c;
+}
+
+void zoom_rows(const std::uint8_t* src, std::uint32_t sw, std::uint32_t sh, std::uint8_t* dst,
+               std::uint32_t dw, std::uint32_t dh, std::uint8_t* alpha, const ZoomView& view,
+               const ZoomColumns& cols, std::uint32_t row0, std::uint32_t row1) {
+  constexpr double kRad = 0.017453292519943295;
   const double ty = std::tan(double(view.v_fov) * kRad / 2);
   for (std::uint32_t j = row0; j < row1; ++j) {
     const double ny = double(view.v_offset) + ty * ((2.0 * j + 1.0) / dh - 1.0);
-    const double sy = (ny + 1.0) / 2.0 * sh - 0.5;
     const bool inside_y = ny >= -1.0 && ny <= 1.0;
-    const double fy = std::clamp(sy, 0.0, double(sh - 1));
+    const double fy = std::clamp((ny + 1.0) / 2.0 * sh - 0.5, 0.0, double(sh - 1));
     const auto y0 = static_cast<std::uint32_t>(fy);
     const std::uint32_t y1 = std::min(y0 + 1, sh - 1);
-    const double wy = fy - y0;
+    const auto wy = static_cast<float>(fy - y0);
+    const std::uint8_t* r0 = src + std::size_t(y0) * sw;
+    const std::uint8_t* r1 = src + std::size_t(y1) * sw;
+    std::uint8_t* out = dst + std::size_t(j) * dw;
     for (std::uint32_t i = 0; i < dw; ++i) {
-      const double nx = double(view.h_offset) + tx * ((2.0 * i + 1.0) / dw - 1.0);
-      const double sx = (nx + 1.0) / 2.0 * sw - 0.5;
-      const double fx = std::clamp(sx, 0.0, double(sw - 1));
-      const auto x0 = static_cast<std::uint32_t>(fx);
-      const std::uint32_t x1 = std::min(x0 + 1, sw - 1);
-      const double wx = fx - x0;
-      const double top =
-          src[std::size_t(y0) * sw + x0] * (1 - wx) + src[std::size_t(y0) * sw + x1] * wx;
-      const double bottom =
-          src[std::size_t(y1) * sw + x0] * (1 - wx) + src[std::size_t(y1) * sw + x1] * wx;
-      dst[std::size_t(j) * dw + i] =
-          static_cast<std::uint8_t>(std::lround(top * (1 - wy) + bottom * wy));
-      if (alpha != nullptr)
-        alpha[std::size_t(j) * dw + i] = inside_y && nx >= -1.0 && nx <= 1.0 ? 255 : 0;
+      const float wx = cols.wx[i];
+      const float top = r0[cols.x0[i]] + (r0[cols.x1[i]] - r0[cols.x0[i]]) * wx;
+      const float bottom = r1[cols.x0[i]] + (r1[cols.x1[i]] - r1[cols.x0[i]]) * wx;
+      out[i] = static_cast<std::uint8_t>(top + (bottom - top) * wy + 0.5f);
+    }
+    if (alpha != nullptr) {
+      std::uint8_t* a = alpha + std::size_t(j) * dw;
+      for (std::uint32_t i = 0; i < dw; ++i) a[i] = inside_y && cols.inside[i] ? 255 : 0;
     }
   }
 }
@@ -102,14 +123,15 @@ void zoom_sample(const std::uint8_t* src, std::uint32_t src_w, std::uint32_t src
                  const ZoomView& view, unsigned threads) {
   if (src_w == 0 || src_h == 0 || dst_w == 0 || dst_h == 0) return;
   const unsigned n = std::clamp<unsigned>(threads, 1, dst_h);
-  if (n == 1) return zoom_rows(src, src_w, src_h, dst, dst_w, dst_h, alpha, view, 0, dst_h);
+  const ZoomColumns cols = zoom_columns(src_w, dst_w, view);
+  if (n == 1) return zoom_rows(src, src_w, src_h, dst, dst_w, dst_h, alpha, view, cols, 0, dst_h);
   std::vector<std::jthread> workers;
   workers.reserve(n);
   for (unsigned t = 0; t < n; ++t) {
     const auto r0 = static_cast<std::uint32_t>(std::uint64_t(dst_h) * t / n);
     const auto r1 = static_cast<std::uint32_t>(std::uint64_t(dst_h) * (t + 1) / n);
     workers.emplace_back(
-        [=] { zoom_rows(src, src_w, src_h, dst, dst_w, dst_h, alpha, view, r0, r1); });
+        [=, &cols] { zoom_rows(src, src_w, src_h, dst, dst_w, dst_h, alpha, view, cols, r0, r1); });
   }
 }
 
