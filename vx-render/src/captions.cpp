@@ -66,6 +66,7 @@ std::string caption_strip(const Subtitles& s, const std::string& prefix) {
 }
 
 std::string Subtitles::chain() const {
+  const std::string looked = look ? look->chain() : "";
   if (placement == CaptionPlacement::InPlace) {
     const std::string burned = subtitles_filter(*this, "setparams=colorspace=bt709,");
     std::string pics;
@@ -76,7 +77,7 @@ std::string Subtitles::chain() const {
           "0}][im_p{0}]overlay=x={3}:y={4}:format=auto:enable='between(t,{5:.4f},{6:.4f})'",
           i, filter_path(p.path), caption_side(p.size), p.x, p.y, p.start, p.end);
     }
-    return behind_captions(*this, burned) + pics;
+    return looked + behind_captions(*this, burned) + pics;
   }
   const std::int64_t gw = caption_even(crop_width * scale);
   const std::int64_t gh = caption_even(crop_height * scale);
@@ -90,13 +91,15 @@ std::string Subtitles::chain() const {
     rotate = fmt::format(",rotate=a={:.8f}:ow={}:oh={}:c=none", a, ow, oh);
   }
   const std::string q = behind_ass ? behind_captions(*this, "null") : "";
-  if (placement == CaptionPlacement::NotDrawn) return q;
-  return fmt::format(
-      "{},split[cp_a][cp_b];{},crop={}:{}:{}:{},scale={}:{}:flags=lanczos{}[cp_l];[cp_a][cp_l]"
-      "overlay=x={}:y={}:format=auto",
-      q, caption_strip(*this, "[cp_b]"), caption_round(crop_width), caption_round(crop_height),
-      caption_round(crop_x), caption_round(crop_y), gw, gh, rotate,
-      caption_round(centre_x - double(ow) / 2), caption_round(centre_y - double(oh) / 2));
+  if (placement == CaptionPlacement::NotDrawn) return looked + q;
+  return looked + fmt::format(
+                      "{},split[cp_a][cp_b];{},crop={}:{}:{}:{},scale={}:{}:flags=lanczos{}[cp_l];["
+                      "cp_a][cp_l]"
+                      "overlay=x={}:y={}:format=auto",
+                      q, caption_strip(*this, "[cp_b]"), caption_round(crop_width),
+                      caption_round(crop_height), caption_round(crop_x), caption_round(crop_y), gw,
+                      gh, rotate, caption_round(centre_x - double(ow) / 2),
+                      caption_round(centre_y - double(oh) / 2));
 }
 
 std::vector<std::filesystem::path> Subtitles::files() const {
@@ -106,6 +109,10 @@ std::vector<std::filesystem::path> Subtitles::files() const {
     out.push_back(matte);
   }
   for (const auto& p : pictures) out.push_back(p.path);
+  if (look) {
+    auto more = look->files();
+    out.insert(out.end(), more.begin(), more.end());
+  }
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "vx_render/driver.hpp"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "vx_render/resample.hpp"
 #include "vx_render/support.hpp"
 #include "vx_render/verify.hpp"
+#include "vx_render/zoom_feed.hpp"
 
 namespace vx_render::video {
 namespace {
@@ -79,6 +81,50 @@ OutputExpectation driver_expectation(const RenderRequest& r, RenderKind kind,
   e.height = r.frame.height;
   e.mp4_audio = true;
   return e;
+}
+
+}  // namespace
+
+namespace {
+
+// The main pass with the fast zoom: the pipe made, the decoder's graph
+// written, the main run and the feeder run together, the pipe removed.
+// Nothing on success, else the reason the fast zoom stopped.
+std::expected<void, std::string> driver_fast_zoom(const RenderRequest& r, const Graph& graph,
+                                                  RenderKind kind, const fs::path& audio,
+                                                  const fs::path& graph_file,
+                                                  const std::vector<std::string>& encoder_args,
+                                                  const fs::path& part, RunOptions options) {
+  const fs::path fifo = r.work_dir / "zoom_frames.fifo";
+  const fs::path input = r.work_dir / "zoom_input.txt";
+  driver_remove(fifo);
+  // The pipe is made directly: what mkfifo(1) would do, without a child.
+  const bool made = ::mkfifo(fifo.c_str(), 0600) == 0;
+  if (!made || !vx_core::files::write_atomic(input, graph.fast_zoom->decoder_graph))
+    return std::unexpected("couldn't make the zoom pipe");
+
+  const auto& zoom = *graph.fast_zoom;
+  const ZoomFeed feed{fifo, zoom.src_w, zoom.src_h, zoom.views, r.frame.width, r.frame.height};
+  RunOptions decoding;
+  decoding.stage = "rendering";
+  decoding.path = r.media.path;
+  decoding.cancel = r.cancel;
+  decoding.timeout = std::chrono::seconds(86400);
+  decoding.filter_files = graph.files;
+  const auto decoder = zoom_decoder_args(r.media.path, input, r.plan, *r.media.video);
+  auto outcome = run_with_zoom_feed(
+      *r.sidecar,
+      main_pass_args(r, kind, audio, graph_file, encoder_args, part, fifo, graph.layer_inputs),
+      std::move(options), fifo, [&](std::atomic<bool>& opened) {
+        return feed_zoom_frames(*r.sidecar, decoder, decoding, feed, opened);
+      });
+  driver_remove(fifo);
+  if (!outcome.main) return std::unexpected(outcome.main.error().message());
+  if (outcome.feeder && !*outcome.feeder) return std::unexpected(outcome.feeder->error());
+  const std::uint64_t sent = outcome.feeder ? **outcome.feeder : 0;
+  if (sent != zoom.views.size())
+    return std::unexpected(fmt::format("{} zoom frames for {}", sent, zoom.views.size()));
+  return {};
 }
 
 }  // namespace
@@ -147,7 +193,9 @@ std::expected<void, std::error_code> finish_no_clobber(const fs::path& from, con
 std::vector<std::string> main_pass_args(const RenderRequest& r, RenderKind kind,
                                         const fs::path& audio, const fs::path& graph_file,
                                         const std::vector<std::string>& encoder_args,
-                                        const fs::path& part) {
+                                        const fs::path& part,
+                                        const std::optional<fs::path>& zoom_fifo,
+                                        const std::vector<std::string>& layer_inputs) {
   const VideoInfo& v = *r.media.video;
   std::vector<std::string> a{"-v", "error", "-xerror", "-copyts", "-noautorotate"};
   if (kind == RenderKind::Preview)
@@ -155,11 +203,24 @@ std::vector<std::string> main_pass_args(const RenderRequest& r, RenderKind kind,
   if (auto seek = seek_seconds(r.plan, v)) a.insert(a.end(), {"-ss", fmt::format("{:.6f}", *seek)});
   if (auto len = read_for(r.plan, v)) a.insert(a.end(), {"-t", fmt::format("{:.6f}", *len)});
   a.insert(a.end(), {"-i", r.media.path.string(), "-i", audio.string()});
+  if (r.explainer && is_social(kind)) a.insert(a.end(), {"-i", r.explainer->video.string()});
+  if (zoom_fifo)
+    a.insert(a.end(), {"-f", "rawvideo", "-pix_fmt", "yuva420p", "-s",
+                       fmt::format("{}x{}", r.frame.width, r.frame.height), "-r", "30",
+                       "-thread_queue_size", "64", "-i", zoom_fifo->string()});
   if (r.originals)
     for (const auto& p : r.originals->paths) a.insert(a.end(), {"-i", p.string()});
+  a.insert(a.end(), layer_inputs.begin(), layer_inputs.end());
   a.insert(a.end(), {"-/filter_complex", graph_file.string(), "-map", "[v]", "-map", "1:a"});
   a.insert(a.end(), encoder_args.begin(), encoder_args.end());
   a.insert(a.end(), {"-enc_time_base:v", driver_time_base(v)});
+  // ffmpeg 5.1 gives an encoded frame a duration only from the rate of the
+  // graph's output. A merged stream has none, so its last frame would reach
+  // the muxer without one and a .mov's edit list would end a frame early.
+  // The nominal rate fills that in; "passthrough" still keeps every
+  // timestamp as the graph made it.
+  if (const auto fps = r.plan.fps.get(); kept_frames_interleave(r.plan) && fps.num() > 0)
+    a.insert(a.end(), {"-r:v", fmt::format("{}/{}", fps.num(), fps.den())});
   if (is_file_kind(kind)) {
     const auto tags = source_color_args(v);
     a.insert(a.end(), tags.begin(), tags.end());
@@ -189,8 +250,6 @@ RenderKind render_kind(const RenderRequest& r, std::vector<std::string>& notes) 
 
 std::expected<Rendered, RenderError> render_once(const RenderRequest& r, bool fast_zoom,
                                                  std::optional<std::string>& fast_zoom_reason) {
-  (void)fast_zoom;
-  (void)fast_zoom_reason;
   if (!r.media.video)
     return std::unexpected(RenderError(RenderError::File{
         r.media.path, "this file has no video; video render modes need a video source"}));
@@ -218,7 +277,7 @@ std::expected<Rendered, RenderError> render_once(const RenderRequest& r, bool fa
       return std::unexpected(RenderError(RenderError::NoSpace{need >> 20, *free >> 20, folder}));
   }
 
-  auto graph = assemble_graph(r, kind, seconds, notes);
+  auto graph = assemble_graph(r, kind, seconds, notes, fast_zoom);
   if (!graph) return std::unexpected(graph.error());
 
   std::error_code ec;
@@ -258,12 +317,25 @@ std::expected<Rendered, RenderError> render_once(const RenderRequest& r, bool fa
     if (!r.progress) return;
     if (auto f = render_progress(p.out_time_us, seconds * 1e6)) r.progress(*f);
   };
-  auto run = tools.run_streaming(
-      Tool::Ffmpeg, main_pass_args(r, kind, audio, graph_file, enc->args, part), std::move(options),
-      [](std::string_view) -> std::expected<void, std::string> { return {}; });
-  if (!run) {
-    driver_remove(part);
-    return std::unexpected(RenderError(std::move(run.error())));
+  if (graph->fast_zoom) {
+    auto fed =
+        driver_fast_zoom(r, *graph, kind, audio, graph_file, enc->args, part, std::move(options));
+    if (!fed) {
+      fast_zoom_reason = fed.error();
+      driver_remove(part);
+      return std::unexpected(RenderError(RenderError::Verify{r.output, fed.error()}));
+    }
+  } else {
+    auto run = tools.run_streaming(
+        Tool::Ffmpeg,
+        main_pass_args(r, kind, audio, graph_file, enc->args, part, std::nullopt,
+                       graph->layer_inputs),
+        std::move(options),
+        [](std::string_view) -> std::expected<void, std::string> { return {}; });
+    if (!run) {
+      driver_remove(part);
+      return std::unexpected(RenderError(std::move(run.error())));
+    }
   }
 
   fs::path finished = part;

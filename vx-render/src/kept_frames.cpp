@@ -268,6 +268,14 @@ std::string kept_frames_chain(const EditPlan& plan, const VideoInfo& video,
                            kept_labels("gap", gaps), runs.size() + gaps, tb.num(), tb.den());
 }
 
+bool kept_frames_interleave(const EditPlan& plan) {
+  for (std::size_t i = 0; i <= plan.keeps.size(); ++i)
+    if (plan.gap_frames_before(i) != 0) return true;
+  for (std::size_t i = 1; i < plan.keeps.size(); ++i)
+    if (plan.keeps[i - 1].v_out_pts > plan.keeps[i].v_in_pts) return true;
+  return false;
+}
+
 std::vector<std::int64_t> output_frame_times(const EditPlan& plan, const VideoInfo& video,
                                              const std::vector<std::int64_t>& frame_times) {
   const KeptTicks t = kept_ticks(plan, video);

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
+#include "media_fixture.hpp"
 #include "vx_render/driver.hpp"
 #include "vx_render/graph.hpp"
 #include "vx_render/kept_frames.hpp"
@@ -70,6 +73,137 @@ TEST(Graph, FileKindsAddOnlyTheirStages) {
   EXPECT_EQ(notes, std::vector<std::string>{
                        "Colour adjustments are made in SDR, so they aren't in this HDR file; the "
                        "1080×1920 export has them."});
+}
+
+// Transitions are drawn only in the social kinds and the preview, never in a
+// joined project; the drawn file wraps the chain; the file kinds note it.
+TEST(Graph, TransitionsWhereTheyAreDrawn) {
+  std::vector<std::string> notes;
+  auto r = request(video::RenderKind::Social);
+  r.work_dir = std::filesystem::temp_directory_path();
+  r.transitions = {{1, vx_render::transitions::Kind::Dissolve, 5, 5}};
+  std::string seen;
+  r.draw_transitions = [&](const std::string& source, const std::filesystem::path& dir)
+      -> std::expected<std::optional<video::DrawnTransitions>, vx_render::RenderError> {
+    seen = source;
+    return video::DrawnTransitions{
+        dir / "tr.mov", [](const std::string& file, const std::string& in, const std::string& out) {
+          return "movie='" + file + "'[trm];" + in + "[trm]overlay" + out;
+        }};
+  };
+  auto social = video::assemble_graph(r, video::RenderKind::Social, 2, notes);
+  ASSERT_TRUE(social) << social.error().message();
+  EXPECT_EQ(seen, kKept + "[cat]");
+  EXPECT_NE(social->text.find("[trm];"), std::string::npos);
+  EXPECT_NE(social->text.find("[trm]overlay[tr_out];[tr_out]"), std::string::npos) << social->text;
+  EXPECT_TRUE(notes.empty());
+
+  seen.clear();
+  auto file = video::assemble_graph(r, video::RenderKind::ProRes, 2, notes);
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(notes, std::vector<std::string>{"Transitions are drawn in the 1080×1920 export and the "
+                                            "preview, not in this file."});
+
+  notes.clear();
+  r.originals = video::Originals{{"/o/a.mp4"}, {"null"}, {30, 1}};
+  auto joined = video::assemble_graph(r, video::RenderKind::Social, 2, notes);
+  ASSERT_TRUE(joined);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(notes,
+            std::vector<std::string>{"Transitions aren't drawn in a joined project's export yet."});
+}
+
+// A file kind zooms over the whole picture; the social chain zooms on the
+// cover and then places the main video, in that order.
+TEST(Graph, ZoomStagesAndTheMainPlacement) {
+  vx_media::testing::TempDir dir;
+  std::vector<std::string> notes;
+  auto r = request(video::RenderKind::ProRes);
+  r.work_dir = dir / "work";
+  r.motion = video::Motion{"2", {{0.5, 2, 0.5, 0.5}}, 2};
+  auto file = video::assemble_graph(r, video::RenderKind::ProRes, 2, notes);
+  ASSERT_TRUE(file) << file.error().message();
+  const auto cmds = r.work_dir / "motion_full.cmds";
+  EXPECT_EQ(file->text, kKept + "[mz0];\n" + *r.motion->full("[mz0]", "[v]", 1920, 1080, cmds));
+  EXPECT_EQ(vx_media::testing::read_file(cmds),
+            video::zoom_command_text(r.motion->keys, video::Region{}));
+
+  r.main_place = std::vector<video::MainPlace>{{0, 2, {0.5, 0.5, 0.5, 0}}};
+  r.motion_blur = std::vector<video::BlurSample>{{0.5, 3}};
+  auto social = video::assemble_graph(r, video::RenderKind::Social, 2, notes);
+  ASSERT_TRUE(social) << social.error().message();
+  const auto zoom = social->text.find("v360@mz=");
+  const auto blur = social->text.find("gblur@mb=");
+  const auto place = social->text.find(",scale=540:960:flags=bicubic,pad=1080:1920:270:480:black");
+  ASSERT_NE(zoom, std::string::npos);
+  ASSERT_NE(place, std::string::npos) << social->text;
+  EXPECT_LT(zoom, blur);
+  EXPECT_LT(blur, place);
+  EXPECT_TRUE(std::filesystem::exists(r.work_dir / "motion_social.cmds"));
+  EXPECT_FALSE(social->fast_zoom);  // only when the render allows it
+}
+
+// Layers: laid over the stored source in the file kinds, and as three groups
+// around the explainer and the captions in the social chain, numbered after
+// the other inputs; the preview has none.
+TEST(Graph, LayersAroundTheCaptions) {
+  vx_media::testing::TempDir dir;
+  std::vector<std::string> notes;
+  auto r = request(video::RenderKind::ProRes);
+  r.work_dir = dir / "work";
+  std::optional<video::LayerOnto> onto;
+  r.layers = [&](const std::filesystem::path&, std::int64_t num, std::int64_t den,
+                 double) -> std::expected<video::PreparedLayers, vx_render::RenderError> {
+    EXPECT_EQ(num, 30);
+    EXPECT_EQ(den, 1);
+    video::PreparedLayers p;
+    p.input_args = {"-i", "/l/a.png", "-i", "/l/b.png", "-i", "/l/c.mov"};
+    p.inputs = {1, 0, 2};
+    p.onto_stored = [&](const video::LayerOnto& o) {
+      onto = o;
+      return std::string("[lyin]ONTO[v]");
+    };
+    p.group_on = [](std::size_t group, std::size_t first, const std::string& prefix) {
+      return fmt::format(",G{}:{}:{}", group, first, prefix);
+    };
+    return p;
+  };
+  auto file = video::assemble_graph(r, video::RenderKind::ProRes, 2, notes);
+  ASSERT_TRUE(file) << file.error().message();
+  EXPECT_EQ(file->text, kKept + "[lyin];\n[lyin]ONTO[v]");
+  ASSERT_TRUE(onto);
+  EXPECT_EQ(onto->first_input, 2u);
+  EXPECT_EQ(onto->matrix, "bt709");
+  EXPECT_EQ(onto->tags,
+            "setparams=color_primaries=unknown:color_trc=unknown:colorspace=bt709:"
+            "range=unknown");
+  EXPECT_FALSE(onto->lut);
+  const auto args =
+      video::main_pass_args(r, video::RenderKind::ProRes, "/w/a.wav", "/w/filtergraph.txt", {},
+                            "/o/x.part", std::nullopt, file->layer_inputs);
+  const auto at = std::find(args.begin(), args.end(), "/l/a.png");
+  ASSERT_NE(at, args.end());
+  EXPECT_EQ(*(at - 2), "/w/a.wav");
+
+  r.subtitles = video::Subtitles{};
+  r.subtitles->ass = "/c/a.ass";
+  r.subtitles->fonts = "/c/fonts";
+  auto social = video::assemble_graph(r, video::RenderKind::Social, 2, notes);
+  ASSERT_TRUE(social) << social.error().message();
+  const auto under = social->text.find(",G0:2:lys");
+  const auto captions = social->text.find("subtitles=filename='/c/a.ass'");
+  const auto top = social->text.find(",G2:3:lyt");
+  ASSERT_NE(under, std::string::npos) << social->text;
+  ASSERT_NE(top, std::string::npos);
+  EXPECT_LT(under, captions);
+  EXPECT_LT(captions, top);
+  EXPECT_EQ(social->text.find(":lyc"), std::string::npos);  // an empty group
+
+  auto preview = video::assemble_graph(r, video::RenderKind::Preview, 2, notes);
+  ASSERT_TRUE(preview);
+  EXPECT_TRUE(preview->layer_inputs.empty());
+  EXPECT_EQ(preview->text.find(":ly"), std::string::npos);
 }
 
 TEST(Graph, SocialAndPreviewChains) {
@@ -183,6 +317,14 @@ TEST(MainPass, ArgumentsByKind) {
                                       "mov",
                                       "/o/out.mov.part"};
   EXPECT_TRUE(std::equal(tail.rbegin(), tail.rend(), prores.rbegin()));
+  EXPECT_EQ(std::count(prores.begin(), prores.end(), "-r:v"), 0);
+
+  // A merged stream carries no rate of its own: the plan's is named.
+  r.plan.gaps = {{1, 10, 16000}};
+  const auto gapped = video::main_pass_args(r, video::RenderKind::ProRes, "/w/a.wav",
+                                            "/w/filtergraph.txt", {"-c:v", "x"}, "/o/out.mov.part");
+  const std::vector<std::string> rate{"-enc_time_base:v", "1/15360", "-r:v", "30/1"};
+  EXPECT_NE(std::search(gapped.begin(), gapped.end(), rate.begin(), rate.end()), gapped.end());
 }
 
 TEST(Choice, PacksAndClampsTheCrop) {

@@ -18,36 +18,37 @@ namespace video = vx_render::video;
 namespace mt = vx_media::testing;
 namespace fs = std::filesystem;
 
+constexpr const char* kNumbered = "16+mod(N\\,100)*2";
+
 // Ten seconds of 64×48 at 30 fps whose luma steps with the frame number, so
 // every frame can be recognised in an output; tagged BT.709.
-fs::path numbered_clip(const mt::TempDir& dir) {
-  return mt::make_media(
-      dir / "source.mp4",
-      {"-f",
-       "lavfi",
-       "-i",
-       "color=c=black:s=64x48:r=30:d=10,geq=lum='16+mod(N\\,100)*2':cb=128:cr=128",
-       "-f",
-       "lavfi",
-       "-i",
-       "sine=f=440:r=48000:d=10",
-       "-c:v",
-       "libx264",
-       "-qp",
-       "0",
-       "-pix_fmt",
-       "yuv420p",
-       "-color_primaries",
-       "bt709",
-       "-color_trc",
-       "bt709",
-       "-colorspace",
-       "bt709",
-       "-color_range",
-       "tv",
-       "-c:a",
-       "aac",
-       "-shortest"});
+fs::path numbered_clip(const mt::TempDir& dir, const std::string& luma) {
+  return mt::make_media(dir / "source.mp4",
+                        {"-f",
+                         "lavfi",
+                         "-i",
+                         "color=c=black:s=64x48:r=30:d=10,geq=lum='" + luma + "':cb=128:cr=128",
+                         "-f",
+                         "lavfi",
+                         "-i",
+                         "sine=f=440:r=48000:d=10",
+                         "-c:v",
+                         "libx264",
+                         "-qp",
+                         "0",
+                         "-pix_fmt",
+                         "yuv420p",
+                         "-color_primaries",
+                         "bt709",
+                         "-color_trc",
+                         "bt709",
+                         "-colorspace",
+                         "bt709",
+                         "-color_range",
+                         "tv",
+                         "-c:a",
+                         "aac",
+                         "-shortest"});
 }
 
 // The average luma of every stored frame of a file, in order. The edit list
@@ -76,8 +77,8 @@ struct Job {
 };
 
 // Keeps source frames [30, 60) and [150, 180), with ten black frames between.
-void prepare(Job& job) {
-  const fs::path src = numbered_clip(job.dir);
+void prepare(Job& job, const std::string& luma = kNumbered) {
+  const fs::path src = numbered_clip(job.dir, luma);
   auto media = vx_media::probe::probe(job.tools, src, nullptr);
   ASSERT_TRUE(media) << media.error().message();
   auto index = vx_media::index::build_frame_index(job.tools, src, media->video->index,
@@ -110,6 +111,15 @@ std::vector<int> expected_lumas() {
   return out;
 }
 
+// Every stored frame of `file` is the planned one, in order.
+void expect_planned_lumas(const fs::path& file, int tolerance) {
+  const auto lumas = frame_lumas(file);
+  const auto want = expected_lumas();
+  ASSERT_EQ(lumas.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i)
+    EXPECT_NEAR(lumas[i], want[i], tolerance) << "frame " << i;
+}
+
 TEST(Render, FileKindKeepsThePlannedFramesInOrderWithTheGap) {
   Job job;
   prepare(job);
@@ -125,13 +135,30 @@ TEST(Render, FileKindKeepsThePlannedFramesInOrderWithTheGap) {
   EXPECT_EQ(done->path, r.output);
   EXPECT_EQ(done->frames, 70u);
   EXPECT_EQ(done->audio_samples, 112000);
-  const auto lumas = frame_lumas(r.output);
-  const auto want = expected_lumas();
-  ASSERT_EQ(lumas.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(lumas[i], want[i], 1) << "frame " << i;
+  expect_planned_lumas(r.output, 1);
   EXPECT_FALSE(fs::exists(r.output.string() + ".part"));
   ASSERT_FALSE(progress.empty());
   EXPECT_FLOAT_EQ(progress.back(), 1.0f);
+}
+
+// The last frame of an interleaved graph must reach the muxer with a
+// duration, or the .mov's edit list ends one frame short of its samples.
+TEST(Render, ProResWithAGapVerifiesWithEveryPlannedFrame) {
+  Job job;
+  prepare(job);
+  auto& r = job.request;
+  r.output = job.dir / "master.mov";
+  r.choice = video::pack_choice({0, false, video::RenderKind::ProRes});
+  auto done = video::render(r);
+  ASSERT_TRUE(done) << done.error().message();
+  EXPECT_EQ(done->frames, 70u);
+  // Decoded the way players do, through the edit list.
+  const fs::path count = job.dir / "count.txt";
+  ASSERT_EQ(mt::run_program({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams",
+                             "v:0", "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0",
+                             "-o", count.string(), r.output.string()}),
+            0);
+  EXPECT_EQ(std::stoi(mt::read_file(count)), 70);
 }
 
 TEST(Render, SocialFileIsTallWithBurnedCaptionsAndAudioAt48k) {
@@ -170,6 +197,111 @@ TEST(Render, SocialFileIsTallWithBurnedCaptionsAndAudioAt48k) {
   const auto at = text.find("YMAX=");
   ASSERT_NE(at, std::string::npos);
   EXPECT_GT(std::stoi(text.substr(at + 5)), 200);  // gap frames are black but for the caption
+}
+
+// The luma of output frame `n`, shrunk to 54×96.
+std::string small_frame(const fs::path& file, int n) {
+  const fs::path out = file.string() + "." + std::to_string(n) + ".frame";
+  EXPECT_EQ(mt::run_program({"/usr/bin/ffmpeg", "-v", "error", "-y", "-i", file.string(), "-vf",
+                             "select='eq(n\\," + std::to_string(n) + ")',scale=54:96", "-frames:v",
+                             "1", "-f", "rawvideo", "-pix_fmt", "gray", out.string()}),
+            0);
+  return mt::read_file(out);
+}
+
+double mean_difference(const std::string& a, const std::string& b) {
+  EXPECT_EQ(a.size(), b.size());
+  double sum = 0;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    sum += std::abs(int(static_cast<unsigned char>(a[i])) - int(static_cast<unsigned char>(b[i])));
+  return sum / double(std::max<std::size_t>(a.size(), 1));
+}
+
+// A zoom to 2× on the frame's middle from one second on: the frames fed
+// through the pipe show what v360 shows, and the zoom is seen.
+TEST(Render, SocialZoomFedThroughThePipeMatchesTheFilterZoom) {
+  Job job;
+  prepare(job, "16+mod(N\\,50)*2+X*2");
+  auto& r = job.request;
+  r.choice = video::pack_choice({500, false, video::RenderKind::Social});
+  r.frame = {std::nullopt, 216, 384};  // small, so the 2× prescale stays quick
+  video::Motion m;
+  m.expr = "if(gte(t\\,0.99)\\,2\\,1)";
+  m.max_zoom = 2;
+  for (int k = 30; k < 70; ++k) m.keys.push_back({k / 30.0, 2, 0.5, 0.5});
+  r.motion = m;
+  r.output = job.dir / "fast.mp4";
+  auto fast = video::render(r);
+  ASSERT_TRUE(fast) << fast.error().message();
+  EXPECT_EQ(fast->frames, 70u);
+  EXPECT_FALSE(fs::exists(r.work_dir / "zoom_frames.fifo"));
+  EXPECT_TRUE(fs::exists(r.work_dir / "zoom_input.txt"));
+
+  r.output = job.dir / "filter.mp4";
+  std::optional<std::string> reason;
+  auto filtered = video::render_once(r, false, reason);
+  ASSERT_TRUE(filtered) << filtered.error().message();
+  EXPECT_FALSE(reason);
+  EXPECT_TRUE(fs::exists(r.work_dir / "motion_social.cmds"));
+
+  r.motion.reset();
+  r.output = job.dir / "plain.mp4";
+  auto plain = video::render(r);
+  ASSERT_TRUE(plain) << plain.error().message();
+
+  const auto fast_frame = small_frame(job.dir / "fast.mp4", 55);
+  EXPECT_LT(mean_difference(fast_frame, small_frame(job.dir / "filter.mp4", 55)), 2.0);
+  EXPECT_GT(mean_difference(fast_frame, small_frame(job.dir / "plain.mp4", 55)), 4.0);
+  // Before the zoom starts the three agree.
+  EXPECT_LT(mean_difference(small_frame(job.dir / "fast.mp4", 10),
+                            small_frame(job.dir / "plain.mp4", 10)),
+            1.0);
+}
+
+// The portrait effect in a file kind returns to the stored form and keeps
+// every planned frame; where the mask is white the picture is the source's.
+TEST(Render, PortraitInAFileKindKeepsThePlannedFrames) {
+  Job job;
+  prepare(job);
+  auto& r = job.request;
+  r.output = job.dir / "portrait.mov";
+  r.choice = video::pack_choice({0, false, video::RenderKind::SourceCodec});
+  r.media.video->bit_rate = 40'000'000;
+  video::Portrait p;
+  p.mask =
+      mt::make_media(job.dir / "mask.mp4", {"-f", "lavfi", "-i", "color=c=white:s=64x48:r=30:d=10",
+                                            "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p"});
+  p.blur = 0.05;
+  r.portrait = p;
+  auto done = video::render(r);
+  ASSERT_TRUE(done) << done.error().message();
+  EXPECT_EQ(done->frames, 70u);
+  expect_planned_lumas(r.output, 2);
+}
+
+// A cancelled job stops the fast zoom's pass with the pipe still unopened;
+// the feeder ends, nothing is left behind and no second try is made.
+TEST(Render, ACancelledFastZoomEndsWithoutARetry) {
+  Job job;
+  prepare(job);
+  auto& r = job.request;
+  r.choice = video::pack_choice({500, false, video::RenderKind::Social});
+  r.frame = {std::nullopt, 216, 384};
+  r.motion = video::Motion{"2", {{0, 2, 0.5, 0.5}}, 2};
+  r.output = job.dir / "cancelled.mp4";
+  vx_media::sidecar::CancelToken token;
+  token.cancel();
+  r.cancel = &token;
+  std::optional<std::string> reason;
+  auto once = video::render_once(r, true, reason);
+  ASSERT_FALSE(once);
+  ASSERT_TRUE(reason);
+  EXPECT_NE(once.error().message().find(*reason), std::string::npos);
+  auto done = video::render(r);
+  ASSERT_FALSE(done);
+  EXPECT_FALSE(fs::exists(r.work_dir / "motion_social.cmds"));  // no filter-zoom retry
+  EXPECT_FALSE(fs::exists(r.work_dir / "zoom_frames.fifo"));
+  EXPECT_FALSE(fs::exists(r.output.string() + ".part"));
 }
 
 TEST(Render, PreviewRendersToAVerifiedFile) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "vx_render/look.hpp"
+
 namespace vx_render::video {
 
 struct CaptionImage {
@@ -35,6 +37,7 @@ struct Subtitles {
   double scale = 1;
   double rotation = 0;  // degrees
   CaptionPlacement placement = CaptionPlacement::InPlace;
+  std::optional<Look> look;  // drawn before the captions
 
   // Continues a stream: starts with "," or a label.
   std::string chain() const;

@@ -30,7 +30,9 @@ std::vector<std::string> main_pass_args(const RenderRequest& request, RenderKind
                                         const std::filesystem::path& audio,
                                         const std::filesystem::path& graph_file,
                                         const std::vector<std::string>& encoder_args,
-                                        const std::filesystem::path& part);
+                                        const std::filesystem::path& part,
+                                        const std::optional<std::filesystem::path>& zoom_fifo = {},
+                                        const std::vector<std::string>& layer_inputs = {});
 
 // The kind a request renders as: a social file keeping HDR is made in SDR
 // when the source is SDR (silently) or carries colour adjustments (noted).

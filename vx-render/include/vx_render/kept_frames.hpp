@@ -37,6 +37,10 @@ std::string kept_frames_chain(const EditPlan& plan, const VideoInfo& video,
                               const std::optional<std::filesystem::path>& source,
                               const FromSdrLut& from_sdr_lut = {});
 
+// Whether the chain merges streams by timestamp (gaps, or keeps that go
+// back in time); the merged stream leaves the graph without a frame rate.
+bool kept_frames_interleave(const EditPlan& plan);
+
 // The output timestamp of every frame the chain produces, in output order.
 std::vector<std::int64_t> output_frame_times(const EditPlan& plan, const VideoInfo& video,
                                              const std::vector<std::int64_t>& frame_times);

@@ -3,7 +3,9 @@
 // and its result. The request borrows everything; nothing in it belongs to
 // the driver.
 
+#include <array>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -15,9 +17,15 @@
 #include "vx_media/sidecar.hpp"
 #include "vx_render/captions.hpp"
 #include "vx_render/color_chain.hpp"
+#include "vx_render/error.hpp"
 #include "vx_render/filters.hpp"
+#include "vx_render/framing.hpp"
 #include "vx_render/kept_frames.hpp"
 #include "vx_render/orientation.hpp"
+#include "vx_render/placement.hpp"
+#include "vx_render/portrait.hpp"
+#include "vx_render/transitions.hpp"
+#include "vx_render/zoom.hpp"
 
 namespace vx_render::video {
 
@@ -50,6 +58,54 @@ enum class HdrClass { Sdr, Pq, Hlg };
 // By the transfer's name first, then by the probed HDR kind.
 HdrClass hdr_class(const VideoInfo& video);
 
+// Transitions drawn into a file of the work folder by their own ffmpeg run,
+// and how that file is laid over a stream.
+struct DrawnTransitions {
+  std::filesystem::path file;
+  TransitionOverlay overlay;
+};
+// Given the graph's source chain and the work folder; nothing when no
+// transition needed drawing.
+using DrawTransitions = std::function<std::expected<std::optional<DrawnTransitions>, RenderError>(
+    const std::string& source_chain, const std::filesystem::path& work_dir)>;
+
+// How the prepared layers are laid over the source as stored (file kinds).
+struct LayerOnto {
+  std::size_t first_input = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::int32_t rotation = 0;
+  std::string pix_fmt;
+  std::string matrix;  // "bt601", "bt709" or "bt2020"
+  double seconds = 0;
+  std::string tags;                          // the source's colour tags as one setparams filter
+  std::optional<std::filesystem::path> lut;  // SDR to the source's HDR transfer
+};
+
+// The layers of a render once prepared (drawn into group videos where there
+// are many): their ffmpeg inputs and the chains that lay them over a stream.
+// The groups are under the style, under the captions and on top.
+struct PreparedLayers {
+  std::vector<std::string> input_args;  // every group's inputs, in stacking order
+  std::array<std::size_t, 3> inputs{};  // how many inputs each group takes
+  // Lays every item over "[lyin]" into "[v]".
+  std::function<std::string(const LayerOnto&)> onto_stored;
+  // One group's chain in the social chain, its labels prefixed.
+  std::function<std::string(std::size_t group, std::size_t first_input, const std::string& prefix)>
+      group_on;
+};
+// Given the work folder, the source's frame rate and the render's length.
+using PrepareLayers = std::function<std::expected<PreparedLayers, RenderError>(
+    const std::filesystem::path& work_dir, std::int64_t rate_num, std::int64_t rate_den,
+    double seconds)>;
+
+// The explainer overlay: the slide layer (a video with alpha) and the place
+// of the talking head beside it.
+struct Explainer {
+  std::filesystem::path video;
+  ExplainerPlace place;
+};
+
 struct RenderRequest {
   std::vector<ClipColor> clip_colors;
   std::vector<std::int64_t> frame_pts;  // every source frame, ascending
@@ -71,6 +127,14 @@ struct RenderRequest {
   ToneMapping tone;  // for HDR sources rendered in SDR
   // SDR pictures and captions lifted into an HDR source's transfer.
   FromSdrLut from_sdr_lut;
+  std::optional<Motion> motion;  // keyframe zooms
+  std::optional<std::vector<BlurSample>> motion_blur;
+  std::optional<Portrait> portrait;
+  std::optional<Explainer> explainer;
+  std::optional<std::vector<MainPlace>> main_place;
+  std::vector<vx_render::transitions::Transition> transitions;
+  DrawTransitions draw_transitions;  // draws `transitions`
+  PrepareLayers layers;              // set when a layer group has items
 };
 
 struct Rendered {
