@@ -15,6 +15,10 @@
 #include "vx_core/files.hpp"
 #include "vx_core/schema/media.hpp"
 
+namespace vx_media::sidecar {
+class Sidecar;
+}  // namespace vx_media::sidecar
+
 namespace vx_jobs::combine {
 
 // The tag of the combining rules; a new tag puts new combinations into new
@@ -108,5 +112,45 @@ std::expected<void, vx_core::files::FileError> save(const std::filesystem::path&
 // sample beyond 64 bits.
 std::optional<std::int64_t> sample_of_frame(std::int64_t frame, std::uint32_t sample_rate,
                                             const std::array<std::int64_t, 2>& fps);
+
+// Recording times, in seconds since 1970 UTC: read from an ISO-like text
+// ("2024-05-06T12:34:56.5+02:00"), or asked of ffprobe for a file.
+std::optional<double> parse_time(std::string_view text);
+std::optional<double> recorded_at(const vx_media::sidecar::Sidecar& tools,
+                                  const std::filesystem::path& path);
+
+// Names as a person reads them: "clip2" before "clip10", case folded, runs
+// of digits by value, bytes deciding between names equal in that walk.
+int natural_cmp(std::string_view a, std::string_view b);
+
+// One recording's sort key.
+struct OrderKey {
+  std::optional<double> recorded;
+  std::string name;
+};
+
+// Play order of recordings, as indices into `keys`: by recording time, names
+// deciding between times within a millisecond, recordings without a time
+// last in name order. Times that chain within a millisecond of each other
+// form one group ordered by name, so that the order is the same whatever
+// order the recordings came in.
+std::vector<std::size_t> play_order(const std::vector<OrderKey>& keys);
+// The same for files, their times asked of ffprobe.
+std::vector<std::size_t> order(const vx_media::sidecar::Sidecar& tools,
+                               const std::vector<std::filesystem::path>& paths);
+
+// Whether recordings can be joined without re-encoding: no canvas is
+// imposed, every one has a picture of the first one's format, and none is
+// cut to a range (a stream copy cannot start the picture where the range
+// starts, so its sound would run ahead of it).
+bool copy_mode(const std::vector<std::pair<ClipEntry, vx_core::schema::media::MediaInfo>>& clips,
+               const std::optional<Canvas>& canvas);
+
+// The ffconcat list of a copy-mode join: each recording by its absolute
+// path, quoted so that no character of a name is read as syntax, and its
+// length in seconds. A path that the list cannot carry (a line break or NUL
+// in it) is refused with "writing the clip list: ...".
+std::expected<std::string, std::string> concat_list(const std::vector<BuiltClip>& clips,
+                                                    const Canvas& canvas);
 
 }  // namespace vx_jobs::combine
