@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -152,5 +153,21 @@ bool copy_mode(const std::vector<std::pair<ClipEntry, vx_core::schema::media::Me
 // in it) is refused with "writing the clip list: ...".
 std::expected<std::string, std::string> concat_list(const std::vector<BuiltClip>& clips,
                                                     const Canvas& canvas);
+
+// A recording's length in canvas frames, at least 1.
+std::int64_t frames_in(const vx_core::schema::media::MediaInfo& media, const Canvas& canvas);
+// The standard frame rate nearest to num/den (the earlier one on a tie).
+std::array<std::int64_t, 2> nearest_standard_rate(std::int64_t num, std::int64_t den);
+
+using Recording = std::pair<ClipEntry, vx_core::schema::media::MediaInfo>;
+
+// Joins the recordings, in the order given, into one video on one canvas at
+// `output`: by stream copy when they share one format and none is cut to a
+// range, else each one fitted onto the canvas. Returns where each landed.
+std::expected<Built, std::string> build_in(const vx_media::sidecar::Sidecar& tools,
+                                           const std::vector<Recording>& clips,
+                                           const std::optional<Canvas>& canvas,
+                                           const std::filesystem::path& output,
+                                           const std::function<void(float)>& progress);
 
 }  // namespace vx_jobs::combine

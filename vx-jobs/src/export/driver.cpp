@@ -25,11 +25,11 @@ bool is_social_kind(ExportKind k) {
   return k == ExportKind::Social || k == ExportKind::SocialHevc;
 }
 
-bool wants(const std::vector<ExportKind>& kinds, ExportKind k) {
+bool asks_for(const std::vector<ExportKind>& kinds, ExportKind k) {
   return std::find(kinds.begin(), kinds.end(), k) != kinds.end();
 }
 
-bool cancelled(const vx_media::sidecar::CancelToken* cancel) {
+bool export_cancelled(const vx_media::sidecar::CancelToken* cancel) {
   return cancel != nullptr && cancel->is_cancelled();
 }
 
@@ -97,12 +97,12 @@ std::vector<ExportOutcome> run_export(const ExportRequest& request,
                                       const ExportProgress& progress, const ExportSteps& steps) {
   if (auto dest = ensure_dest(request.folder, cache_root); !dest)
     return outcomes_with_message(request.kinds, dest.error());
-  if (cancelled(cancel)) return outcomes_stopped(request.kinds);
+  if (export_cancelled(cancel)) return outcomes_stopped(request.kinds);
 
   std::vector<ExportOutcome> outcomes;
   std::vector<ExportKind> working = request.kinds;
   std::optional<std::string> capcut_failure;
-  if (wants(working, ExportKind::Capcut)) {
+  if (asks_for(working, ExportKind::Capcut)) {
     if (progress) progress(ExportKind::Capcut, 0.0);
     auto draft = steps.capcut ? steps.capcut()
                               : std::expected<ExportOutcome, std::string>(
@@ -112,13 +112,14 @@ std::vector<ExportOutcome> run_export(const ExportRequest& request,
       outcomes.push_back(std::move(*draft));
     } else {
       capcut_failure = fmt::format("Couldn't write the CapCut draft ({}).", draft.error());
-      if (!wants(working, ExportKind::Prores)) working.insert(working.begin(), ExportKind::Prores);
+      if (!asks_for(working, ExportKind::Prores))
+        working.insert(working.begin(), ExportKind::Prores);
     }
     drop_capcut_kind(working);
   }
 
   for (ExportKind kind : kTimelineOrder) {
-    if (!wants(working, kind)) continue;
+    if (!asks_for(working, kind)) continue;
     if (progress) progress(kind, 0.0);
     outcomes.push_back(
         steps.timeline ? steps.timeline(kind)
