@@ -11,6 +11,7 @@
 
 #include "record_support.hpp"
 #include "speech_fixture.hpp"
+#include "support.hpp"
 #include "vx_jobs/combine.hpp"
 #include "vx_media/probe.hpp"
 #include "vx_media/sidecar.hpp"
@@ -20,16 +21,6 @@ namespace combine_build_test {
 namespace fs = std::filesystem;
 namespace cb = vx_jobs::combine;
 namespace fx = vx_acoustic::testing;
-using vx_media::sidecar::Sidecar;
-
-Sidecar build_tools() {
-  auto t = Sidecar::locate();
-  if (!t) {
-    ADD_FAILURE() << t.error().message();
-    std::abort();
-  }
-  return *t;
-}
 
 // Two seconds: the first black and silent, the second white with a tone.
 void make_two_halves(const fs::path& out) {
@@ -64,7 +55,7 @@ void make_two_halves(const fs::path& out) {
 }
 
 cb::Recording recording(const fs::path& path, std::optional<cb::ClipRange> range = std::nullopt) {
-  auto media = vx_media::probe::probe(build_tools(), path, nullptr);
+  auto media = vx_media::probe::probe(support::media_tools(), path, nullptr);
   EXPECT_TRUE(media) << media.error().message();
   return {cb::ClipEntry{path, path.filename().string(), range}, *media};
 }
@@ -74,11 +65,13 @@ cb::Recording recording(const fs::path& path, std::optional<cb::ClipRange> range
 std::pair<double, double> look_and_listen(const fs::path& video, double at) {
   vx_media::sidecar::RunOptions options;
   options.stage = "checking";
-  auto picture = build_tools().run(vx_media::sidecar::Tool::Ffmpeg,
-                                   {"-v", "error", "-ss", std::to_string(at), "-i", video.string(),
-                                    "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"},
-                                   options);
-  auto sound = build_tools().run(vx_media::sidecar::Tool::Ffmpeg,
+  auto picture =
+      support::media_tools().run(vx_media::sidecar::Tool::Ffmpeg,
+                                 {"-v", "error", "-ss", std::to_string(at), "-i", video.string(),
+                                  "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"},
+                                 options);
+  auto sound =
+      support::media_tools().run(vx_media::sidecar::Tool::Ffmpeg,
                                  {"-v", "error", "-ss", std::to_string(at), "-t", "0.4", "-i",
                                   video.string(), "-vn", "-f", "s16le", "-ac", "1", "-"},
                                  options);
@@ -105,7 +98,8 @@ TEST(CombineBuild, OneFormatIsStreamCopiedWhateverTheNames) {
   make_two_halves(a);
   make_two_halves(b);
   fs::path out = dir.path() / "joined" / "combined.mov";
-  auto built = cb::build_in(build_tools(), {recording(a), recording(b)}, std::nullopt, out, {});
+  auto built =
+      cb::build_in(support::media_tools(), {recording(a), recording(b)}, std::nullopt, out, {});
   ASSERT_TRUE(built) << built.error();
   EXPECT_EQ(built->mode, "copy");
   EXPECT_EQ(built->canvas, (cb::Canvas{64, 48, {25, 1}, 48000, 1}));
@@ -113,7 +107,7 @@ TEST(CombineBuild, OneFormatIsStreamCopiedWhateverTheNames) {
   EXPECT_EQ(built->clips[1].start_frame, 50);
   EXPECT_EQ(built->clips[1].start_sample, 96000);
   EXPECT_FALSE(fs::exists(dir.path() / "joined" / "combined.concat.txt"));
-  auto joined = vx_media::probe::probe(build_tools(), out, nullptr);
+  auto joined = vx_media::probe::probe(support::media_tools(), out, nullptr);
   ASSERT_TRUE(joined) << joined.error().message();
   EXPECT_EQ(joined->audio.front().codec, "pcm_s24le");
   auto [grey, loud] = look_and_listen(out, 3.3);
@@ -128,9 +122,9 @@ TEST(CombineBuild, ARangedRecordingKeepsPictureAndSoundTogether) {
   fs::path a = dir.path() / "a.mov";
   make_two_halves(a);
   fs::path out = dir.path() / "combined.mov";
-  auto built =
-      cb::build_in(build_tools(), {recording(a), recording(a, cb::ClipRange{25, 25, 48000, 48000})},
-                   std::nullopt, out, {});
+  auto built = cb::build_in(support::media_tools(),
+                            {recording(a), recording(a, cb::ClipRange{25, 25, 48000, 48000})},
+                            std::nullopt, out, {});
   ASSERT_TRUE(built) << built.error();
   EXPECT_EQ(built->mode, "normalized");
   EXPECT_EQ(built->clips[1].start_frame, 50);
@@ -153,7 +147,7 @@ TEST(CombineBuild, CanvasArithmetic) {
   EXPECT_EQ(cb::frames_in(none, cb::Canvas{1, 1, {25, 1}, 48000, 1}), 1);
   none.duration_pts = 2'020'000;
   EXPECT_EQ(cb::frames_in(none, cb::Canvas{1, 1, {25, 1}, 48000, 1}), 51);
-  EXPECT_EQ(cb::build_in(build_tools(), {}, std::nullopt, "/tmp/x.mov", {}).error(),
+  EXPECT_EQ(cb::build_in(support::media_tools(), {}, std::nullopt, "/tmp/x.mov", {}).error(),
             "no clips to combine");
 }
 

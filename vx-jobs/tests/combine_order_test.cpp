@@ -5,12 +5,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <numeric>
 #include <filesystem>
+#include <numeric>
 #include <string>
 
 #include "record_support.hpp"
 #include "speech_fixture.hpp"
+#include "support.hpp"
 #include "vx_jobs/combine.hpp"
 #include "vx_media/sidecar.hpp"
 
@@ -19,16 +20,6 @@ namespace combine_order_test {
 namespace fs = std::filesystem;
 namespace cb = vx_jobs::combine;
 namespace fx = vx_acoustic::testing;
-using vx_media::sidecar::Sidecar;
-
-Sidecar order_tools() {
-  auto t = Sidecar::locate();
-  if (!t) {
-    ADD_FAILURE() << t.error().message();
-    std::abort();
-  }
-  return *t;
-}
 
 void make_clip(const fs::path& out, std::vector<std::string> options) {
   std::vector<std::string> argv{"ffmpeg",
@@ -85,7 +76,7 @@ TEST(CombineOrder, NamesAsAPersonReadsThem) {
   // Full lower-case forms: "İ" lowers to "i" and a combining dot, so "i"
   // alone is a prefix of it; "Ä" and "ä" are one letter.
   EXPECT_GT(cb::natural_cmp("\xC4\xB0", "i"), 0);
-  EXPECT_LT(cb::natural_cmp("\xC3\x84b", "\xC3\xA4c"), 0);
+  EXPECT_LT(cb::natural_cmp("\xC3\x84" "b", "\xC3\xA4" "c"), 0);
 }
 
 // Times that chain within a millisecond of each other without all being
@@ -121,8 +112,9 @@ TEST(CombineOrder, FilesAreOrderedByTheirRecordedTimes) {
   make_clip(late, {"-metadata", "creation_time=2024-05-06T12:00:02Z"});
   make_clip(early, {"-metadata", "creation_time=2024-05-06T12:00:00Z"});
   make_clip(none, {"-map_metadata", "-1", "-fflags", "+bitexact"});
-  EXPECT_EQ(cb::recorded_at(order_tools(), early), 1714996800.0);
-  EXPECT_EQ(cb::order(order_tools(), {none, late, early}), (std::vector<std::size_t>{2, 1, 0}));
+  EXPECT_EQ(cb::recorded_at(support::media_tools(), early), 1714996800.0);
+  EXPECT_EQ(cb::order(support::media_tools(), {none, late, early}),
+            (std::vector<std::size_t>{2, 1, 0}));
 }
 
 TEST(CombineCopy, RangedOrImposedRecordingsAreNotStreamCopied) {
@@ -165,11 +157,11 @@ TEST(CombineCopy, ClipListCarriesAnyNameThroughTheRealFfmpeg) {
                 list_file.string(), "-map", "0:v:0", "-c:v", "copy", joined.string()});
   vx_media::sidecar::RunOptions options;
   options.stage = "probing";
-  auto probed =
-      order_tools().run(vx_media::sidecar::Tool::Ffprobe,
-                        {"-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
-                         "stream=nb_read_packets", "-of", "csv=p=0", joined.native()},
-                        options);
+  auto probed = support::media_tools().run(
+      vx_media::sidecar::Tool::Ffprobe,
+      {"-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
+       "stream=nb_read_packets", "-of", "csv=p=0", joined.native()},
+      options);
   ASSERT_TRUE(probed) << probed.error().message();
   EXPECT_EQ(probed->stdout_bytes, "50\n");
 

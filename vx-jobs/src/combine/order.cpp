@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <compare>
 #include <limits>
-#include <cmath>
 #include <numeric>
 
 #include "vx_core/json.hpp"
