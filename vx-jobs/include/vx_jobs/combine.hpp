@@ -15,6 +15,7 @@
 
 #include "vx_core/files.hpp"
 #include "vx_core/schema/media.hpp"
+#include "vx_core/schema/plan.hpp"
 
 namespace vx_media::sidecar {
 class Sidecar;
@@ -169,5 +170,24 @@ std::expected<Built, std::string> build_in(const vx_media::sidecar::Sidecar& too
                                            const std::optional<Canvas>& canvas,
                                            const std::filesystem::path& output,
                                            const std::function<void(float)>& progress);
+
+// Where recordings meet in a combined video: the first canvas sample of
+// every recording after the first; none without a built manifest.
+std::vector<std::int64_t> joins(const std::filesystem::path& video);
+
+// The plan with every keep that crosses a join cut there, gaps staying in
+// front of the first piece of their keep.
+vx_core::schema::plan::EditPlan split_at_joins(const vx_core::schema::plan::EditPlan& plan,
+                                               const Built& built,
+                                               const vx_core::schema::media::MediaInfo& combined);
+
+// The plan in the units of the recordings its keeps come from, and the
+// recording of each keep.
+struct Localized {
+  vx_core::schema::plan::EditPlan plan;
+  std::vector<std::size_t> recording;
+};
+Localized localize(const vx_core::schema::plan::EditPlan& plan, const Built& built,
+                   const vx_core::schema::media::MediaInfo& combined);
 
 }  // namespace vx_jobs::combine
