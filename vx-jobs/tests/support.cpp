@@ -82,4 +82,13 @@ std::string with(std::string text, std::string_view from, std::string_view to) {
   return text;
 }
 
+vx_media::sidecar::Sidecar media_tools() {
+  auto tools = vx_media::sidecar::Sidecar::locate();
+  if (!tools) {
+    ADD_FAILURE() << tools.error().message();
+    std::abort();
+  }
+  return *tools;
+}
+
 }  // namespace support

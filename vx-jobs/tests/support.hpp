@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "vx_core/json.hpp"
+#include "vx_media/sidecar.hpp"
 
 namespace support {
 
@@ -29,6 +30,10 @@ void write(const std::filesystem::path& file, std::string_view text);
 // The bytes of the copy that a damaged `file` was set aside as
 // ("{name}.corrupt-..." beside it), or "(none)".
 std::string set_aside_copy(const std::filesystem::path& file);
+
+// The media tools placed beside the test program; fails the test when they
+// are not there.
+vx_media::sidecar::Sidecar media_tools();
 
 // b3sum's digest of the bytes.
 std::string b3sum(std::string_view bytes);

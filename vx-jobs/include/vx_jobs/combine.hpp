@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,11 @@
 
 #include "vx_core/files.hpp"
 #include "vx_core/schema/media.hpp"
+#include "vx_core/schema/plan.hpp"
+
+namespace vx_media::sidecar {
+class Sidecar;
+}  // namespace vx_media::sidecar
 
 namespace vx_jobs::combine {
 
@@ -108,5 +114,80 @@ std::expected<void, vx_core::files::FileError> save(const std::filesystem::path&
 // sample beyond 64 bits.
 std::optional<std::int64_t> sample_of_frame(std::int64_t frame, std::uint32_t sample_rate,
                                             const std::array<std::int64_t, 2>& fps);
+
+// Recording times, in seconds since 1970 UTC: read from an ISO-like text
+// ("2024-05-06T12:34:56.5+02:00"), or asked of ffprobe for a file.
+std::optional<double> parse_time(std::string_view text);
+std::optional<double> recorded_at(const vx_media::sidecar::Sidecar& tools,
+                                  const std::filesystem::path& path);
+
+// Names as a person reads them: "clip2" before "clip10", case folded, runs
+// of digits by value, bytes deciding between names equal in that walk.
+int natural_cmp(std::string_view a, std::string_view b);
+
+// One recording's sort key.
+struct OrderKey {
+  std::optional<double> recorded;
+  std::string name;
+};
+
+// Play order of recordings, as indices into `keys`: by recording time, names
+// deciding between times within a millisecond, recordings without a time
+// last in name order. Times that chain within a millisecond of each other
+// form one group ordered by name, so that the order is the same whatever
+// order the recordings came in.
+std::vector<std::size_t> play_order(const std::vector<OrderKey>& keys);
+// The same for files, their times asked of ffprobe.
+std::vector<std::size_t> order(const vx_media::sidecar::Sidecar& tools,
+                               const std::vector<std::filesystem::path>& paths);
+
+// Whether recordings can be joined without re-encoding: no canvas is
+// imposed, every one has a picture of the first one's format, and none is
+// cut to a range (a stream copy cannot start the picture where the range
+// starts, so its sound would run ahead of it).
+bool copy_mode(const std::vector<std::pair<ClipEntry, vx_core::schema::media::MediaInfo>>& clips,
+               const std::optional<Canvas>& canvas);
+
+// The ffconcat list of a copy-mode join: each recording by its absolute
+// path, quoted so that no character of a name is read as syntax, and its
+// length in seconds. A path that the list cannot carry (a line break or NUL
+// in it) is refused with "writing the clip list: ...".
+std::expected<std::string, std::string> concat_list(const std::vector<BuiltClip>& clips,
+                                                    const Canvas& canvas);
+
+// A recording's length in canvas frames, at least 1.
+std::int64_t frames_in(const vx_core::schema::media::MediaInfo& media, const Canvas& canvas);
+// The standard frame rate nearest to num/den (the earlier one on a tie).
+std::array<std::int64_t, 2> nearest_standard_rate(std::int64_t num, std::int64_t den);
+
+using Recording = std::pair<ClipEntry, vx_core::schema::media::MediaInfo>;
+
+// Joins the recordings, in the order given, into one video on one canvas at
+// `output`: by stream copy when they share one format and none is cut to a
+// range, else each one fitted onto the canvas. Returns where each landed.
+std::expected<Built, std::string> build_in(const vx_media::sidecar::Sidecar& tools,
+                                           const std::vector<Recording>& clips,
+                                           const std::optional<Canvas>& canvas,
+                                           const std::filesystem::path& output,
+                                           const std::function<void(float)>& progress);
+
+// Where recordings meet in a combined video: the first canvas sample of
+// every recording after the first; none without a built manifest.
+std::vector<std::int64_t> joins(const std::filesystem::path& video);
+
+// The plan with every keep that crosses a join cut there, gaps staying in
+// front of the first piece of their keep.
+vx_core::schema::plan::EditPlan split_at_joins(const vx_core::schema::plan::EditPlan& plan,
+                                               const Built& built,
+                                               const vx_core::schema::media::MediaInfo& combined);
+
+// The plan in the units of the recordings its keeps come from, and the
+// recording of each keep.
+struct Localized {
+  vx_core::schema::plan::EditPlan plan;
+  std::vector<std::size_t> recording;
+};
+Localized localize(const vx_core::schema::plan::EditPlan& plan, const Built& built,
+                   const vx_core::schema::media::MediaInfo& combined);
 
 }  // namespace vx_jobs::combine

@@ -7,6 +7,7 @@
 // file-name template.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -88,5 +89,54 @@ std::expected<void, std::string> check_without(const Without& without);
 // {name}, hold no / \ : or NUL nor start with a dot, and use no other {…}
 // field. Returns the refusal's message.
 std::expected<void, std::string> check_template(std::string_view tmpl);
+
+// The export folder: ensure_dest creates it with its missing parents,
+// check_dest accepts an existing one. Both refuse a folder inside the cache
+// and answer a whole sentence for the user.
+std::expected<void, std::string> ensure_dest(const std::filesystem::path& dest,
+                                             const std::filesystem::path& cache_root);
+std::expected<void, std::string> check_dest(const std::filesystem::path& dest,
+                                            const std::filesystem::path& cache_root);
+
+// Any text cleaned into a file name every file system takes: no control or
+// reserved characters, white space folded, no dots or blanks at the ends, at
+// most 120 characters, "Untitled" when nothing is left.
+std::string safe_file_name(std::string_view text);
+
+// The date "{date}" stands for: the local calendar day at `now`, as the
+// user's clock shows it at that moment.
+std::string local_date(std::chrono::system_clock::time_point now);
+
+// The base name a template gives; a template check_template refuses is
+// taken as "{title}".
+std::string render_name(
+    std::string_view tmpl, const std::filesystem::path& source,
+    const std::optional<std::string>& title, std::string_view mode, std::string_view preset,
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+// What names the outputs of one export.
+struct Naming {
+  std::optional<std::string> title;
+  std::optional<std::string> name;  // an explicit name wins over the template
+  std::string name_template = "{title}";
+  std::string preset;
+};
+
+std::string output_base(
+    const Naming& naming, const std::filesystem::path& source, std::string_view mode,
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+// The mode word of a kind's file name ("P_{w}x{h}" for social) and the
+// extension the file gets (empty for the CapCut draft folder).
+std::string mode_word(ExportKind kind, std::uint32_t width, std::uint32_t height);
+std::string_view extension_of(ExportKind kind);
+
+// The folders written beside timelines.
+enum class Companion { Sounds, Voiceover, Pictures };
+// The first free name for a companion folder in `folder` ("Launch sounds",
+// then "Launch sounds (2)", ...). The pictures folder is created here.
+std::expected<std::filesystem::path, std::string> companion_folder(
+    const Naming& naming, const std::filesystem::path& folder, const std::filesystem::path& source,
+    Companion companion);
 
 }  // namespace vx_jobs::export_

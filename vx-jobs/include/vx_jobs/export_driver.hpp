@@ -1,0 +1,77 @@
+#pragma once
+// One export of one finished job: the destination checked, the CapCut draft,
+// the editor timelines and the rendered videos made in their fixed order,
+// then the closing pass (captions file, what timelines leave out). The call
+// never fails as a whole: every requested output gets its outcome.
+//
+// The steps that make the outputs are handed in: the driver owns their
+// order, progress, cancellation, fall-backs and the outcome list.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vx_jobs/export.hpp"
+#include "vx_media/sidecar.hpp"
+
+namespace vx_jobs::export_ {
+
+// What the caller prepared for one export (the naming and output choices of
+// the job, its settings and the per-video options).
+struct ExportRequest {
+  std::optional<std::string> title;
+  std::optional<std::string> name;
+  std::optional<std::string> caption_style;
+  std::optional<std::string> accent;
+  std::vector<ExportKind> kinds;
+  std::filesystem::path folder;
+  std::string name_template = "{title}";
+  std::string preset;
+  std::uint32_t width = 1080;
+  std::uint32_t height = 1920;
+  Naming naming() const { return {title, name, name_template, preset}; }
+};
+
+// The accent colour when it is "#" and six hexadecimal digits.
+std::optional<std::string> usable_accent(const std::optional<std::string>& accent);
+
+// The work folder of one mode ("export", "caption_frames", "merged_prep"):
+// keyed by the first 16 characters of the source's BLAKE3 so that a changed
+// source gets fresh work files.
+std::filesystem::path work_folder(const std::filesystem::path& job_dir, std::string_view mode,
+                                  std::string_view media_blake3);
+
+using ExportProgress = std::function<void(ExportKind, double)>;
+
+// The steps of one export and what the earlier preparation found.
+struct ExportSteps {
+  // The CapCut draft: its outcome, or why it could not be written.
+  std::function<std::expected<ExportOutcome, std::string>()> capcut;
+  // One editor timeline.
+  std::function<ExportOutcome(ExportKind)> timeline;
+  // One rendered video, reporting its own progress from 0 to 1.
+  std::function<ExportOutcome(ExportKind, const std::function<void(double)>&)> video;
+  // The captions as SRT text, when captions were prepared.
+  std::optional<std::string> captions_srt;
+  // Warnings of the caption preparation, for made social files only.
+  std::vector<std::string> social_warnings;
+  bool portrait_blur = false;
+  bool layer_keyframes = false;  // an item of the layers document has keyframes
+  bool main_keyframes = false;   // the main video has keyframes
+};
+
+// Runs one export into the request's folder; `source` is the job's video
+// (for names) and `work` the export's work folder.
+std::vector<ExportOutcome> run_export(const ExportRequest& request,
+                                      const std::filesystem::path& source,
+                                      const std::filesystem::path& cache_root,
+                                      const std::filesystem::path& work,
+                                      const vx_media::sidecar::CancelToken* cancel,
+                                      const ExportProgress& progress, const ExportSteps& steps);
+
+}  // namespace vx_jobs::export_
