@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <map>
 #include <mutex>
 
 #include "ai_service.hpp"
@@ -25,6 +28,7 @@ namespace fx = vx_acoustic::testing;
 using vx_app::testing::eventually;
 
 constexpr std::uint32_t kRate = 48000;
+constexpr std::uint32_t kSpeechRate = 22050;  // what espeak-ng writes
 
 struct Spoken {
   std::string text;
@@ -39,32 +43,61 @@ struct Talk {
   std::vector<std::pair<std::int64_t, std::int64_t>> pauses;  // the long silences
 };
 
+// The samples of espeak-ng's output: 16-bit mono PCM at its own rate.
+std::vector<float> read_speech(const fs::path& wav) {
+  std::ifstream in(wav, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  std::vector<float> out;
+  for (std::size_t at = 12; at + 8 <= bytes.size();) {
+    std::uint32_t size = 0;
+    std::memcpy(&size, bytes.data() + at + 4, 4);
+    if (bytes.compare(at, 4, "data") == 0) {
+      const std::size_t end = std::min(bytes.size(), at + 8 + size);
+      for (std::size_t k = at + 8; k + 2 <= end; k += 2) {
+        std::int16_t v = 0;
+        std::memcpy(&v, bytes.data() + k, 2);
+        out.push_back(static_cast<float>(v) / 32768.0f);
+      }
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return out;
+}
+
 // Each word spoken alone and laid down at a known place, so that the test
-// knows where every word's sound lies to the sample.
+// knows where every word's sound lies. The talk is put together at the
+// speech synthesiser's rate and the video carries it at 48 kHz; positions
+// are given at 48 kHz.
 Talk record_talk(const fs::path& dir) {
   Talk t;
   std::vector<float> samples;
-  int n = 0;
-  auto silence = [&](int ms) { samples.resize(samples.size() + kRate / 1000 * ms, 0.0f); };
+  std::map<std::string, std::vector<float>> voiced;
+  auto at48 = [](std::size_t n) { return static_cast<std::int64_t>(n) * kRate / kSpeechRate; };
+  auto silence = [&](int ms) { samples.resize(samples.size() + kSpeechRate / 1000 * ms, 0.0f); };
   auto say = [&](const std::string& text, Spoken::Role role) {
-    const auto wav = dir / ("w" + std::to_string(n++) + ".wav");
-    fx::must_run({"espeak-ng", "-s", "165", "-w", wav.string(), text});
-    auto audio = fx::decode(wav, kRate);
+    auto& audio = voiced[text];
+    if (audio.empty()) {
+      const auto wav = dir / ("w" + std::to_string(voiced.size()) + ".wav");
+      fx::must_run({"espeak-ng", "-s", "165", "-w", wav.string(), text});
+      audio = read_speech(wav);
+    }
     std::size_t a = 0, b = audio.size();
     while (a < b && std::abs(audio[a]) < 0.01f) ++a;
     while (b > a && std::abs(audio[b - 1]) < 0.01f) --b;
-    const auto at = static_cast<std::int64_t>(samples.size());
-    samples.insert(samples.end(), audio.begin() + a, audio.begin() + b);
-    t.words.push_back({text, at, at + static_cast<std::int64_t>(b - a), role});
+    const std::size_t at = samples.size();
+    samples.insert(samples.end(), audio.begin() + static_cast<std::ptrdiff_t>(a),
+                   audio.begin() + static_cast<std::ptrdiff_t>(b));
+    t.words.push_back({text, at48(at), at48(samples.size()), role});
     silence(70);
   };
   auto line = [&](std::initializer_list<const char*> words, Spoken::Role role) {
     for (const char* w : words) say(w, role);
   };
   auto pause = [&](int ms) {
-    const auto at = static_cast<std::int64_t>(samples.size());
+    const std::size_t at = samples.size();
     silence(ms);
-    t.pauses.emplace_back(at, static_cast<std::int64_t>(samples.size()));
+    t.pauses.emplace_back(at48(at), at48(samples.size()));
   };
   silence(600);
   line({"we", "plan", "the", "edit", "today"}, Spoken::Kept);
@@ -79,7 +112,7 @@ Talk record_talk(const fs::path& dir) {
   silence(700);
   for (std::size_t k = 0; k < samples.size(); ++k)
     samples[k] += 0.0004f * static_cast<float>((k * 2654435761u % 1000) / 500.0 - 1.0);
-  fx::write_wav(dir / "talk.wav", samples, kRate);
+  fx::write_wav(dir / "talk.wav", samples, kSpeechRate);
   t.video = dir / "talk.mp4";
   fx::must_run({"ffmpeg",
                 "-nostdin",
@@ -101,6 +134,8 @@ Talk record_talk(const fs::path& dir) {
                 "yuv420p",
                 "-c:a",
                 "aac",
+                "-ar",
+                "48000",
                 "-b:a",
                 "128k",
                 t.video.string()});
