@@ -205,7 +205,7 @@ std::vector<vx_plan::planner::CutRequest> requests(
 
 std::vector<PossibleRetake> possible_retakes(std::span<const Word> words,
                                              const vx_retake::RetakeResult& result,
-                                             std::span<const bool> kept) {
+                                             const std::vector<bool>& kept) {
   std::map<std::uint32_t, std::size_t> position;
   for (std::size_t k = 0; k < words.size(); ++k) position.emplace(words[k].i, k);
   std::vector<PossibleRetake> out;

@@ -48,6 +48,6 @@ inline constexpr std::string_view kLongKeptSpan = "kept: a long cut with no late
 // holds one flag per word position.
 std::vector<PossibleRetake> possible_retakes(
     std::span<const vx_core::schema::transcript::Word> words, const vx_retake::RetakeResult& result,
-    std::span<const bool> kept);
+    const std::vector<bool>& kept);
 
 }  // namespace vx_jobs::retake
