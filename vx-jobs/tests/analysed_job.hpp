@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -34,6 +35,16 @@ struct Video {
       std::abort();
     }
     job_folder = a->dir.path();
+  }
+  // The spoken stretches without the synthesiser's own silence at their ends.
+  std::vector<fx::Span> sounding() const {
+    std::vector<fx::Span> out;
+    for (auto s : clip.speech) {
+      while (s.start < s.end && std::abs(clip.samples[s.start]) < 0.01f) ++s.start;
+      while (s.end > s.start && std::abs(clip.samples[s.end - 1]) < 0.01f) --s.end;
+      out.push_back(s);
+    }
+    return out;
   }
 };
 

@@ -7,6 +7,7 @@
 
 #include "analysed_job.hpp"
 #include "job_files.hpp"
+#include "vx_jobs/retake_json.hpp"
 #include "vx_jobs/retake_stage.hpp"
 
 namespace retake_stage_test {
