@@ -1,5 +1,7 @@
 #include "vx_app/pipeline.hpp"
 
+#include "core/threads.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -116,8 +118,10 @@ class JobStages final : public run::Stages {
         beside.emplace([&planned, &plan_step] {
           try {
             planned = plan_step();
-          } catch (const std::exception& e) {
-            planned = std::unexpected(run::JobError{fmt::format("[planning] {}", e.what())});
+          } catch (...) {
+            // A planning that breaks fails this job, not the worker.
+            planned = std::unexpected(
+                run::JobError{fmt::format("[planning] {}", panic_text(std::current_exception()))});
           }
         });
       }
