@@ -273,3 +273,23 @@ TEST(WorkerCount, HalfThePhysicalCoresAtLeastOne) {
 }
 
 }  // namespace worker_test
+
+namespace worker_test {
+
+// Quitting while a job is analysed is not a crash: however often the user
+// quits, the job is picked up again at the next start.
+TEST_F(Workers, OrdinaryQuitsDuringAJobNeverFailIt) {
+  std::int64_t id = 0;
+  for (int launch = 1; launch <= 4; ++launch) {
+    start(1);
+    if (launch == 1) id = add("/block.mov");
+    EXPECT_EQ(row(id).state, "queued") << "launch " << launch;
+    core_->start_workers();
+    ASSERT_TRUE(eventually([&] { return stages_->started_blocking.load(); })) << launch;
+    core_.reset();  // the orderly shutdown of a quit
+  }
+  EXPECT_FALSE(vx_app::testing::raw(dir_ / "data" / "vantrel.sqlite",
+                                    "SELECT panics FROM jobs WHERE id=" + std::to_string(id)));
+}
+
+}  // namespace worker_test

@@ -170,7 +170,9 @@ class Db {
   Result<void> reorder(std::int64_t id, std::optional<std::int64_t> before);
 
   // Start-up recovery and cache eviction.
-  Result<Recovery> recover_with_exports();
+  // `after_clean_quit`: the last run ended in the orderly shutdown, so the
+  // runs it cut short were stopped by the user, not by the job.
+  Result<Recovery> recover_with_exports(bool after_clean_quit = false);
   Result<bool> evict(std::int64_t id, std::string_view message);
 
   // Per-job fields.

@@ -38,6 +38,9 @@ void delete_part_files(const fs::path& jobs) {
 // only the file's age can tell that no write is still under way.
 constexpr std::chrono::minutes kTemporaryGrace{10};
 
+// The settings row an orderly shutdown sets and the next start clears.
+constexpr std::string_view kCleanQuitKey = "clean_quit";
+
 // What cut-off runs leave in the folders the program owns: the job folders'
 // half-written files, and elsewhere our own stale temporary names only, so
 // that a file of the user's that merely ends in ".part" stays.
@@ -155,7 +158,16 @@ std::expected<std::shared_ptr<AppCore>, AppError> AppCore::create(
   }
   auto db = db::Db::open(config.db_path);
   if (!db) return std::unexpected(AppError::database(db.error()));
-  auto recovery = db->recover_with_exports();
+  // The marker of an orderly shutdown is taken away at once, so that a run
+  // of this process that dies counts as a crash at the next start.
+  auto marker = db->setting(kCleanQuitKey);
+  if (!marker) return std::unexpected(AppError::database(marker.error()));
+  const bool clean = *marker && **marker == "1";
+  if (clean) {
+    if (auto cleared = db->set_setting(kCleanQuitKey, "0"); !cleared)
+      return std::unexpected(AppError::database(cleared.error()));
+  }
+  auto recovery = db->recover_with_exports(clean);
   if (!recovery) return std::unexpected(AppError::database(recovery.error()));
   if (recovery->resumed > 0) {
     vx_core::log::emit(Level::Info, "vx_app", "resuming jobs interrupted by a crash or quit",
@@ -191,6 +203,8 @@ AppCore::~AppCore() {
   }
   queue_cv_.notify_all();
   threads_.clear();
+  // Every thread has ended: what was left running was stopped by this quit.
+  (void)db_.set_setting(kCleanQuitKey, "1");
 }
 
 void AppCore::start_workers() {

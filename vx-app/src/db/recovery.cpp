@@ -8,7 +8,7 @@
 #include "vx_core/log.hpp"
 
 namespace vx_app::db {
-Result<Recovery> Db::recover_with_exports() {
+Result<Recovery> Db::recover_with_exports(bool after_clean_quit) {
   Hold hold(*impl_);
   Conn db = hold.conn();
   std::int64_t now = now_ms();
@@ -43,14 +43,16 @@ Result<Recovery> Db::recover_with_exports() {
         {{"held", std::to_string(*held)}});
   }
 
-  // 3. The rest go back to the queue. A run cut short by the end of the
-  // process counts like a run that stopped on an internal error: a job that
-  // brings the whole process down is otherwise started again at every launch.
-  auto requeued = run(db,
-                      fmt::format("UPDATE jobs SET state='queued', panics=COALESCE(panics, 0) + 1, "
-                                  "updated_at=?1 WHERE state IN {}",
-                                  kActiveStateList),
-                      now);
+  // 3. The rest go back to the queue. A run cut short by a process that died
+  // counts like a run that stopped on an internal error: a job that brings
+  // the whole process down is otherwise started again at every launch. A run
+  // the user's quit cut short counts for nothing.
+  auto requeued =
+      run(db,
+          fmt::format("UPDATE jobs SET state='queued', panics=CASE WHEN ?2 THEN panics "
+                      "ELSE COALESCE(panics, 0) + 1 END, updated_at=?1 WHERE state IN {}",
+                      kActiveStateList),
+          now, std::int64_t{after_clean_quit ? 1 : 0});
   if (!requeued) return std::unexpected(requeued.error());
 
   // 4. Cut-off exports return to review; their destination stays recorded.

@@ -1,0 +1,53 @@
+#pragma once
+// The real pipeline behind `run::Stages`: analysis, transcription, retake
+// detection and planning from the job modules, with the tools, profile and
+// services start-up hands them.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "vx_app/run.hpp"
+#include "vx_core/profile.hpp"
+#include "vx_jobs/analysis.hpp"
+#include "vx_jobs/retake_stage.hpp"
+#include "vx_jobs/transcribe_stage.hpp"
+#include "vx_media/sidecar.hpp"
+#include "vx_retake/client.hpp"
+
+namespace vx_app::pipeline {
+
+// How retake detection reaches the AI service: the caller's settings and
+// the transport every request goes through.
+struct AiAccess {
+  vx_retake::client::AiContext context;  // its transport is set from `transport`
+  std::shared_ptr<vx_retake::client::JsonTransport> transport;
+};
+
+// The title a job is given after its retake decisions; the file's own name
+// until the title stage answers.
+using TitleStep = std::function<std::string(const vx_jobs::analyze::Analysis&,
+                                            const vx_jobs::transcribe::TranscriptFile&)>;
+
+struct Setup {
+  vx_media::sidecar::Sidecar tools;
+  std::filesystem::path cache_root;
+  vx_core::profile::Profile profile;
+  std::filesystem::path vad_model;
+  vx_jobs::transcribe::TranscribeSetup transcribe;
+  std::optional<AiAccess> ai;
+  std::shared_ptr<vx_jobs::retake::RemoteAi> relay;
+  std::optional<std::string> no_ai_reason;  // why AI is off ("local-only mode")
+  vx_jobs::retake::VisualStep visual;       // unset: no visual analysis
+  TitleStep title;
+};
+
+std::shared_ptr<run::Stages> make_stages(Setup setup);
+
+// The job-module bundles behind the run's opaque ones.
+const vx_jobs::analyze::Analysis& analysis_of(const run::Analysis& analysis);
+const vx_jobs::transcribe::TranscriptFile& transcript_of(const run::Transcription& transcription);
+
+}  // namespace vx_app::pipeline

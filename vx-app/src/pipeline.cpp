@@ -1,0 +1,200 @@
+#include "vx_app/pipeline.hpp"
+
+#include "core/threads.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "vx_core/timing.hpp"
+#include "vx_jobs/photos.hpp"
+#include "vx_jobs/plan_stage.hpp"
+#include "vx_jobs/review.hpp"
+
+namespace vx_app::pipeline {
+namespace {
+
+namespace fs = std::filesystem;
+using vx_core::json::Value;
+
+run::JobError job_error(const vx_jobs::analyze::JobError& e) {
+  return run::JobError{e.message()};
+}
+
+run::SeamStatus seam_status(vx_core::schema::plan::SeamStatus s) {
+  switch (s) {
+    case vx_core::schema::plan::SeamStatus::Flagged:
+      return run::SeamStatus::Flagged;
+    case vx_core::schema::plan::SeamStatus::Extended:
+      return run::SeamStatus::Extended;
+    case vx_core::schema::plan::SeamStatus::Ok:
+      break;
+  }
+  return run::SeamStatus::Ok;
+}
+
+class JobStages final : public run::Stages {
+ public:
+  explicit JobStages(Setup setup) : setup_(std::move(setup)) {
+    if (setup_.ai) setup_.ai->context.transport = setup_.ai->transport.get();
+  }
+
+  std::expected<void, run::JobError> combine(const std::string&, const CancelToken&,
+                                             StageHook&) override {
+    // Recordings joined from several clips are made by the combining step
+    // once it is wired here; a single file needs nothing.
+    return {};
+  }
+
+  std::expected<void, run::JobError> photos(const std::string&, StageHook&) override { return {}; }
+
+  std::expected<run::Analysis, run::JobError> analyze(
+      const std::string& path, const CancelToken& cancel, StageHook& hook,
+      const run::EarlyTranscriptHook& early) override {
+    auto progress = [&hook](std::string_view stage, double f) {
+      hook(stage, static_cast<float>(f));
+    };
+    auto extracted = [&early](const vx_jobs::cache::JobDir& dir, std::uint32_t rate) {
+      if (early) early(dir.path(), rate);
+    };
+    auto a =
+        vx_jobs::analyze::analyze_with_hook(setup_.tools, path, setup_.cache_root, setup_.profile,
+                                            setup_.vad_model, &cancel, progress, extracted);
+    if (!a) return std::unexpected(job_error(a.error()));
+    run::Analysis out;
+    out.media_path = path;
+    out.blake3 = a->media.blake3;
+    out.job_dir = a->dir.path();
+    out.warnings = a->warnings;
+    out.is_still = vx_jobs::photos::is_still(path);
+    out.bundle = std::make_shared<const vx_jobs::analyze::Analysis>(std::move(*a));
+    return out;
+  }
+
+  std::expected<run::Transcription, run::JobError> transcribe(const run::Analysis& analysis,
+                                                              const CancelToken& cancel,
+                                                              StageHook& hook, bool,
+                                                              std::int64_t) override {
+    auto progress = [&hook](std::string_view stage, double f) {
+      hook(stage, static_cast<float>(f));
+    };
+    auto t = vx_jobs::transcribe::transcribe_stage(
+        setup_.tools, analysis_of(analysis), setup_.profile, setup_.transcribe, &cancel, progress);
+    if (!t) return std::unexpected(job_error(t.error()));
+    run::Transcription out;
+    out.warnings = t->warnings;
+    out.data = std::make_shared<const vx_jobs::transcribe::TranscriptFile>(std::move(*t));
+    return out;
+  }
+
+  std::expected<run::RetakeOutcome, run::JobError> retake(const run::Analysis& analysis,
+                                                          const run::Transcription& transcription,
+                                                          const CancelToken& cancel,
+                                                          StageHook& hook, bool serial_import,
+                                                          const run::PlanStep& plan_step) override {
+    const auto& a = analysis_of(analysis);
+    const auto& t = transcript_of(transcription);
+    vx_retake::client::AiContext ai;
+    if (setup_.ai) {
+      ai = setup_.ai->context;
+      ai.cancelled = [cancel] { return cancel.is_cancelled(); };
+    }
+    vx_jobs::retake::RetakeSetup rs;
+    rs.ai = setup_.ai ? &ai : nullptr;
+    rs.relay = setup_.relay.get();
+    rs.no_ai_reason = setup_.no_ai_reason;
+    rs.visual = setup_.visual;
+    rs.progress = [&hook](std::string_view stage, double f) { hook(stage, static_cast<float>(f)); };
+    auto decided = vx_jobs::retake::retake_stage_with(a, setup_.profile, t, rs);
+    if (!decided) return std::unexpected(job_error(decided.error()));
+
+    run::RetakeOutcome out;
+    // The plan runs beside the title request unless the import is serial.
+    std::optional<run::PlanResult> planned;
+    {
+      std::optional<std::jthread> beside;
+      if (!serial_import && plan_step) {
+        beside.emplace([&planned, &plan_step] {
+          try {
+            planned = plan_step();
+          } catch (...) {
+            // A planning that breaks fails this job, not the worker.
+            planned = std::unexpected(
+                run::JobError{fmt::format("[planning] {}", panic_text(std::current_exception()))});
+          }
+        });
+      }
+      out.title = title_of(a, t);
+    }
+    out.plan = std::move(planned);
+    return out;
+  }
+
+  run::PlanResult plan(const run::Analysis& analysis, std::uint32_t pause_ms) override {
+    auto span = vx_core::timing::span("plan + seam verify");
+    auto p = vx_jobs::plan::plan_job(analysis_of(analysis), setup_.profile, pause_ms);
+    if (!p) return std::unexpected(job_error(p.error()));
+    run::Planned out;
+    out.warnings = p->warnings;
+    for (const auto& s : p->plan.seams) out.seams.push_back(seam_status(s.status));
+    out.plan = std::make_shared<const vx_plan::planner::Planned>(std::move(*p));
+    return out;
+  }
+
+  void prefetch_transcript(const fs::path& job_dir, std::uint32_t rate, const CancelToken& cancel,
+                           std::int64_t) override {
+    if (!setup_.transcribe.deepgram) return;
+    (void)vx_jobs::transcribe::prefetch_deepgram(
+        setup_.tools, vx_jobs::cache::JobDir::at(job_dir), rate, setup_.profile.transcribe,
+        *setup_.transcribe.deepgram, setup_.transcribe.deepgram_params, &cancel);
+  }
+
+  Value summary(const run::RunOutput& output) override {
+    vx_core::json::Array warnings;
+    for (const auto& w : output.analysis.warnings) warnings.emplace_back(w);
+    vx_core::json::Object out{{"warnings", Value(std::move(warnings))}};
+    if (output.analysis.bundle) {
+      const auto& a = analysis_of(output.analysis);
+      const double rate = std::max<std::uint32_t>(1, a.track.source_rate.get());
+      std::int64_t speech = 0;
+      for (const auto& r : a.track.regions)
+        if (r.kind == vx_core::schema::speech::RegionKind::Speech)
+          speech += std::max<std::int64_t>(0, r.end.value - r.start.value);
+      out.emplace("speech_s", Value(static_cast<double>(speech) / rate));
+    }
+    if (output.transcription.data)
+      out.emplace("words", Value(static_cast<std::uint64_t>(
+                               transcript_of(output.transcription).transcript.words.size())));
+    return Value(std::move(out));
+  }
+
+  std::optional<std::string> run_clip(const db::JobRow&, const CancelToken&) override {
+    return "Clips cut from a long video are not made by this pipeline yet.";
+  }
+
+ private:
+  std::string title_of(const vx_jobs::analyze::Analysis& a,
+                       const vx_jobs::transcribe::TranscriptFile& t) {
+    if (setup_.title) return setup_.title(a, t);
+    return a.media.path.stem().string();
+  }
+
+  Setup setup_;
+};
+
+}  // namespace
+
+std::shared_ptr<run::Stages> make_stages(Setup setup) {
+  return std::make_shared<JobStages>(std::move(setup));
+}
+
+const vx_jobs::analyze::Analysis& analysis_of(const run::Analysis& analysis) {
+  return *static_cast<const vx_jobs::analyze::Analysis*>(analysis.bundle.get());
+}
+
+const vx_jobs::transcribe::TranscriptFile& transcript_of(const run::Transcription& transcription) {
+  return *static_cast<const vx_jobs::transcribe::TranscriptFile*>(transcription.data.get());
+}
+
+}  // namespace vx_app::pipeline

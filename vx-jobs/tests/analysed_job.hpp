@@ -1,0 +1,99 @@
+#pragma once
+// One spoken video for the whole test program, analysed for real into a
+// fresh cache per test, with a transcript of one word per spoken stretch.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "speech_fixture.hpp"
+#include "vx_acoustic/vad.hpp"
+#include "vx_core/profile.hpp"
+#include "vx_jobs/analysis.hpp"
+#include "vx_jobs/review.hpp"
+#include "vx_jobs/transcribe.hpp"
+
+namespace analysed_job {
+
+namespace fx = vx_acoustic::testing;
+
+// The video, analysed once for the whole program.
+struct Video {
+  fx::TempDir dir;
+  fx::Clip clip = fx::make_clip(dir.path());
+  std::filesystem::path path = dir / "talk.mp4";
+  std::filesystem::path job_folder;
+  Video() {
+    fx::write_talking_video(path, clip, dir.path());
+    auto a = vx_jobs::analyze::analyze(*vx_media::sidecar::Sidecar::locate(), path, dir / "cache",
+                                       vx_core::profile::Profile::default_profile(),
+                                       vx_acoustic::vad::SileroVad::find(), nullptr);
+    if (!a) {
+      ADD_FAILURE() << a.error().message();
+      std::abort();
+    }
+    job_folder = a->dir.path();
+  }
+  // The spoken stretches without the synthesiser's own silence at their ends.
+  std::vector<fx::Span> sounding() const {
+    std::vector<fx::Span> out;
+    for (auto s : clip.speech) {
+      while (s.start < s.end && std::abs(clip.samples[s.start]) < 0.01f) ++s.start;
+      while (s.end > s.start && std::abs(clip.samples[s.end - 1]) < 0.01f) --s.end;
+      out.push_back(s);
+    }
+    return out;
+  }
+};
+
+inline const Video& video() {
+  static const Video v;
+  return v;
+}
+
+// A job folder of its own per test, copied from the one analysis and read
+// back as the review reads it.
+struct Job {
+  fx::TempDir dir;
+  vx_core::profile::Profile profile = vx_core::profile::Profile::default_profile();
+  vx_jobs::analyze::Analysis analysis = copied(dir);
+  vx_jobs::transcribe::TranscriptFile transcript;
+
+  static vx_jobs::analyze::Analysis copied(const fx::TempDir& dir) {
+    const auto folder = dir / "jobs" / video().job_folder.filename().string();
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy(video().job_folder, folder, std::filesystem::copy_options::recursive);
+    auto a = vx_jobs::review::load_cached(vx_jobs::cache::JobDir::at(folder));
+    if (!a) {
+      ADD_FAILURE() << a.error().message();
+      std::abort();
+    }
+    return std::move(*a);
+  }
+
+  Job() {
+    transcript.hash = std::string(64, 'a');
+    transcript.version = std::string(vx_jobs::transcribe::kBuilderVersion);
+    const auto& speech = video().clip.speech;
+    for (std::uint32_t k = 0; k < speech.size(); ++k) {
+      vx_core::schema::transcript::Word w;
+      w.i = k;
+      w.text = "word" + std::to_string(k);
+      w.start = w.asr_start = vx_core::time::SampleTime{speech[k].start};
+      w.end = w.asr_end = vx_core::time::SampleTime{speech[k].end};
+      w.heard_by = {vx_core::schema::transcript::TranscriberId::DeepgramNova3};
+      w.speaker = 0;
+      transcript.transcript.words.push_back(w);
+    }
+    transcript.transcript.sources = {vx_core::schema::transcript::TranscriberId::DeepgramNova3};
+    save();
+  }
+  void save() const {
+    if (!vx_jobs::transcribe::save_transcript(folder(), transcript)) std::abort();
+  }
+  const std::filesystem::path& folder() const { return analysis.dir.path(); }
+};
+
+}  // namespace analysed_job
