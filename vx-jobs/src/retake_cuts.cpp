@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -11,48 +12,10 @@
 
 namespace vx_jobs::retake {
 
-using vx_core::schema::plan::CutLabel;
-using vx_core::schema::plan::CutOrigin;
-using vx_core::schema::plan::Tier;
 using vx_core::schema::transcript::Word;
 using vx_retake::Label;
 
 namespace {
-
-// The end of time as a cut past the last word reaches it.
-constexpr std::int64_t kOpenEnd = 2305843009213693951;
-
-CutLabel cut_label_of(Label label) {
-  switch (label) {
-    case Label::Retake:
-      return CutLabel::Retake;
-    case Label::Stumble:
-      return CutLabel::Stumble;
-    case Label::Filler:
-      return CutLabel::Filler;
-    case Label::OffCamera:
-      return CutLabel::OffCamera;
-    case Label::Reaction:
-      return CutLabel::Reaction;
-    case Label::FalseStart:
-      return CutLabel::FalseStart;
-    case Label::RepeatedCta:
-      return CutLabel::RepeatedCta;
-    case Label::PreRoll:
-      return CutLabel::PreRoll;
-    case Label::PostRoll:
-      return CutLabel::PostRoll;
-    case Label::Visual:
-      return CutLabel::Visual;
-    case Label::Tighten:
-      return CutLabel::Tighten;
-    case Label::OutsideClip:
-      return CutLabel::OutsideClip;
-    case Label::Content:
-      break;
-  }
-  return CutLabel::Retake;
-}
 
 bool pause_counts(Label label) {
   switch (label) {
@@ -171,34 +134,14 @@ std::vector<vx_plan::planner::CutRequest> requests(
     const vx_core::schema::transcript::Transcript& transcript,
     const vx_retake::RetakeResult& result) {
   const auto& words = transcript.words;
-  const auto covered = covered_words(result.ranges);
+  const auto free = free_words(words, covered_words(result.ranges));
   std::vector<vx_plan::planner::CutRequest> out;
   for (const auto& range : result.ranges) {
     if (range.label == Label::Content) continue;
     if (range.first >= words.size() || range.last >= words.size()) continue;
-    auto ev = evidence(words, result, range.first, range.last, range.label);
-    std::int64_t start = words[range.first].start.value;
-    std::int64_t end = words[range.last].end.value;
-    if (range.label == Label::OutsideClip) {
-      start = range.first == 0 ? 0 : words[range.first - 1].end.value;
-      end = range.last + 1 < words.size() ? words[range.last + 1].start.value : kOpenEnd;
-    }
-    for (const auto& w : words) {
-      if (covered.contains(w.i)) continue;
-      if (w.i < range.first) start = std::max(start, w.end.value);
-      if (w.i > range.last) end = std::min(end, w.start.value);
-    }
-    if (start >= end) continue;
-    vx_plan::planner::CutRequest r;
-    r.signals = std::move(ev.lines);
-    if (!range.note.empty()) r.note = range.note;
-    r.a_in = start;
-    r.a_out = end;
-    r.word_range = vx_core::schema::plan::WordRange{range.first, range.last};
-    r.tier = ev.single_sign ? Tier::Suggest : Tier::Auto;
-    r.origin = result.source == vx_retake::Source::Rules ? CutOrigin::Rules : CutOrigin::Llm;
-    r.label = cut_label_of(range.label);
-    out.push_back(std::move(r));
+    if (auto r = range_request(words, free, result.source, range,
+                               evidence(words, result, range.first, range.last, range.label)))
+      out.push_back(std::move(*r));
   }
   return out;
 }
@@ -208,28 +151,15 @@ std::vector<PossibleRetake> possible_retakes(std::span<const Word> words,
                                              const std::vector<bool>& kept) {
   std::map<std::uint32_t, std::size_t> position;
   for (std::size_t k = 0; k < words.size(); ++k) position.emplace(words[k].i, k);
+  // A vector of bool packs its bits, so it cannot be viewed as a span.
+  auto flags = std::make_unique<bool[]>(kept.size());
+  std::ranges::copy(kept, flags.get());
+  const std::span<const bool> kept_flags(flags.get(), kept.size());
   std::vector<PossibleRetake> out;
   for (const auto& span : result.suggest_spans) {
-    if (span.reason != kLongKeptSpan) continue;
-    const auto a = position.find(span.first);
-    const auto b = position.find(span.last);
-    if (a == position.end() || b == position.end() || b->second < a->second) continue;
-    bool whole = true;
-    for (std::size_t k = a->second; k <= b->second; ++k)
-      if (k >= kept.size() || !kept[k]) whole = false;
-    if (!whole) continue;
-    PossibleRetake p;
-    for (std::size_t k = a->second; k <= b->second; ++k) {
-      if (!p.text.empty()) p.text += ' ';
-      p.text += words[k].text;
-    }
-    p.note = "a long line the AI edit marked as a retake, kept because nothing later says it again";
-    p.label = "possible retake";
-    p.start = words[a->second].start.value;
-    p.end = words[b->second].end.value;
-    p.first_word = span.first;
-    p.last_word = span.last;
-    out.push_back(std::move(p));
+    if (span.reason != kLongCutNoLaterTake) continue;
+    if (auto p = flagged_possible_retake(words, position, kept_flags, span))
+      out.push_back(std::move(*p));
   }
   return out;
 }

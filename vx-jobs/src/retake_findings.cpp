@@ -106,12 +106,13 @@ std::optional<vx_plan::planner::CutRequest> range_request(std::span<const Word> 
   }
   if (start >= end) return std::nullopt;
   vx_plan::planner::CutRequest out;
-  out.signals = std::move(evidence.reasons);
+  out.signals = std::move(evidence.lines);
   if (!range.note.empty()) out.note = range.note;
   out.a_in = start;
   out.a_out = end;
   out.word_range = vx_core::schema::plan::WordRange{range.first, range.last};
-  out.tier = evidence.tier;
+  out.tier = evidence.single_sign ? vx_core::schema::plan::Tier::Suggest
+                                  : vx_core::schema::plan::Tier::Auto;
   out.origin = source == vx_retake::Source::Llm ? vx_core::schema::plan::CutOrigin::Llm
                                                 : vx_core::schema::plan::CutOrigin::Rules;
   out.label = *label;

@@ -152,19 +152,19 @@ TEST(RetakeCuts, TiersFollowTheSigns) {
 TEST(RetakeCuts, PossibleRetakesAreTheLongKeptPassagesStillKeptWhole) {
   const auto t = talk();
   auto r = decided({});
-  r.suggest_spans = {{1, 3, std::string(vx_jobs::retake::kLongKeptSpan)},
-                     {5, 6, std::string(vx_jobs::retake::kLongKeptSpan)},
+  r.suggest_spans = {{1, 3, std::string(vx_jobs::retake::kLongCutNoLaterTake)},
+                     {5, 6, std::string(vx_jobs::retake::kLongCutNoLaterTake)},
                      {0, 0, "kept: something else"},
-                     {6, 9, std::string(vx_jobs::retake::kLongKeptSpan)}};
+                     {6, 9, std::string(vx_jobs::retake::kLongCutNoLaterTake)}};
   const std::vector<bool> kept = {true, true, true, true, true, true, false, true};
   const auto out = vx_jobs::retake::possible_retakes(t.words, r, kept);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].text, "we film the");
-  EXPECT_EQ(out[0].label, "possible retake");
+  EXPECT_EQ(out[0].kind, "possible retake");
   EXPECT_EQ(out[0].start, 120);
   EXPECT_EQ(out[0].end, 460);
-  EXPECT_EQ(out[0].first_word, 1u);
-  EXPECT_EQ(out[0].last_word, 3u);
+  EXPECT_EQ(out[0].first, 1u);
+  EXPECT_EQ(out[0].last, 3u);
 }
 
 }  // namespace retake_cuts_test

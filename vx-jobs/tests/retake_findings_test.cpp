@@ -40,7 +40,7 @@ std::vector<retake::WordRef> kept_of(const std::vector<Word>& words,
 
 TEST(RetakeFindings, CutRequestSpans) {
   const auto words = words_at({{0, 100}, {90, 200}, {200, 300}, {310, 400}});
-  const retake::Evidence evidence{{"rules: retake"}, Tier::Suggest};
+  const retake::Evidence evidence{{"rules: retake"}, true};
   struct Case {
     const char* name;
     Range range;
@@ -77,7 +77,7 @@ TEST(RetakeFindings, CutRequestCarriesEvidenceNoteAndLabel) {
   const auto words = words_at({{0, 100}, {100, 200}});
   auto got = retake::range_request(words, {}, vx_retake::Source::Rules,
                                    {0, 1, Label::FalseStart, "said twice"},
-                                   {{"rules: false start", "second sign"}, Tier::Auto});
+                                   {{"rules: false start", "second sign"}, false});
   ASSERT_TRUE(got);
   EXPECT_EQ(got->signals, (std::vector<std::string>{"rules: false start", "second sign"}));
   EXPECT_EQ(got->note, "said twice");
@@ -86,8 +86,8 @@ TEST(RetakeFindings, CutRequestCarriesEvidenceNoteAndLabel) {
   EXPECT_EQ(got->tier, Tier::Auto);
   EXPECT_EQ(got->origin, CutOrigin::Rules);
   EXPECT_EQ(got->label, CutLabel::FalseStart);
-  auto no_note = retake::range_request(words, {}, vx_retake::Source::Llm,
-                                       {0, 0, Label::Stumble, ""}, {{}, std::nullopt});
+  auto no_note =
+      retake::range_request(words, {}, vx_retake::Source::Llm, {0, 0, Label::Stumble, ""}, {});
   ASSERT_TRUE(no_note);
   EXPECT_EQ(no_note->note, std::nullopt);
   EXPECT_EQ(no_note->origin, CutOrigin::Llm);

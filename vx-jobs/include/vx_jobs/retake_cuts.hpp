@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vx_core/schema/transcript.hpp"
+#include "vx_jobs/retake_findings.hpp"
 #include "vx_plan/planner.hpp"
 #include "vx_retake/result.hpp"
 
@@ -19,30 +20,11 @@ std::vector<vx_plan::planner::CutRequest> requests(
     const vx_core::schema::transcript::Transcript& transcript,
     const vx_retake::RetakeResult& result);
 
-struct Evidence {
-  std::vector<std::string> lines;
-  bool single_sign = false;  // suggested only, not applied on its own
-  friend bool operator==(const Evidence&, const Evidence&) = default;
-};
-
 // Why the words `first`..`last` are cut as `label`, and whether the signs
 // are strong enough to cut without asking.
 Evidence evidence(std::span<const vx_core::schema::transcript::Word> words,
                   const vx_retake::RetakeResult& result, std::uint32_t first, std::uint32_t last,
                   vx_retake::Label label);
-
-struct PossibleRetake {
-  std::string text;
-  std::string note;
-  std::string label;
-  std::int64_t start = 0;
-  std::int64_t end = 0;
-  std::uint32_t first_word = 0;
-  std::uint32_t last_word = 0;
-  friend bool operator==(const PossibleRetake&, const PossibleRetake&) = default;
-};
-
-inline constexpr std::string_view kLongKeptSpan = "kept: a long cut with no later take";
 
 // The flagged long passages whose words the plan still keeps whole; `kept`
 // holds one flag per word position.

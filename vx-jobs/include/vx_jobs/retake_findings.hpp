@@ -26,10 +26,11 @@ std::optional<vx_core::schema::plan::CutLabel> cut_label_of(vx_retake::Label lab
 vx_core::schema::plan::Category considered_category(vx_core::schema::plan::CutLabel label);
 
 // What the retake module's evidence says of one range: why it is cut, and
-// whether it is cut outright or only suggested.
+// whether one sign alone speaks for it, so that it is only suggested.
 struct Evidence {
-  std::vector<std::string> reasons;
-  std::optional<vx_core::schema::plan::Tier> tier;
+  std::vector<std::string> lines;
+  bool single_sign = false;
+  friend bool operator==(const Evidence&, const Evidence&) = default;
 };
 
 // `kept` are the words no cutting range covers. None for a kept range, a
