@@ -178,9 +178,8 @@ Result run(Edit& e, const op::AddItem& o) {
     const auto found = std::find_if(e.doc.layers.begin(), e.doc.layers.end(), [](const Layer& l) {
       return l.kind == Kind::User && l.name == "Graphics";
     });
+    row = static_cast<std::size_t>(found - e.doc.layers.begin());
     if (found == e.doc.layers.end()) e.doc.layers.push_back(apply_new_row(e.doc, "Graphics"));
-    row = found == e.doc.layers.end() ? e.doc.layers.size() - 1
-                                      : static_cast<std::size_t>(found - e.doc.layers.begin());
   } else {
     e.doc.layers.push_back(apply_new_row(e.doc, std::nullopt));
     row = e.doc.layers.size() - 1;
