@@ -14,6 +14,7 @@
 #include "vx_jobs/layers_apply.hpp"
 #include "vx_jobs/layers_json.hpp"
 #include "vx_jobs/layers_ops_json.hpp"
+#include "vx_jobs/layers_state.hpp"
 #include "vx_media/sidecar.hpp"
 
 namespace layers_apply_test {
@@ -468,6 +469,9 @@ TEST_F(LayersApply, MergingMainClipsNeedsNeighboursAndLinksItsItems) {
                "That clip is already in a merged clip."},
            Row{R"({"op":"merge","clips":[[5000,7000]],"sounds":["s"]})",
                "That sound is already in a merged clip."},
+           // An item already merged is found before the clip it came with.
+           Row{R"({"op":"merge","items":[1],"clips":[[3000,4000]]})",
+               "That's already in a merged clip."},
        })
     EXPECT_EQ(edit({r.op}), r.message) << r.op;
   ASSERT_EQ(edit({R"({"op":"unmerge","id":3})"}), "ok");
@@ -767,6 +771,76 @@ TEST_F(LayersApply, KeysOfItemsClipsAndTheWholeVideo) {
       edit(
           {R"({"op":"put_keys","clip":[5000,7000],"keyframes":{"volume":{"keys":[{"at":7001,"value":-6}]}}})"}),
       "a key has to be inside the clip");
+}
+
+// ---------------------------------------------------------------------------
+// What the interface is shown, and the sounds an export mixes
+
+TEST_F(LayersApply, StateShowsRowsMergedClipsAndTransitionsOverThePlan) {
+  ASSERT_EQ(add_media(ly::ItemKind::Video, video(4), 0), "ok");  // item 1, row 2
+  ASSERT_EQ(
+      edit(
+          {R"({"op":"split","item":1,"at":2000})",                                   // item 3
+           R"({"op":"set_transition","a":1,"b":3,"kind":"dissolve","frames_a":0})",  // 4
+           R"({"op":"add_item","item":{"kind":"text","text":{"content":"a","style":"","color":""}},"at":0})",
+           R"({"op":"merge","items":[5],"sounds":["s"]})", R"({"op":"open","id":7})"}),
+      "ok");
+  features.captions = true;
+  const auto value = ly::state(stored(), plan, features);
+  const std::string text = vx_core::json::write(value, vx_core::json::Layout::Compact);
+  const auto& o = value.as_object();
+  EXPECT_EQ(o.at("rate").as_pos_int(), 1000u);
+  EXPECT_TRUE(o.at("can_undo").as_bool());
+  EXPECT_FALSE(o.at("can_redo").as_bool());
+  EXPECT_EQ(o.at("open").as_pos_int(), 7u);
+  // The captions row is made up for the view; the user rows follow.
+  const auto& rows = o.at("layers").as_array();
+  ASSERT_EQ(rows.size(), 3u) << text;
+  EXPECT_EQ(rows[0].find("kind")->as_string(), "captions");
+  const auto& split = rows[1].find("items")->as_array();
+  ASSERT_EQ(split.size(), 2u);
+  EXPECT_EQ(split[1].find("start")->as_pos_int(), 2000u);
+  EXPECT_EQ(split[1].find("end")->as_pos_int(), 4000u);
+  const auto& grouped = rows[2].find("items")->as_array();
+  ASSERT_EQ(grouped.size(), 2u);
+  EXPECT_EQ(grouped[0].find("merged")->as_pos_int(), 7u);
+  EXPECT_EQ(grouped[1].find("name")->as_string(), "Merged 1");
+  EXPECT_EQ(grouped[1].find("end")->as_pos_int(), 3000u);
+  const auto& merged = o.at("merged").as_array();
+  ASSERT_EQ(merged.size(), 1u);
+  EXPECT_FALSE(merged[0].find("on_main")->as_bool());
+  EXPECT_TRUE(merged[0].find("open")->as_bool());
+  EXPECT_EQ(vx_core::json::write(*merged[0].find("sounds"), vx_core::json::Layout::Compact),
+            R"(["s"])");
+  const auto& joins = o.at("item_joins").as_array();
+  ASSERT_EQ(joins.size(), 1u) << text;
+  EXPECT_EQ(joins[0].find("transition")->as_pos_int(), 4u);
+  const auto& t = o.at("item_transitions").as_array().at(0);
+  EXPECT_TRUE(t.find("drawn")->as_bool());
+  EXPECT_EQ(t.find("frames_a")->as_pos_int(), 1u);
+  EXPECT_EQ(t.find("start")->as_pos_int(), 1900u);
+  EXPECT_EQ(t.find("end")->as_pos_int(), 2600u);
+  EXPECT_EQ(t.find("kind")->as_string(), "dissolve");
+}
+
+TEST_F(LayersApply, ExportSoundsComeFromShownUnmutedVideos) {
+  ly::Source silent = video(1);
+  silent.has_audio = false;
+  ASSERT_EQ(add_media(ly::ItemKind::Video, video(1), 3500), "ok");  // item 1: 500 before the end
+  ASSERT_EQ(add_media(ly::ItemKind::Video, silent, 0), "ok");       // item 3
+  ASSERT_EQ(add_media(ly::ItemKind::Video, video(1), 0), "ok");     // item 5, row 6
+  ASSERT_EQ(add_media(ly::ItemKind::Video, video(1), 4000), "ok");  // item 7: at the end
+  ASSERT_EQ(edit({R"({"op":"set_keys","item":1,"at":0,"values":{"volume":-6}})",
+                  R"({"op":"volume","item":1,"volume_db":-3,"muted":false})",
+                  R"({"op":"hide","layer":6,"hidden":true})"}),
+            "ok");
+  const auto sounds = ly::sounds_for_export(stored(), plan, features);
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_EQ(sounds[0].start, 3500);
+  EXPECT_EQ(sounds[0].len, 500);
+  EXPECT_EQ(sounds[0].volume_db, -3);
+  ASSERT_TRUE(sounds[0].volume);
+  EXPECT_EQ(sounds[0].volume->keys.at(0).value, -6);
 }
 
 }  // namespace layers_apply_test
