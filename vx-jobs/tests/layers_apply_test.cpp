@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "vx_core/json.hpp"
 #include "vx_jobs/layers_apply.hpp"
 #include "vx_jobs/layers_json.hpp"
+#include "vx_jobs/layers_keeps.hpp"
 #include "vx_jobs/layers_ops_json.hpp"
 #include "vx_jobs/layers_state.hpp"
 #include "vx_media/sidecar.hpp"
@@ -841,6 +843,43 @@ TEST_F(LayersApply, ExportSoundsComeFromShownUnmutedVideos) {
   EXPECT_EQ(sounds[0].volume_db, -3);
   ASSERT_TRUE(sounds[0].volume);
   EXPECT_EQ(sounds[0].volume->keys.at(0).value, -6);
+}
+
+TEST_F(LayersApply, KeptClipsTakeTheirPlacesLooksGainsAndDrawnKeys) {
+  ASSERT_EQ(
+      edit(
+          {R"({"op":"set_transform","element":"main:1000","transform":{"x":0.4,"y":0.5}})",
+           R"({"op":"set_transform","element":"main","transform":{"x":0.5,"y":0.5,"rotation_deg":360}})",
+           R"({"op":"set_keys","clip":[3000,4000],"at":3000,"values":{"opacity":0.5,"volume":-3}})",
+           R"({"op":"set_keys","clip":[5000,7000],"at":5000,"values":{"crop_b":0.1}})",
+           R"({"op":"clip_style","clips":[5000],"style":{"look":"warm"}})",
+           R"({"op":"clip_volume","a_in":1000,"volume_db":-6})"}),
+      "ok");
+  ly::Layers doc = stored();
+  const auto places = ly::main_places(doc, plan);
+  ASSERT_EQ(places.size(), 3u);
+  ASSERT_TRUE(places[0]);
+  EXPECT_EQ(places[0]->x, 0.4);
+  EXPECT_EQ(places[1], std::nullopt);  // the video's own place is the natural one
+  EXPECT_EQ(ly::keep_looks(doc, plan, "plain"),
+            (std::vector<std::string>{"plain", "plain", "warm"}));
+  const auto gains = ly::clip_gains(doc, plan);
+  EXPECT_NEAR(gains[0], std::pow(10.0, -6.0 / 20), 1e-6);
+  EXPECT_EQ(gains[1], 1.0f);
+  const auto keys = ly::clip_keys(doc, plan);
+  ASSERT_TRUE(keys[1]);
+  EXPECT_EQ(keys[1]->first.keys.at(0).at, 0);  // from the keep's start
+  // Opacity and volume keys leave the picture to the render; a crop does not.
+  const auto keyed = ly::KeyedMain::of(doc, plan);
+  ASSERT_EQ(keyed.clips.size(), 1u);
+  EXPECT_EQ(keyed.clips[0].keep, 2u);
+  EXPECT_EQ(keyed.clips[0].start, 2000);
+  EXPECT_EQ(keyed.clips[0].len, 2000);
+  EXPECT_EQ(keyed.rate, 1000u);
+  ASSERT_EQ(
+      edit({R"({"op":"set_transform","element":"main","transform":{"x":0.5,"y":0.5,"scale":2}})"}),
+      "ok");
+  EXPECT_EQ(ly::main_places(stored(), plan)[2]->scale, 2);
 }
 
 }  // namespace layers_apply_test
