@@ -212,7 +212,9 @@ TEST_F(LayersApply, RefusedEditsLeaveTheStoredFileAsItWas) {
   for (const Row& r : rows) {
     const std::string before = job_files::get(ly::layers_path(dir_));
     EXPECT_EQ(edit({r.op}), r.message) << r.op;
-    if (r.message != "ok") EXPECT_EQ(job_files::get(ly::layers_path(dir_)), before) << r.op;
+    if (r.message != "ok") {
+      EXPECT_EQ(job_files::get(ly::layers_path(dir_)), before) << r.op;
+    }
   }
 }
 
