@@ -1,36 +1,74 @@
 #include "vx_test/loopback.hpp"
 
-#include <sys/wait.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
-#include <vector>
 
 namespace vx_test::loopback {
 
 namespace {
 
-void run_openssl(std::vector<std::string> args) {
-  args.insert(args.begin(), "openssl");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // Its chatter would only clutter the test output.
-    std::freopen("/dev/null", "w", stderr);
-    execvp("openssl", argv.data());
-    _exit(127);
+// Without the authority or the server no network test can run: the test
+// program stops at once with the reason.
+[[noreturn]] void give_up(const char* what) {
+  std::fprintf(stderr, "loopback: %s\n", what);
+  std::abort();
+}
+
+struct OpenSslFree {
+  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+  void operator()(X509* c) const { X509_free(c); }
+};
+using Key = std::unique_ptr<EVP_PKEY, OpenSslFree>;
+using Cert = std::unique_ptr<X509, OpenSslFree>;
+
+void add_extension(X509* cert, X509* issuer, int nid, const char* value) {
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
+  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+  if (!ext) give_up("a certificate extension was refused");
+  X509_add_ext(cert, ext, -1);
+  X509_EXTENSION_free(ext);
+}
+
+Cert make_cert(EVP_PKEY* key, const char* name, X509* issuer, EVP_PKEY* issuer_key, long serial,
+               bool authority) {
+  Cert cert(X509_new());
+  X509_set_version(cert.get(), 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 2 * 24 * 3600);
+  X509_set_pubkey(cert.get(), key);
+  X509_NAME* subject = X509_get_subject_name(cert.get());
+  X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>(name), -1, -1, 0);
+  X509* signer = issuer ? issuer : cert.get();
+  X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
+  if (authority) {
+    add_extension(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE");
+    add_extension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign");
+  } else {
+    add_extension(cert.get(), signer, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
+    add_extension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
   }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "loopback: openssl %s failed\n", args[1].c_str());
-    std::abort();
-  }
+  if (!X509_sign(cert.get(), issuer_key, EVP_sha256())) give_up("signing a certificate failed");
+  return cert;
+}
+
+void write_pem(const std::filesystem::path& path, X509* cert, EVP_PKEY* key) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) give_up("a certificate file could not be written");
+  if (cert) PEM_write_X509(f, cert);
+  if (key) PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
+  std::fclose(f);
 }
 
 }  // namespace
@@ -38,28 +76,32 @@ void run_openssl(std::vector<std::string> args) {
 TestCa make_test_ca(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
   TestCa ca{folder / "ca.pem", folder / "server.pem", folder / "server.key"};
-  const auto ca_key = folder / "ca.key", csr = folder / "server.csr", ext = folder / "server.ext";
-  run_openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-               "-nodes", "-keyout", ca_key, "-out", ca.ca_cert, "-days", "2", "-subj",
-               "/CN=vantrel loopback test authority", "-addext",
-               "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign"});
-  run_openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-               "-keyout", ca.server_key, "-out", csr, "-subj", "/CN=localhost"});
-  std::ofstream(ext) << "subjectAltName=DNS:localhost,IP:127.0.0.1\n"
-                        "extendedKeyUsage=serverAuth\n";
-  run_openssl({"x509", "-req", "-in", csr, "-CA", ca.ca_cert, "-CAkey", ca_key, "-CAcreateserial",
-               "-out", ca.server_cert, "-days", "2", "-extfile", ext});
+  Key ca_key(EVP_EC_gen("P-256")), server_key(EVP_EC_gen("P-256"));
+  if (!ca_key || !server_key) give_up("no key for the test authority");
+  auto authority =
+      make_cert(ca_key.get(), "vantrel loopback test authority", nullptr, ca_key.get(), 1, true);
+  auto server = make_cert(server_key.get(), "localhost", authority.get(), ca_key.get(), 2, false);
+  write_pem(ca.ca_cert, authority.get(), nullptr);
+  write_pem(ca.server_cert, server.get(), nullptr);
+  write_pem(ca.server_key, nullptr, server_key.get());
   return ca;
 }
 
 HttpsServer::HttpsServer(const TestCa& ca)
     : server_(std::make_unique<httplib::SSLServer>(ca.server_cert.c_str(), ca.server_key.c_str())) {
+  if (!server_->is_valid()) give_up("the test certificate does not load");
   port_ = server_->bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) give_up("no loopback port");
 }
 
 void HttpsServer::start() {
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  thread_ = std::thread([this] {
+    server_->listen_after_bind();
+    ended_ = true;
+  });
+  while (!server_->is_running() && !ended_)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (ended_) give_up("the server did not start");
 }
 
 HttpsServer::~HttpsServer() {

@@ -7,6 +7,7 @@
 #include "vx_core/digest.hpp"
 #include "vx_core/int128.hpp"
 #include "vx_jobs/caption_frames.hpp"
+#include "vx_render/filters.hpp"
 
 namespace vx_jobs::caption_frames {
 
@@ -156,10 +157,7 @@ std::vector<std::string> select_terms(
 }
 
 std::string balanced_sum(std::span<const std::string> terms) {
-  if (terms.empty()) return {};
-  if (terms.size() == 1) return terms.front();
-  const std::size_t half = terms.size() / 2;
-  return "(" + balanced_sum(terms.first(half)) + "+" + balanced_sum(terms.subspan(half)) + ")";
+  return vx_render::video::balanced_join({terms.begin(), terms.end()}, '+', "");
 }
 
 std::vector<std::pair<fs::file_time_type, fs::path>> picture_files(const fs::path& pics_dir) {

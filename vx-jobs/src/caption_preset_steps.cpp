@@ -26,6 +26,20 @@ std::vector<double> paces_of(std::span<const captions::Caption> run,
   return out;
 }
 
+std::vector<std::pair<double, std::uint32_t>> score_words(
+    std::span<const captions::Caption> run, const std::map<std::uint32_t, double>& paces,
+    double reference_pace, const std::map<std::string, std::int64_t, std::less<>>& learned) {
+  std::vector<std::pair<double, std::uint32_t>> out;
+  out.reserve(run.size());
+  for (const auto& c : run) {
+    auto it = paces.find(c.word);
+    const std::optional<double> pace =
+        it == paces.end() ? std::nullopt : std::optional<double>(it->second);
+    out.emplace_back(score_word(c.text, pace, reference_pace, learned), c.word);
+  }
+  return out;
+}
+
 std::vector<std::uint8_t> keyword_flags(std::span<const std::size_t> positions,
                                         std::span<const captions::Caption> captions,
                                         const Preset& preset,

@@ -49,11 +49,8 @@ std::string cased_text(std::string_view text, Case c) {
       return caption_text::upper(text);
     case Case::Lower:
       return caption_text::lower(text);
-    case Case::Title: {
-      if (text.empty()) return {};
-      auto first = vx_jobs::text::decode(text);
-      return caption_text::upper(text.substr(0, first.len)) + std::string(text.substr(first.len));
-    }
+    case Case::Title:
+      return vx_jobs::text::capitalised(text);
     case Case::AsIs:
       break;
   }

@@ -114,9 +114,12 @@ std::vector<Face> list() {
   if (set) FcFontSetDestroy(set);
   FcObjectSetDestroy(wanted);
   FcPatternDestroy(pattern);
+  // Exact family, file and face number last, so that repeats of one face sit
+  // together and the one kept does not depend on fontconfig's order.
   std::ranges::sort(faces, [](const Face& a, const Face& b) {
-    return std::tie(a.family, a.style, a.weight, a.italic, a.path, a.index) <
-           std::tie(b.family, b.style, b.weight, b.italic, b.path, b.index);
+    if (font_face_order(a, b)) return true;
+    if (font_face_order(b, a)) return false;
+    return std::tie(a.family, a.path, a.index) < std::tie(b.family, b.path, b.index);
   });
   drop_repeated_faces(faces);
   return faces;
@@ -154,6 +157,16 @@ std::vector<WalkEntry> walk_start(std::span<const fs::path> folders) {
 void append_faces(std::vector<Face>& list, std::vector<Face> faces) {
   list.insert(list.end(), std::make_move_iterator(faces.begin()),
               std::make_move_iterator(faces.end()));
+}
+
+bool font_face_order(const Face& a, const Face& b) {
+  auto lower = [](std::string s) {
+    for (char& c : s)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+  };
+  const std::string fa = lower(a.family), fb = lower(b.family);
+  return std::tie(fa, a.weight, a.italic, a.style) < std::tie(fb, b.weight, b.italic, b.style);
 }
 
 void drop_repeated_faces(std::vector<Face>& sorted) {

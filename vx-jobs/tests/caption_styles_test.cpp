@@ -507,6 +507,39 @@ TEST(CaptionPresetSteps, WordsOfAGroup) {
   EXPECT_EQ(presets::srt_items({1, 2}, times, texts), (std::vector<presets::SrtItem>{{5, 9, "b"}}));
 }
 
+TEST(CaptionPresetSteps, ScoresARunAgainstItsPace) {
+  // "pizza" was spoken slowly (pace 5 against a reference of 2); "the" was
+  // too, but slow speech lifts only a word that already scores.
+  const std::vector<Caption> run = {spoken(1, "pizza", 0, 10), spoken(2, "the", 10, 20),
+                                    spoken(3, "500", 20, 30)};
+  const std::map<std::uint32_t, double> paces = {{1, 5}, {2, 9}};
+  EXPECT_EQ(presets::score_words(run, paces, 2, {}),
+            (std::vector<std::pair<double, std::uint32_t>>{{2.4, 1}, {0, 2}, {3, 3}}));
+}
+
+TEST(CaptionNumbers, TokensOfCaptionWords) {
+  struct Case {
+    std::string_view word;
+    vx_jobs::numbers::Tok tok;
+  };
+  const Case cases[] = {
+      {" Twenty-five, ", {"twenty-five", true}},
+      {"$5", {"$5", false}},
+      {"50%.", {"50%", true}},
+      {"(don't)", {"don't", false}},
+      {"a.m.", {"a.m", false}},
+      {"P.M.", {"p.m", false}},
+      {"Why?", {"why", true}},
+      {"...", {"", true}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vx_jobs::numbers::Tok::of(c.word), c.tok) << c.word;
+
+  const std::vector<std::string> texts = {"One", "hundred.", "and"};
+  const std::size_t positions[] = {2, 1};
+  EXPECT_EQ(number_tokens(positions, texts),
+            (std::vector<vx_jobs::numbers::Tok>{{"and", false}, {"hundred", true}}));
+}
+
 TEST(TextAnimations, WrittenShapes) {
   namespace anim = vx_jobs::text_anim;
   EXPECT_EQ(recs::tree_text(anim::In{"none", "None", "Basic", false, {}, {}, {}, {}}),

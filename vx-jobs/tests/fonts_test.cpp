@@ -34,6 +34,17 @@ TEST(Fonts, RepeatedFacesAreDropped) {
   EXPECT_EQ(walk_start(folders), (std::vector<WalkEntry>{{"/a", 0}, {"/b", 0}}));
 }
 
+TEST(Fonts, FaceOrder) {
+  std::vector<Face> faces = {face("Arial Black", "Regular", 900, false, "/1.ttf"),
+                             face("arial", "Italic", 400, true, "/2.ttf"),
+                             face("Arial", "Bold", 700, false, "/3.ttf"),
+                             face("arial", "Regular", 400, false, "/4.ttf")};
+  std::ranges::stable_sort(faces, font_face_order);
+  std::vector<std::string> paths;
+  for (const auto& f : faces) paths.push_back(f.path.string());
+  EXPECT_EQ(paths, (std::vector<std::string>{"/4.ttf", "/2.ttf", "/3.ttf", "/1.ttf"}));
+}
+
 TEST(Fonts, FontDataReaders) {
   // "ttcf", version, 3 faces, and room for two offsets only.
   const std::vector<std::uint8_t> ttc = {'t', 't', 'c', 'f', 0, 1,  0, 0, 0, 0,

@@ -140,14 +140,14 @@ std::vector<Range> Frame::ranges() const {
 Enforced enforce_flagged(std::span<const WordView> words, std::span<const Range> ranges) {
   Frame frame(words, ranges);
   Enforced out;
-  // The gathering of every take of a line takes its place before the
-  // unfinished lines; the flagged records keep the order the passes make
-  // them in.
+  // Each pass reads the labels the passes before it left; the flagged
+  // records keep the order the passes make them in.
   flagged_run_repairs(frame, out);
   on_topic_lines(frame, out);
   carried_openings(frame, out);
   last_words_gone_on(frame, out);
   earlier_and_broken_takes(frame, out);
+  last_complete_takes(frame, out);
   unfinished_lines(frame, out);
   hesitation_fillers(frame, out);
   restarted_openings(frame, out);

@@ -1,78 +1,22 @@
 #include "ai_service.hpp"
 
 #include <httplib.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <chrono>
-#include <cstdio>
 #include <deque>
+#include <optional>
 #include <sstream>
-#include <stdexcept>
 
 #include <fmt/format.h>
 
 #include "vx_core/json.hpp"
+#include "vx_test/loopback.hpp"
 
 namespace ai_service {
 
 namespace fs = std::filesystem;
 namespace json = vx_core::json;
-
-struct PkeyFree {
-  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-  void operator()(X509* c) const { X509_free(c); }
-};
-using Key = std::unique_ptr<EVP_PKEY, PkeyFree>;
-using Cert = std::unique_ptr<X509, PkeyFree>;
-
-void add_extension(X509* cert, X509* issuer, int nid, const char* value) {
-  X509V3_CTX ctx;
-  X509V3_set_ctx_nodb(&ctx);
-  X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
-  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-  if (!ext) throw std::runtime_error("certificate extension");
-  X509_add_ext(cert, ext, -1);
-  X509_EXTENSION_free(ext);
-}
-
-Cert make_cert(EVP_PKEY* key, const char* name, X509* issuer, EVP_PKEY* issuer_key, long serial,
-               bool authority) {
-  Cert cert(X509_new());
-  X509_set_version(cert.get(), 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
-  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600);
-  X509_set_pubkey(cert.get(), key);
-  X509_NAME* subject = X509_get_subject_name(cert.get());
-  X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC,
-                             reinterpret_cast<const unsigned char*>(name), -1, -1, 0);
-  X509* signer = issuer ? issuer : cert.get();
-  X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
-  if (authority) {
-    add_extension(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE");
-    add_extension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign");
-  } else {
-    add_extension(cert.get(), signer, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
-    add_extension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
-  }
-  if (!X509_sign(cert.get(), issuer_key, EVP_sha256())) throw std::runtime_error("signing");
-  return cert;
-}
-
-void write_pem(const fs::path& path, X509* cert, EVP_PKEY* key) {
-  FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) throw std::runtime_error("writing " + path.string());
-  if (cert) PEM_write_X509(f, cert);
-  if (key) PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
-  std::fclose(f);
-}
 
 // The word numbers and texts of the numbered word list in a request's text.
 struct PayloadWord {
@@ -218,13 +162,12 @@ bool Seen::has_header(std::string_view name) const {
 }
 
 struct AiService::Impl {
-  std::unique_ptr<httplib::SSLServer> server;
+  std::optional<vx_test::loopback::HttpsServer> server;
   mutable std::mutex m;
   std::deque<Reply> scripted;
   std::vector<Seen> seen;
   Answer how = Answer::ranges_and_lines;
   std::deque<Answer> next_hows;
-  std::atomic<bool> ended{false};
 
   void handle(const httplib::Request& req, httplib::Response& res) {
     Seen s{req.method, req.path, {}, req.body};
@@ -260,47 +203,27 @@ struct AiService::Impl {
 };
 
 AiService::AiService() : impl_(std::make_unique<Impl>()) {
-  static std::atomic<int> made{0};
-  dir_ = fs::temp_directory_path() / fmt::format("vantrel-ai-{}-{}", ::getpid(), made++);
-  fs::create_directories(dir_);
-  Key ca_key(EVP_EC_gen("P-256")), server_key(EVP_EC_gen("P-256"));
-  auto ca = make_cert(ca_key.get(), "Loopback test authority", nullptr, ca_key.get(), 1, true);
-  auto cert = make_cert(server_key.get(), "127.0.0.1", ca.get(), ca_key.get(), 2, false);
-  authority_ = dir_ / "authority.pem";
-  write_pem(authority_, ca.get(), nullptr);
-  write_pem(dir_ / "server.pem", cert.get(), nullptr);
-  write_pem(dir_ / "server.key", nullptr, server_key.get());
-
-  impl_->server = std::make_unique<httplib::SSLServer>((dir_ / "server.pem").c_str(),
-                                                       (dir_ / "server.key").c_str());
-  if (!impl_->server->is_valid()) throw std::runtime_error("the test certificate does not load");
+  dir_ = vx_test::loopback::temp_folder("ai-service");
+  const auto ca = vx_test::loopback::make_test_ca(dir_);
+  authority_ = ca.ca_cert;
+  auto& server = impl_->server.emplace(ca);
   auto handler = [this](const httplib::Request& req, httplib::Response& res) {
     impl_->handle(req, res);
   };
-  impl_->server->Post(".*", handler);
-  impl_->server->Get(".*", handler);
-  port_ = impl_->server->bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) throw std::runtime_error("no loopback port");
-  thread_ = std::thread([this] {
-    impl_->server->listen_after_bind();
-    impl_->ended = true;
-  });
-  while (!impl_->server->is_running() && !impl_->ended) std::this_thread::yield();
-  if (impl_->ended) {
-    thread_.join();
-    throw std::runtime_error("the loopback server did not start");
-  }
+  server.routes().Post(".*", handler);
+  server.routes().Get(".*", handler);
+  server.start();
+  base_url_ = server.base_url();
 }
 
 AiService::~AiService() {
-  impl_->server->stop();
-  thread_.join();
+  impl_->server.reset();
   std::error_code ec;
   fs::remove_all(dir_, ec);
 }
 
 std::string AiService::url(std::string_view path) const {
-  return fmt::format("https://127.0.0.1:{}{}", port_, path);
+  return base_url_ + std::string(path);
 }
 
 void AiService::script(std::vector<Reply> replies) {

@@ -1,7 +1,7 @@
 #pragma once
-// A loopback HTTPS stand-in for the AI service, speaking its messages and
-// token-counting protocol, behind a certificate of a throw-away authority
-// made for the test. It reads the numbered word payload of a retake request
+// The AI service's routes on the shared loopback HTTPS server, speaking its
+// messages and token-counting protocol, behind a certificate of a throw-away
+// authority made for the test. It reads the numbered word payload of a retake request
 // and answers keep/cut ranges (and take lines for the stack form), or the
 // replies a test scripts; it keeps every request it received.
 
@@ -10,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -76,8 +75,7 @@ class AiService {
   std::unique_ptr<Impl> impl_;
   std::filesystem::path dir_;
   std::filesystem::path authority_;
-  int port_ = 0;
-  std::thread thread_;
+  std::string base_url_;
 };
 
 }  // namespace ai_service

@@ -105,9 +105,8 @@ void expect_closed_objects(const vx_core::json::Value& node, std::string_view wh
     vx_core::json::Array keys;
     for (const auto& [key, value] : node.find("properties")->as_object()) keys.emplace_back(key);
     auto required = node.find("required")->as_array();
-    std::sort(required.begin(), required.end(), [](const auto& a, const auto& b) {
-      return a.as_string() < b.as_string();
-    });
+    std::sort(required.begin(), required.end(),
+              [](const auto& a, const auto& b) { return a.as_string() < b.as_string(); });
     EXPECT_EQ(required, keys) << where;
   }
   for (const auto& [key, value] : node.as_object()) expect_closed_objects(value, key, objects);

@@ -19,15 +19,20 @@ TEST(RepeatedTakes, WhatEachPassCuts) {
   struct Case {
     std::string_view name, script, labels;
   } cases[] = {
-      {"a phrase said again", "we film on sunday |600 we film on sunday and edit on monday",
+      // The lines are finished: the takes of a line never finished are all
+      // cut, whatever the rules decided.
+      {"a phrase said again", "we film on sunday |600 we film on sunday and edit on monday.",
        "retake retake retake retake content content content content content content content "
        "content"},
-      {"one word before a long pause", "today |600 today we film",
+      {"a phrase said again, the line never finished",
+       "we film on sunday |600 we film on sunday and edit on monday",
+       "retake retake retake retake retake retake retake retake retake retake retake retake"},
+      {"one word before a long pause", "today |600 today we film.",
        "retake content content content"},
-      {"one word before a short pause stays", "today |300 today we film",
-       "content content content content"},
-      {"one word before a filler", "we um we film today", "retake filler content content content"},
-      {"an abandoned line before a cue", "we film on sunday oh sorry. |600 we film on sunday",
+      {"one word said again before a short pause is a take of the line",
+       "today |300 today we film.", "retake content content content"},
+      {"one word before a filler", "we um we film today.", "retake filler content content content"},
+      {"an abandoned line before a cue", "we film on sunday oh sorry. |600 we film on sunday.",
        "retake retake retake retake reaction reaction content content content content"},
       {"a line begun again after a pause",
        "the light is warm today |600 the light is warm and soft.",

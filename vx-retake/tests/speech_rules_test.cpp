@@ -132,14 +132,14 @@ TEST(SpeechRules, EveryWordOfARealRecordingIsLabelled) {
       R"({"first":18,"last":18,"label":"filler","note":"rules: filler"},)"
       R"({"first":19,"last":21,"label":"repeated_cta","note":"rules: repeated_cta"},)"
       R"({"first":22,"last":28,"label":"content","note":"rules: content"}])";
-const std::string text = *vx_core::json::to_json(result, vx_core::json::Layout::Compact);
-EXPECT_EQ(text, R"({"ranges":)" + ranges +
-                    R"(,"source":"rules","llm_model":null,"prompt_version":null,)"
-                    R"("fallback_used":false,"warnings":[],"usage":{"calls":0,"input_tokens":0,)"
-                    R"("output_tokens":0,"cache_read_input_tokens":0,)"
-                    R"("cache_creation_input_tokens":0},"rules_ranges":)" +
-                    ranges + R"(,"suggest_spans":[]})");
-EXPECT_EQ(vx_core::json::parse_json_bytes<vx_retake::RetakeResult>(text), result);
+  const std::string text = *vx_core::json::to_json(result, vx_core::json::Layout::Compact);
+  EXPECT_EQ(text, R"({"ranges":)" + ranges +
+                      R"(,"source":"rules","llm_model":null,"prompt_version":null,)"
+                      R"("fallback_used":false,"warnings":[],"usage":{"calls":0,"input_tokens":0,)"
+                      R"("output_tokens":0,"cache_read_input_tokens":0,)"
+                      R"("cache_creation_input_tokens":0},"rules_ranges":)" +
+                      ranges + R"(,"suggest_spans":[]})");
+  EXPECT_EQ(vx_core::json::parse_json_bytes<vx_retake::RetakeResult>(text), result);
 }
 
 }  // namespace speech_rules_test

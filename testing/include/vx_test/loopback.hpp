@@ -5,6 +5,7 @@
 // service it plays; clients trust the authority through the transport the
 // test hands them, never through the environment.
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,8 +22,8 @@ struct TestCa {
 };
 
 // Makes the authority and a server certificate for "localhost" and
-// 127.0.0.1 in `folder` with the openssl program. Aborts the test program
-// on failure: without it no network test can run.
+// 127.0.0.1 in `folder` ("ca.pem", "server.pem", "server.key"). Aborts the
+// test program on failure: without it no network test can run.
 TestCa make_test_ca(const std::filesystem::path& folder);
 
 class HttpsServer {
@@ -32,7 +33,8 @@ class HttpsServer {
   HttpsServer(const HttpsServer&) = delete;
   HttpsServer& operator=(const HttpsServer&) = delete;
 
-  // Add routes before start().
+  // Add routes before start(). The program stops when the server cannot
+  // start.
   httplib::Server& routes() { return *server_; }
   void start();
   int port() const { return port_; }
@@ -42,6 +44,7 @@ class HttpsServer {
  private:
   std::unique_ptr<httplib::SSLServer> server_;
   std::thread thread_;
+  std::atomic<bool> ended_{false};
   int port_ = 0;
 };
 

@@ -319,6 +319,11 @@ std::string cased_text(std::string_view text, Case c);
 // moves it by twice its value (held within -3 to 3).
 double score_word(std::string_view text, std::optional<double> pace, double reference_pace,
                   const std::map<std::string, std::int64_t, std::less<>>& learned);
+// The score of every caption of a run, paired with its word index, against
+// the run's reference pace.
+std::vector<std::pair<double, std::uint32_t>> score_words(
+    std::span<const captions::Caption> run, const std::map<std::uint32_t, double>& paces,
+    double reference_pace, const std::map<std::string, std::int64_t, std::less<>>& learned);
 // The best word of a run of fewer than seven, the best two of a longer run,
 // of those scoring 1.5 or more; ties go to the smaller word index.
 std::vector<std::uint32_t> best_keywords(std::vector<std::pair<double, std::uint32_t>> scores,

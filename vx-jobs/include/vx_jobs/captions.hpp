@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "vx_jobs/caption_presets.hpp"
+#include "vx_jobs/numbers.hpp"
 
 namespace vx_jobs::captions {
 
@@ -189,6 +190,11 @@ std::vector<PlacedLine> place_lines(std::span<const std::pair<std::size_t, std::
 std::vector<std::pair<std::size_t, std::size_t>> break_pairs(std::span<const std::size_t> breaks);
 std::vector<std::string> line_texts(std::span<const PlacedLine> lines,
                                     std::span<const Caption> captions);
+
+// The number token of the text at each position, for the spoken-number
+// reader.
+std::vector<numbers::Tok> number_tokens(std::span<const std::size_t> positions,
+                                        std::span<const std::string> texts);
 
 // Characters of a text, counted as Unicode scalar values.
 std::size_t char_count(std::string_view text);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "vx_core/json_value.hpp"
+#include "vx_core/schema/transcript.hpp"
+#include "vx_core/schema/visual.hpp"
 
 namespace vx_jobs::clips {
 
@@ -91,6 +94,31 @@ std::vector<Raw> read_candidates(const vx_core::json::Value& answer);
 // the sentences), when it is one of the `lines` sentences of the video.
 std::optional<std::uint32_t> claimed_sentence(std::string_view id, std::size_t lines);
 
+// The words of a text as quotes are matched: split at white space, lower
+// case, letters, digits and apostrophes only, empty words dropped.
+std::vector<std::string> match_words(std::string_view text);
+// The share of `quote`'s match words found among the first (or, from the
+// end, the last) as many match words of `line`; 0 when either has none.
+double word_overlap(std::string_view quote, std::string_view line, bool from_end);
+
+enum class Side : std::uint8_t { Start, End };
+struct LineScore {
+  std::uint32_t line = 0;  // sentence number, from 1
+  double score = 0;
+  friend bool operator==(const LineScore&, const LineScore&) = default;
+};
+// Where a quote lies near the sentence `claimed`: the claimed line when its
+// words all match, else the best-scoring line within two of it (nearer to
+// the claim on a tie, then the later), when it scores at least 0.6.
+std::optional<LineScore> best_line(std::string_view quote, std::span<const std::string> lines,
+                                   std::uint32_t claimed, Side side);
+
+// The candidates whose words share none with a taken range (both ends
+// included, so ranges that share one word collide).
+std::vector<Candidate> without_overlaps(
+    std::vector<Candidate> candidates,
+    std::span<const std::pair<std::uint32_t, std::uint32_t>> taken);
+
 }  // namespace find
 
 namespace text {
@@ -102,6 +130,9 @@ struct LengthRange {
   double target_s = 0;
   friend bool operator==(const LengthRange&, const LengthRange&) = default;
 };
+
+// Each word's text with its punctuation, as the numbered sentences show it.
+std::vector<std::string> word_texts(std::span<const vx_core::schema::transcript::Word> words);
 
 }  // namespace text
 
@@ -129,6 +160,12 @@ std::expected<void, std::string> check_words(const Tightened& t, std::size_t w0,
 
 namespace job {
 
+// The per-word visual kinds of a clip window's retake result, its word
+// numbers moved from the window's to the long video's.
+using VisualKinds = std::vector<vx_core::schema::visual::VisualKind>;
+std::vector<std::pair<std::uint32_t, VisualKinds>> shift_visual_words(
+    const std::map<std::uint32_t, VisualKinds>& kinds, std::uint64_t first_word);
+
 // What a clip job keeps of where its clip came from.
 struct ClipRecord {
   std::int64_t project = 0;
@@ -151,5 +188,14 @@ inline constexpr std::string_view kRecordMissing =
     "This clip's record is missing: remove it and find another.";
 
 }  // namespace job
+
+namespace batch {
+
+// The headers a batched request is sent with: all but "anthropic-beta",
+// which the batch endpoint does not take.
+std::vector<std::pair<std::string, std::string>> batch_headers(
+    std::span<const std::pair<std::string, std::string>> headers);
+
+}  // namespace batch
 
 }  // namespace vx_jobs::clips

@@ -32,9 +32,12 @@ std::vector<std::filesystem::path> mac_folders(const std::filesystem::path& home
 // none.
 std::vector<std::filesystem::path> font_folders(const std::filesystem::path& home);
 
-// The installed faces, sorted by family, style, weight and italic, repeats
-// dropped.
+// The installed faces in `font_face_order`, repeats dropped.
 std::vector<Face> list();
+
+// Family without regard to case ("arial" before "Arial Black"), then lighter
+// before heavier, upright before italic, then the style name.
+bool font_face_order(const Face& a, const Face& b);
 
 // The file to draw a caption font with: `file` in `folder` when it is there,
 // else the face fontconfig matches best for the family and the file's style

@@ -84,6 +84,10 @@ std::vector<NamedFlags> tracks_with_flags(std::span<const std::string> names, co
 // check's message for the first value refused.
 std::expected<std::vector<vx_animate::keyframes::Key>, std::string> clamped_keys(
     std::span<const vx_animate::keyframes::Key> keys, std::string_view prop);
+// The track's keys less those at a position one of `put` takes, so the put
+// keys replace them.
+std::vector<vx_animate::keyframes::Key> keys_not_at(std::vector<vx_animate::keyframes::Key> keys,
+                                                    std::span<const vx_animate::keyframes::Key> put);
 // The keys strictly before `time`: the first part of a split track.
 std::vector<vx_animate::keyframes::Key> keys_before(
     std::span<const vx_animate::keyframes::Key> keys, std::int64_t time);

@@ -392,4 +392,8 @@ std::vector<std::string> text_items(const vx_core::json::Value& array);
 // The moods as texts, in order.
 std::vector<std::string> tag_texts(std::span<const std::string_view> moods);
 
+// The songs whose file is still a regular file (links followed); a song the
+// file system cannot answer for is dropped.
+std::vector<Song> existing_songs(std::vector<Song> songs);
+
 }  // namespace vx_jobs::music

@@ -48,4 +48,16 @@ void each_char(std::string_view s, F&& f) {
 // U+FFFD.
 std::string to_valid_utf8(std::string_view s);
 
+// The filters every module compares words through: the characters kept, in
+// order and unchanged. Letters and digits are Unicode's (any script), the
+// extra characters ASCII; `digits_only` keeps the ASCII digits alone.
+std::string word_chars(std::string_view s);
+std::string word_chars_apostrophe(std::string_view s);  // also "'"
+std::string word_chars_money(std::string_view s);       // also "%", "$" and "'"
+std::string digits_only(std::string_view s);
+
+// The first character in its full upper case ("ß" gives "SS"), the rest as
+// it is.
+std::string capitalised(std::string_view s);
+
 }  // namespace vx_jobs::text

@@ -3,6 +3,7 @@
 // "transitions.json" file of the job's "review" folder, the edits the
 // interface sends, and matching the saved items to the joins of the plan.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -118,5 +120,12 @@ std::vector<Placed> placed_items(std::span<const Item> items, std::span<const Jo
 // Removes the items that match the join `join`; the others keep their order.
 void drop_join_items(std::vector<Item>& items, std::span<const JoinEntry> entries,
                      std::uint32_t rate, std::size_t join);
+
+// Red, green and blue of a "#RRGGBB" text; none for any other text.
+std::optional<std::array<std::uint8_t, 3>> rgb(std::string_view text);
+
+// The placed transitions as the render draws them, in order: those on no
+// join are dropped, and one without a readable colour takes its kind's own.
+std::vector<vx_render::transitions::Transition> placed_to_render(std::vector<Placed> placed);
 
 }  // namespace vx_jobs::transitions

@@ -16,6 +16,7 @@
 
 #include "vx_core/profile.hpp"
 #include "vx_transcribe/error.hpp"
+#include "vx_transcribe/https_agent.hpp"
 #include "vx_transcribe/words.hpp"
 
 namespace vx_transcribe::deepgram {
@@ -54,16 +55,6 @@ class Transport {
                                                      std::string_view audio,
                                                      std::chrono::milliseconds limit) const = 0;
 };
-
-// How the blocking network clients reach HTTPS servers: one time limit for
-// connecting, sending and receiving, HTTP error statuses as replies, and
-// certificates checked against the platform's trust store, or against
-// `trust` alone when one is given (a loopback server's own authority).
-struct HttpsAgent {
-  std::chrono::milliseconds limit{0};
-  std::filesystem::path trust;
-};
-HttpsAgent https_agent(std::chrono::milliseconds limit, std::filesystem::path trust = {});
 
 // "retry-after" seconds when the value is a plain decimal number.
 std::optional<std::chrono::seconds> parse_retry_after(std::string_view value);

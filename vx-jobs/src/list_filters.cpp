@@ -1,0 +1,102 @@
+// One-pass list steps of the job modules: each keeps the order of what it
+// keeps.
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "vx_jobs/clips.hpp"
+#include "vx_jobs/layers_lists.hpp"
+#include "vx_jobs/music.hpp"
+#include "vx_jobs/transitions.hpp"
+
+namespace vx_jobs::transitions {
+
+std::optional<std::array<std::uint8_t, 3>> rgb(std::string_view text) {
+  if (text.size() != 7 || text[0] != '#') return std::nullopt;
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::array<std::uint8_t, 3> out{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const int hi = digit(text[1 + 2 * i]);
+    const int lo = digit(text[2 + 2 * i]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+  }
+  return out;
+}
+
+namespace {
+
+std::array<std::uint8_t, 3> kind_color(Kind kind) {
+  switch (kind) {
+    case Kind::Tiles:
+      return {242, 242, 242};
+    case Kind::Torn:
+      return {243, 236, 221};
+    case Kind::Leak:
+      return {255, 168, 80};
+    case Kind::ZoomOut:
+    case Kind::Dip:
+      return {0, 0, 0};
+    default:
+      return vx_render::transitions::Transition::kDefaultColor;
+  }
+}
+
+}  // namespace
+
+std::vector<vx_render::transitions::Transition> placed_to_render(std::vector<Placed> placed) {
+  std::vector<vx_render::transitions::Transition> out;
+  for (const Placed& p : placed) {
+    if (!p.join) continue;
+    const auto color = p.item.color ? rgb(*p.item.color) : std::nullopt;
+    out.push_back({*p.join, p.item.kind, p.item.frames_a, p.item.frames_b,
+                   color.value_or(kind_color(p.item.kind))});
+  }
+  return out;
+}
+
+}  // namespace vx_jobs::transitions
+
+namespace vx_jobs::music {
+
+std::vector<Song> existing_songs(std::vector<Song> songs) {
+  std::erase_if(songs, [](const Song& s) {
+    std::error_code ec;
+    return !std::filesystem::is_regular_file(s.file, ec);
+  });
+  return songs;
+}
+
+}  // namespace vx_jobs::music
+
+namespace vx_jobs::clips::find {
+
+std::vector<Candidate> without_overlaps(
+    std::vector<Candidate> candidates,
+    std::span<const std::pair<std::uint32_t, std::uint32_t>> taken) {
+  std::erase_if(candidates, [&](const Candidate& c) {
+    return std::ranges::any_of(taken,
+                               [&](const auto& t) { return t.first <= c.w1 && c.w0 <= t.second; });
+  });
+  return candidates;
+}
+
+}  // namespace vx_jobs::clips::find
+
+namespace vx_jobs::layers {
+
+std::vector<vx_animate::keyframes::Key> keys_not_at(
+    std::vector<vx_animate::keyframes::Key> keys, std::span<const vx_animate::keyframes::Key> put) {
+  std::erase_if(keys, [&](const auto& k) {
+    return std::ranges::any_of(put, [&](const auto& p) { return p.at == k.at; });
+  });
+  return keys;
+}
+
+}  // namespace vx_jobs::layers
