@@ -103,10 +103,7 @@ Result keys_inside(const KeysTarget& t, std::int64_t at) {
 
 // The track with `added` in place of the keys at their times.
 kf::Track keys_merged(const kf::Track& track, const std::vector<kf::Key>& added) {
-  std::vector<kf::Key> keys;
-  for (const auto& k : track.keys)
-    if (std::none_of(added.begin(), added.end(), [&](const kf::Key& a) { return a.at == k.at; }))
-      keys.push_back(k);
+  std::vector<kf::Key> keys = keys_not_at(track.keys, added);
   keys.insert(keys.end(), added.begin(), added.end());
   return kf::normalized(std::move(keys));
 }
