@@ -466,11 +466,16 @@ std::expected<Assembled, RenderError> assemble(const AssembleJob& job,
   std::optional<RenderError> sound_error;
   {
     const fs::path sound = job.work_dir / "sound.m4a";
+    seg_remove(sound);
+    // The sound's edit list is written in samples: in the default
+    // millisecond scale the join would lose the last fraction of a
+    // millisecond.
     std::jthread sound_thread([&] {
       auto r = job.runner->run(
           vx_media::sidecar::Tool::Ffmpeg,
           {"-v", "error", "-xerror", "-i", audio48->first.string(), "-map", "0:a", "-c:a", "aac",
-           "-b:a", "128k", "-ar", "48000", "-f", "mp4", sound.string()},
+           "-b:a", "128k", "-ar", "48000", "-movie_timescale", "48000", "-f", "mp4",
+           sound.string()},
           seg_options("encoding the preview's sound", job.source.path, job.cancel, 600));
       if (!r) sound_error = RenderError(r.error());
     });
