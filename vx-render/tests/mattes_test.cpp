@@ -20,8 +20,9 @@ TEST(MaskAlpha, CircleAndLinearEdges) {
     for (int i : {49, 50}) EXPECT_EQ(a[j * 100 + i], 255);
   for (int j = 0; j < 100; ++j)
     for (int i = 0; i < 100; ++i)
-      if (std::hypot(i + 0.5 - 50, j + 0.5 - 50) >= 25.5)
+      if (std::hypot(i + 0.5 - 50, j + 0.5 - 50) >= 25.5) {
         ASSERT_EQ(a[j * 100 + i], 0) << i << "," << j;
+      }
 
   mk::Mask line{mk::Shape::Linear, 0.5, 0.5, 0.6, 0.6, 0, 0, 0, false};
   for (bool invert : {false, true}) {
