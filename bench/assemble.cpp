@@ -255,6 +255,9 @@ void BM_AssembleVersusPlainPass(benchmark::State& state) {
       return;
     }
   }
+  // Said at once: the lossless comparison below takes a while.
+  std::fprintf(stderr, "assembly %.1f s, plain pass %.1f s, ratio %.3f\n", assembly_s / round,
+               plain_s / round, plain_s > 0 ? assembly_s / plain_s : 0.0);
   state.counters["assembly_s"] = assembly_s / round;
   state.counters["plain_s"] = plain_s / round;
   state.counters["ratio"] = plain_s > 0 ? assembly_s / plain_s : 0;
