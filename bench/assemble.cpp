@@ -132,7 +132,7 @@ Fixture& fixture() {
 
 // The plain pass's arguments up to its output: one input per keep, trimmed
 // by input seeking, concatenated, scaled as the preview is.
-std::vector<std::string> plain_args(const Fixture& f, const fs::path& graph_file) {
+std::vector<std::string> plain_args(const Fixture& f, const fs::path& graph_file, bool sound) {
   std::vector<std::string> a{"-v", "error", "-xerror"};
   std::string graph;
   for (int k = 0; k < kKeeps; ++k) {
@@ -140,6 +140,7 @@ std::vector<std::string> plain_args(const Fixture& f, const fs::path& graph_file
                        "-i", f.job.source.path.string()});
     graph += "[" + std::to_string(k) + ":v]";
   }
+  if (sound) a.insert(a.end(), {"-i", f.job.edited_audio.string()});
   graph += "concat=n=" + std::to_string(kKeeps) + ":v=1:a=0," +
            vx_render::video::preview_scale("") + "[v]";
   std::ofstream(graph_file) << graph;
@@ -237,13 +238,14 @@ void BM_AssembleVersusPlainPass(benchmark::State& state) {
     auto t0 = std::chrono::steady_clock::now();
     auto done = seg::assemble(job, "bench");
     assembly_s += seconds_since(t0);
+    std::fprintf(stderr, "assembly %.1f s\n", assembly_s / round);
     if (!done) {
       state.SkipWithError(done.error().message().c_str());
       return;
     }
 
-    auto a = plain_args(f, f.dir / "plain_graph.txt");
-    a.insert(a.end(), {"-i", f.job.edited_audio.string(), "-map", std::to_string(kKeeps) + ":a"});
+    auto a = plain_args(f, f.dir / "plain_graph.txt", true);
+    a.insert(a.end(), {"-map", std::to_string(kKeeps) + ":a"});
     a.insert(a.end(), enc->args.begin(), enc->args.end());
     a.insert(a.end(), {"-c:a", "aac", "-b:a", "128k", "-ar", "48000", "-movflags", "+faststart",
                        "-f", "mp4", (f.dir / ("plain" + std::to_string(round) + ".mp4")).string()});
@@ -263,7 +265,7 @@ void BM_AssembleVersusPlainPass(benchmark::State& state) {
   state.counters["ratio"] = plain_s > 0 ? assembly_s / plain_s : 0;
 
   auto ours = segment_hashes(f);
-  auto a = plain_args(f, f.dir / "plain_graph.txt");
+  auto a = plain_args(f, f.dir / "plain_graph.txt", false);
   a.insert(a.end(), {"-f", "framemd5", (f.dir / "plain_md5.txt").string()});
   auto plain = f.tools.run(vx_media::sidecar::Tool::Ffmpeg, a, bench_options(f.job.source.path));
   const auto theirs = plain ? framemd5_hashes(f.dir / "plain_md5.txt") : std::vector<std::string>{};
