@@ -155,8 +155,8 @@ TEST_F(ExportDest, UniqueNamesSkipTakenFilesPartFilesAndTheSource) {
   support::write(dir_ / "talk (2).mov.part", "");
   EXPECT_EQ(*unique_named_path(dir_, dir_ / "other.mov", "talk", "mov"), dir_ / "talk (3).mov");
   for (std::string_view bad : {"", ".hidden", "a/b", "a:b"})
-    EXPECT_EQ(unique_named_path(dir_, "", bad, "mov").error(),
-              std::string(bad) + " isn't a usable file name");
+    EXPECT_EQ(unique_named_path(dir_, "", bad, "mov").error().message(),
+              "[rendering] \"" + std::string(bad) + "\" isn't a usable file name");
 }
 
 }  // namespace export_names_test

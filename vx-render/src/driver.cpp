@@ -15,6 +15,7 @@
 #include "vx_render/encoder.hpp"
 #include "vx_render/graph.hpp"
 #include "vx_render/kept_frames.hpp"
+#include "vx_render/output.hpp"
 #include "vx_render/resample.hpp"
 #include "vx_render/support.hpp"
 #include "vx_render/verify.hpp"
@@ -130,63 +131,12 @@ std::expected<void, std::string> driver_fast_zoom(const RenderRequest& r, const 
 }  // namespace
 
 std::optional<std::uint64_t> free_bytes(const fs::path& folder) {
-  int out[2];
-  if (pipe(out) != 0) return std::nullopt;
-  const pid_t pid = fork();
-  if (pid < 0) {
-    close(out[0]);
-    close(out[1]);
-    return std::nullopt;
-  }
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    execl("/bin/df", "df", "-Pk", folder.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  std::string text;
-  std::array<char, 4096> buf{};
-  for (ssize_t n; (n = read(out[0], buf.data(), buf.size())) != 0;) {
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    text.append(buf.data(), static_cast<std::size_t>(n));
-  }
-  close(out[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  // The second line's fourth field is the available 1024-byte blocks.
-  std::istringstream lines(text);
-  std::string line;
-  if (!std::getline(lines, line) || !std::getline(lines, line)) return std::nullopt;
-  std::istringstream fields(line);
-  std::string field;
-  for (int i = 0; i < 4; ++i)
-    if (!(fields >> field)) return std::nullopt;
-  std::uint64_t kb = 0;
-  for (char c : field) {
-    if (c < '0' || c > '9') return std::nullopt;
-    kb = kb * 10 + std::uint64_t(c - '0');
-  }
-  return kb * 1024;
+  return output::free_bytes(folder);
 }
 
 std::expected<void, std::error_code> finish_no_clobber(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  fs::create_hard_link(from, to, ec);
-  if (!ec) {
-    driver_remove(from);
-    return {};
-  }
-  if (ec == std::errc::file_exists || fs::exists(to))
-    return std::unexpected(std::make_error_code(std::errc::file_exists));
-  fs::rename(from, to, ec);
-  if (ec) return std::unexpected(ec);
+  auto placed = output::finish_no_clobber(from, to);
+  if (!placed) return std::unexpected(placed.error().code);
   return {};
 }
 

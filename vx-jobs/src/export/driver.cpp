@@ -42,12 +42,12 @@ void close_outcomes(std::vector<ExportOutcome>& outcomes, const ExportRequest& r
     auto written = [&]() -> std::expected<std::filesystem::path, std::string> {
       auto path = vx_render::output::unique_named_path(
           request.folder, source, output_base(request.naming(), source, "captions"), "srt");
-      if (!path) return path;
+      if (!path) return std::unexpected(path.error().message());
       // A file for the user, beside the videos: readable as they are.
       auto saved =
           vx_core::files::write_atomic(*path, *steps.captions_srt, vx_core::files::Reach::everyone);
       if (!saved) return std::unexpected(saved.error().detail);
-      return path;
+      return *path;
     }();
     for (auto& o : outcomes) {
       if (!o.ok) continue;

@@ -1,0 +1,100 @@
+#pragma once
+// Output frame numbering of an edit and rendering a range of its output
+// frames into a piece that joins others by stream copy.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vx_core/schema/media.hpp"
+#include "vx_core/schema/plan.hpp"
+#include "vx_media/sidecar.hpp"
+#include "vx_render/error.hpp"
+#include "vx_render/orientation.hpp"
+#include "vx_render/transitions.hpp"
+
+namespace vx_render::splice {
+
+using transitions::Transition;
+using vx_core::schema::media::MediaInfo;
+using vx_core::schema::plan::EditPlan;
+
+// Source frame time → output frame number, for the frames inside keeps.
+std::map<std::int64_t, std::uint64_t> output_index(const EditPlan& plan,
+                                                   const std::vector<std::int64_t>& frames);
+
+// A transition as drawn: the output frames [start, end) it covers.
+struct DrawnTransition {
+  Transition transition;
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  friend bool operator==(const DrawnTransition&, const DrawnTransition&) = default;
+};
+
+std::vector<DrawnTransition> drawn(const EditPlan& plan, const std::vector<std::int64_t>& frames,
+                                   const std::vector<Transition>& transitions);
+
+// A path as a concat list's quoted value.
+std::string concat_quote(const std::filesystem::path& path);
+// A tick count as a concat list's time: seconds with exactly six decimals.
+std::string concat_time(std::int64_t ticks, std::int64_t num, std::int64_t den);
+
+// One entry of a join list; `outpoint` is already a concat time.
+struct ConcatEntry {
+  std::filesystem::path file;
+  std::optional<std::string> outpoint;
+};
+
+// The text of an "ffconcat version 1.0" list. Every entry must be an absolute
+// path free of control characters, so that a name can neither add a
+// directive nor be read as a protocol; the refusal names the entry.
+std::expected<std::string, RenderError> concat_list(const std::vector<ConcatEntry>& entries);
+
+// Draws the transitions that touch a range into the range's work folder and
+// rewrites its colour chain to show them; `seek` is the input's start when
+// the input is seeked.
+using TransitionDrawer = std::function<std::expected<std::string, RenderError>(
+    const std::vector<Transition>& touching, const std::string& chain,
+    const std::string& matrix_hint, const std::filesystem::path& work, std::optional<double> seek)>;
+
+struct RangeInputs {
+  const vx_media::sidecar::Sidecar* runner = nullptr;
+  MediaInfo media;
+  EditPlan plan;
+  std::vector<std::int64_t> frames;
+  std::vector<Transition> transitions;
+  const vx_media::sidecar::CancelToken* cancel = nullptr;
+  video::ToneMapping tone;  // for HDR sources
+  TransitionDrawer draw;    // needed when transitions touch a range
+};
+
+// The graph file and the ffmpeg arguments of one range.
+struct RangeRun {
+  std::string graph;
+  std::vector<std::string> args;
+  std::optional<double> seek;
+  std::vector<Transition> touching;
+};
+
+std::expected<RangeRun, RenderError> range_run(const RangeInputs& in,
+                                               const std::vector<std::int64_t>& times,
+                                               std::uint64_t start, std::uint64_t end,
+                                               std::int64_t timescale,
+                                               const std::filesystem::path& out,
+                                               const std::filesystem::path& work);
+
+// Renders output frames [start, end) of the edit into `out`: exactly that many
+// frames, times from 0, the given track timescale and no audio.
+std::expected<void, RenderError> render_range(const RangeInputs& in,
+                                              const std::vector<std::int64_t>& times,
+                                              std::uint64_t start, std::uint64_t end,
+                                              std::int64_t timescale,
+                                              const std::filesystem::path& out,
+                                              const std::filesystem::path& work);
+
+}  // namespace vx_render::splice
