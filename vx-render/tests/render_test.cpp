@@ -408,11 +408,12 @@ std::vector<std::pair<double, double>> printed(const fs::path& file, const std::
   return values;
 }
 
-// A job's edit plan rendered to the finished social file — tall, captions
-// burned in, one zoom, through libx264 — has exactly its planned frames; a
-// lossless-looking render of the same plan shows the kept source frames bit
-// for bit and in order; and a click at each seam of the edit's audio is heard
-// within one frame of the picture's seam.
+// A job's edit plan rendered to the finished social file (tall, captions
+// burned in, one zoom, through libx264) has exactly its planned frames; a
+// file-kind render of the same plan, whose flat frames the encoder gives back
+// exactly, holds the kept source frames bit for bit and in order; and a click
+// at each seam of the edit's audio is heard within one frame of the picture's
+// seam.
 TEST(Render, SocialEditPlanKeepsEveryFrameInOrderWithTheSoundOnEachSeam) {
   Job job;
   // No two source frames of the edit alike, none of them near black.
