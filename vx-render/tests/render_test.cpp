@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "media_fixture.hpp"
 #include "vx_media/index.hpp"
 #include "vx_media/probe.hpp"
@@ -161,12 +163,8 @@ TEST(Render, ProResWithAGapVerifiesWithEveryPlannedFrame) {
   EXPECT_EQ(std::stoi(mt::read_file(count)), 70);
 }
 
-TEST(Render, SocialFileIsTallWithBurnedCaptionsAndAudioAt48k) {
-  Job job;
-  prepare(job);
-  auto& r = job.request;
-  r.output = job.dir / "social.mp4";
-  r.choice = video::pack_choice({500, false, video::RenderKind::Social});
+// A caption over the whole edit, big and white in the lower part of the frame.
+void burn_captions(Job& job) {
   mt::write_file(job.dir / "cap.ass",
                  "[Script Info]\nScriptType: v4.00+\nPlayResX: 1080\nPlayResY: 1920\n\n"
                  "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, "
@@ -179,7 +177,16 @@ TEST(Render, SocialFileIsTallWithBurnedCaptionsAndAudioAt48k) {
   video::Subtitles subs;
   subs.ass = job.dir / "cap.ass";
   subs.fonts = "/usr/share/fonts/truetype/dejavu";
-  r.subtitles = subs;
+  job.request.subtitles = subs;
+}
+
+TEST(Render, SocialFileIsTallWithBurnedCaptionsAndAudioAt48k) {
+  Job job;
+  prepare(job);
+  auto& r = job.request;
+  r.output = job.dir / "social.mp4";
+  r.choice = video::pack_choice({500, false, video::RenderKind::Social});
+  burn_captions(job);
   auto done = video::render(r);
   ASSERT_TRUE(done) << done.error().message();
   EXPECT_EQ(done->frames, 70u);
@@ -217,6 +224,15 @@ double mean_difference(const std::string& a, const std::string& b) {
   return sum / double(std::max<std::size_t>(a.size(), 1));
 }
 
+// A zoom to 2× on the frame's middle from edit frame `from` to the end.
+video::Motion centre_zoom(int from) {
+  video::Motion m;
+  m.expr = fmt::format("if(gte(t\\,{:.2f})\\,2\\,1)", (from - 0.3) / 30.0);
+  m.max_zoom = 2;
+  for (int k = from; k < 70; ++k) m.keys.push_back({k / 30.0, 2, 0.5, 0.5});
+  return m;
+}
+
 // A zoom to 2× on the frame's middle from one second on: the frames fed
 // through the pipe show what v360 shows, and the zoom is seen.
 TEST(Render, SocialZoomFedThroughThePipeMatchesTheFilterZoom) {
@@ -225,11 +241,7 @@ TEST(Render, SocialZoomFedThroughThePipeMatchesTheFilterZoom) {
   auto& r = job.request;
   r.choice = video::pack_choice({500, false, video::RenderKind::Social});
   r.frame = {std::nullopt, 216, 384};  // small, so the 2× prescale stays quick
-  video::Motion m;
-  m.expr = "if(gte(t\\,0.99)\\,2\\,1)";
-  m.max_zoom = 2;
-  for (int k = 30; k < 70; ++k) m.keys.push_back({k / 30.0, 2, 0.5, 0.5});
-  r.motion = m;
+  r.motion = centre_zoom(30);
   r.output = job.dir / "fast.mp4";
   auto fast = video::render(r);
   ASSERT_TRUE(fast) << fast.error().message();
@@ -357,6 +369,110 @@ TEST(Render, AFailedPassLeavesNoPartFile) {
   ASSERT_FALSE(done);
   EXPECT_FALSE(fs::exists(r.output));
   EXPECT_FALSE(fs::exists(r.output.string() + ".part"));
+}
+
+// The frame hashes of every stored frame `pick` keeps, decoded to 8-bit 4:2:0.
+std::vector<std::string> frame_hashes(const fs::path& file, const std::string& pick) {
+  const fs::path out = file.string() + ".framemd5";
+  EXPECT_EQ(mt::run_program({"/usr/bin/ffmpeg", "-v", "error", "-y", "-i", file.string(), "-vf",
+                             "select='" + pick + "'", "-fps_mode", "passthrough", "-an", "-pix_fmt",
+                             "yuv420p", "-f", "framemd5", out.string()}),
+            0);
+  std::vector<std::string> hashes;
+  std::istringstream in(mt::read_file(out));
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') hashes.push_back(line.substr(line.rfind(' ') + 1));
+  return hashes;
+}
+
+// The values of `key` that a filter chain on `file` prints, in order, each
+// with the time of the frame it came from.
+std::vector<std::pair<double, double>> printed(const fs::path& file, const std::string& chain,
+                                               const std::string& key, bool audio) {
+  const fs::path out = file.string() + "." + key + ".txt";
+  const std::string print =
+      std::string(audio ? "ametadata" : "metadata") + "=print:key=" + key + ":file=" + out.string();
+  EXPECT_EQ(
+      mt::run_program({"/usr/bin/ffmpeg", "-v", "error", "-i", file.string(), audio ? "-af" : "-vf",
+                       chain + "," + print, audio ? "-vn" : "-an", "-f", "null", "-"}),
+      0);
+  std::vector<std::pair<double, double>> values;
+  double time = 0;
+  std::istringstream in(mt::read_file(out));
+  for (std::string line; std::getline(in, line);) {
+    if (auto at = line.find("pts_time:"); at != std::string::npos)
+      time = std::stod(line.substr(at + 9));
+    else if (line.starts_with(key + "="))
+      values.emplace_back(time, std::stod(line.substr(key.size() + 1)));
+  }
+  return values;
+}
+
+// A job's edit plan rendered to the finished social file (tall, captions
+// burned in, one zoom, through libx264) has exactly its planned frames; a
+// file-kind render of the same plan, whose flat frames the encoder gives back
+// exactly, holds the kept source frames bit for bit and in order; and a click
+// at each seam of the edit's audio is heard within one frame of the picture's
+// seam.
+TEST(Render, SocialEditPlanKeepsEveryFrameInOrderWithTheSoundOnEachSeam) {
+  Job job;
+  // No two source frames of the edit alike, none of them near black.
+  prepare(job, "60+mod(7*N\\,167)");
+  auto& r = job.request;
+  // Silence but for a 10 ms click where each keep and the gap begin.
+  r.audio = mt::make_media(
+      job.dir / "clicks.wav",
+      {"-f", "lavfi", "-i",
+       "aevalsrc=exprs='0.8*sin(2*PI*1000*t)*(lt(n\\,480)+between(n\\,48000\\,48479)+"
+       "between(n\\,64000\\,64479))':s=48000:d=2.4",
+       "-af", "atrim=end_sample=112000", "-c:a", "pcm_s16le"});
+  r.choice = video::pack_choice({500, false, video::RenderKind::Social});
+  burn_captions(job);
+  r.motion = centre_zoom(15);
+  r.output = job.dir / "social.mp4";
+  auto social = video::render(r);
+  ASSERT_TRUE(social) << social.error().message();
+  EXPECT_EQ(social->frames, 70u);
+
+  const fs::path facts = job.dir / "facts.txt";
+  ASSERT_EQ(
+      mt::run_program({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                       "-show_entries", "stream=codec_name,width,height,nb_read_frames", "-of",
+                       "csv=p=0", "-o", facts.string(), r.output.string()}),
+      0);
+  EXPECT_EQ(mt::read_file(facts), "h264,1080,1920,70\n");
+
+  // The picture's seams, seen in the middle of the frame away from the
+  // caption: the first frame, the first black one, the first one after it.
+  const auto lumas =
+      printed(r.output, "crop=iw/2:ih/4:iw/4:ih/4,signalstats", "lavfi.signalstats.YAVG", false);
+  ASSERT_EQ(lumas.size(), 70u);
+  std::vector<double> picture_seams{lumas[0].first};
+  for (const auto& [time, luma] : lumas)
+    if ((picture_seams.size() == 1 && luma < 30) || (picture_seams.size() == 2 && luma > 60))
+      picture_seams.push_back(time);
+  ASSERT_EQ(picture_seams.size(), 3u);
+  EXPECT_NEAR(picture_seams[1] - picture_seams[0], 30 / 30.0, 0.001);
+  EXPECT_NEAR(picture_seams[2] - picture_seams[0], 40 / 30.0, 0.001);
+  // Each click ends 10 ms after it starts.
+  const auto quiet =
+      printed(r.output, "silencedetect=noise=-30dB:d=0.05", "lavfi.silence_start", true);
+  ASSERT_EQ(quiet.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_NEAR(quiet[i].second - 0.01, picture_seams[i], 1 / 30.0) << "seam " << i;
+
+  // The same plan in a file kind, where flat frames come back exact.
+  r.subtitles.reset();
+  r.motion.reset();
+  r.choice = video::pack_choice({0, false, video::RenderKind::SourceCodec});
+  r.media.video->bit_rate = 40'000'000;
+  r.output = job.dir / "exact.mov";
+  auto exact = video::render(r);
+  ASSERT_TRUE(exact) << exact.error().message();
+  const auto kept = frame_hashes(r.output, "not(between(n\\,30\\,39))");
+  const auto source = frame_hashes(r.media.path, "between(n\\,30\\,59)+between(n\\,150\\,179)");
+  ASSERT_EQ(source.size(), 60u);
+  EXPECT_EQ(kept, source);
 }
 
 }  // namespace render_test
