@@ -5,12 +5,17 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
+#include "vx_app/settings.hpp"
 #include "vx_core/timing.hpp"
 #include "vx_jobs/photos.hpp"
 #include "vx_jobs/plan_stage.hpp"
+#include "vx_jobs/reanalyse.hpp"
 #include "vx_jobs/review.hpp"
+#include "vx_jobs/title_stage.hpp"
+#include "vx_retake/voice.hpp"
 
 namespace vx_app::pipeline {
 namespace {
@@ -32,6 +37,21 @@ run::SeamStatus seam_status(vx_core::schema::plan::SeamStatus s) {
       break;
   }
   return run::SeamStatus::Ok;
+}
+
+// The staleness object the job row carries: why, the stages to redo and the
+// estimate; every figure in it is a guess made without asking anyone.
+Value stale_value(const vx_jobs::reanalyse::StaleReport& report) {
+  vx_core::json::Array steps;
+  for (const auto& s : report.stages) steps.emplace_back(s);
+  vx_core::json::Object estimate{
+      {"claude_calls", Value(static_cast<std::uint64_t>(report.calls))},
+      {"tokens", Value(static_cast<std::uint64_t>(std::ceil(std::max(0.0, report.mz_tokens))))},
+      {"free", Value(report.free)},
+      {"approximate", Value(true)}};
+  return Value(vx_core::json::Object{{"reason", Value(report.reason)},
+                                     {"steps", Value(std::move(steps))},
+                                     {"estimate", Value(std::move(estimate))}});
 }
 
 class JobStages final : public run::Stages {
@@ -104,7 +124,13 @@ class JobStages final : public run::Stages {
     rs.ai = setup_.ai ? &ai : nullptr;
     rs.relay = setup_.relay.get();
     rs.no_ai_reason = setup_.no_ai_reason;
-    rs.visual = setup_.visual;
+    rs.visual = [&]() -> std::expected<vx_jobs::visual::VisualFile, vx_jobs::analyze::JobError> {
+      auto track = vx_jobs::visual::visual_stage(
+          a, setup_.profile, [&cancel] { return !cancel.is_cancelled(); }, setup_.visual);
+      if (!track) return std::unexpected(std::move(track.error()));
+      return vx_jobs::visual::VisualFile{
+          vx_jobs::visual::analysis_key(a.media.blake3, setup_.profile.vision), std::move(*track)};
+    };
     rs.progress = [&hook](std::string_view stage, double f) { hook(stage, static_cast<float>(f)); };
     auto decided = vx_jobs::retake::retake_stage_with(a, setup_.profile, t, rs);
     if (!decided) return std::unexpected(job_error(decided.error()));
@@ -125,7 +151,7 @@ class JobStages final : public run::Stages {
           }
         });
       }
-      out.title = title_of(a, t);
+      out.title = title_of(a, t, *decided, rs.ai).title;
     }
     out.plan = std::move(planned);
     return out;
@@ -173,11 +199,40 @@ class JobStages final : public run::Stages {
     return "Clips cut from a long video are not made by this pipeline yet.";
   }
 
+  std::optional<Value> stale(const db::JobRow& row) override {
+    if (!row.blake3 || row.kind == "clips") return std::nullopt;
+    auto job = vx_jobs::review::load_cached(vx_jobs::cache::JobDir(setup_.cache_root, *row.blake3));
+    if (!job) return std::nullopt;
+    vx_jobs::reanalyse::StageQuestions questions;
+    questions.planner_stale = [this](const vx_jobs::analyze::Analysis& a,
+                                     const vx_core::profile::RetakeParams& params) {
+      auto profile = setup_.profile;
+      profile.retake = params;
+      return vx_jobs::plan::planner_stale(a, profile);
+    };
+    questions.set_levels = [](const vx_jobs::analyze::Analysis& a,
+                              std::span<vx_retake::WordView> words) {
+      if (auto t = vx_jobs::transcribe::load_transcript_in(a.dir.path()))
+        vx_retake::voice::measure_job(words, t->transcript, a.dir.path());
+    };
+    auto report = vx_jobs::reanalyse::stale(*job, setup_.profile.retake, estimate_model(),
+                                            row.title.has_value(), questions);
+    if (!report) return std::nullopt;
+    return stale_value(*report);
+  }
+
  private:
-  std::string title_of(const vx_jobs::analyze::Analysis& a,
-                       const vx_jobs::transcribe::TranscriptFile& t) {
-    if (setup_.title) return setup_.title(a, t);
-    return a.media.path.stem().string();
+  vx_jobs::title::TitleFile title_of(const vx_jobs::analyze::Analysis& a,
+                                     const vx_jobs::transcribe::TranscriptFile& t,
+                                     const vx_retake::RetakeResult& decided,
+                                     const vx_retake::client::AiContext* ai) {
+    if (setup_.title) return setup_.title(a, t, decided);
+    return vx_jobs::title::title_stage_with(a, t, decided, ai, nullptr);
+  }
+
+  std::string estimate_model() const {
+    if (setup_.estimate_model) return setup_.estimate_model();
+    return setup_.ai ? setup_.ai->context.model : settings::default_llm_model();
   }
 
   Setup setup_;

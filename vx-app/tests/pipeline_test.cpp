@@ -3,7 +3,8 @@
 // added to a real job store; the loopback cloud recogniser and the loopback
 // AI service answer; the job reaches review with a plan that keeps every
 // word of the last take and drops the first take, the filler and the pauses.
-// Run again, it asks neither service anything.
+// It leaves its title and visual track in the job folder and counts as
+// current. Run again, it asks neither service anything.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 #include "vx_app/pipeline.hpp"
 #include "vx_jobs/plan_stage.hpp"
 #include "vx_jobs/review.hpp"
+#include "vx_jobs/title.hpp"
+#include "vx_jobs/visual.hpp"
 #include "vx_test/loopback.hpp"
 
 namespace pipeline_test {
@@ -210,6 +213,7 @@ TEST(Pipeline, AJobReachesReviewWithItsRetakeAndPausesCutAndARerunPaysForNothing
                                 nullptr,
                                 std::nullopt,
                                 {},
+                                {},
                                 {}};
   setup.transcribe.whisperx_dir = dir / "no-local-runtime";
   setup.transcribe.models_dir = dir / "no-local-models";
@@ -228,12 +232,14 @@ TEST(Pipeline, AJobReachesReviewWithItsRetakeAndPausesCutAndARerunPaysForNothing
   access.context.sleep = [](vx_retake::client::Duration) {};
   setup.ai = std::move(access);
   const auto profile = setup.profile;
-  ai.script({ai_service::Reply(200, ai_service::message_body(std::string(kAnswer)))});
+  ai.script({ai_service::Reply(200, ai_service::message_body(std::string(kAnswer))),
+             ai_service::Reply(200, ai_service::message_body(R"({"title":"planning the edit"})"))});
 
   auto emitter = std::make_shared<vx_app::testing::RecordingEmitter>();
   vx_app::CoreConfig config =
       vx_app::testing::config_in(dir / "data" / "jobs.sqlite", dir / "cache");
-  config.stages = vx_app::pipeline::make_stages(std::move(setup));
+  const auto stages = vx_app::pipeline::make_stages(std::move(setup));
+  config.stages = stages;
   auto core = vx_app::AppCore::create(std::move(config), emitter);
   ASSERT_TRUE(core) << core.error().text();
   auto id = (*core)->db().insert(talk.video.string(), talk.video.string(), "talk.mp4", 1);
@@ -274,6 +280,29 @@ TEST(Pipeline, AJobReachesReviewWithItsRetakeAndPausesCutAndARerunPaysForNothing
   }
   // Of each long pause at most the pacing and the edges' margins remain.
   for (auto [a, b] : talk.pauses) EXPECT_LT(kept_of(a, b), kRate * 7 / 10) << a;
+
+  // The title the service gave, kept for the row and the folder alike.
+  const vx_jobs::cache::JobDir job(dir / "cache", *row.blake3);
+  const auto title = vx_jobs::title::load_title(job.path());
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->from, vx_jobs::title::kFromClaude);
+  EXPECT_EQ(row.title, title->title);
+  // Vision is off by default: the track says so rather than being missing.
+  const auto visual = vx_jobs::visual::load_visual(job.path());
+  ASSERT_TRUE(visual);
+  EXPECT_FALSE(visual->track.available);
+  EXPECT_EQ(visual->track.note, vx_jobs::visual::kSwitchedOff);
+  // Everything was just made under the current rules.
+  auto shown = (*core)->get_job(**id);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->stale, std::nullopt);
+  // Had it no title yet, the title alone would be offered again.
+  auto untitled = *shown;
+  untitled.title.reset();
+  const auto judged = stages->stale(untitled);
+  ASSERT_TRUE(judged);
+  ASSERT_TRUE(judged->find("reason"));
+  EXPECT_EQ(judged->find("reason")->as_string(), "no title yet");
 
   // Run again: every stage finds its stored result and nobody is asked.
   auto finished_runs = [&](const std::vector<vx_app::testing::Event>& events) {

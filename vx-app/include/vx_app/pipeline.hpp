@@ -1,6 +1,7 @@
 #pragma once
-// The real pipeline behind `run::Stages`: analysis, transcription, retake
-// detection and planning from the job modules, with the tools, profile and
+// The real pipeline behind `run::Stages`: analysis, transcription, the visual
+// stage, retake detection, the title and planning from the job modules, and
+// the staleness of a finished job's results, with the tools, profile and
 // services start-up hands them.
 
 #include <filesystem>
@@ -13,7 +14,9 @@
 #include "vx_core/profile.hpp"
 #include "vx_jobs/analysis.hpp"
 #include "vx_jobs/retake_stage.hpp"
+#include "vx_jobs/title.hpp"
 #include "vx_jobs/transcribe_stage.hpp"
+#include "vx_jobs/visual_stage.hpp"
 #include "vx_media/sidecar.hpp"
 #include "vx_retake/client.hpp"
 
@@ -26,10 +29,10 @@ struct AiAccess {
   std::shared_ptr<vx_retake::client::JsonTransport> transport;
 };
 
-// The title a job is given after its retake decisions; the file's own name
-// until the title stage answers.
-using TitleStep = std::function<std::string(const vx_jobs::analyze::Analysis&,
-                                            const vx_jobs::transcribe::TranscriptFile&)>;
+// The title a job is given after its retake decisions.
+using TitleStep = std::function<vx_jobs::title::TitleFile(
+    const vx_jobs::analyze::Analysis&, const vx_jobs::transcribe::TranscriptFile&,
+    const vx_retake::RetakeResult&)>;
 
 struct Setup {
   vx_media::sidecar::Sidecar tools;
@@ -40,8 +43,14 @@ struct Setup {
   std::optional<AiAccess> ai;
   std::shared_ptr<vx_jobs::retake::RemoteAi> relay;
   std::optional<std::string> no_ai_reason;  // why AI is off ("local-only mode")
-  vx_jobs::retake::VisualStep visual;       // unset: no visual analysis
+  // What the visual stage takes of the vision helper; the stage itself stays
+  // off until the profile's vision section enables it.
+  vx_jobs::visual::VisionRoutines visual;
+  // Unset: the title stage, through the AI access when there is one.
   TitleStep title;
+  // The AI model the settings name, which the staleness estimate prices;
+  // unset: the AI access's model, or the settings' default.
+  std::function<std::string()> estimate_model;
 };
 
 std::shared_ptr<run::Stages> make_stages(Setup setup);
