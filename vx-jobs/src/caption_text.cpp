@@ -61,12 +61,12 @@ std::string upper(std::string_view text) {
   return mapped_case(text, CaseTo::Upper);
 }
 
-std::string_view trim_to_alphanumeric(std::string_view text) {
+std::string_view trim_to(std::string_view text, bool (*keep)(char32_t)) {
   std::size_t first = text.size();
   std::size_t end = 0;
   for (std::size_t i = 0; i < text.size();) {
     auto d = vx_core::utf8::decode(text.substr(i));
-    if (is_alphanumeric(d.c)) {
+    if (keep(d.c)) {
       if (first == text.size()) first = i;
       end = i + d.len;
     }
@@ -74,6 +74,10 @@ std::string_view trim_to_alphanumeric(std::string_view text) {
   }
   if (first == text.size()) return text.substr(0, 0);
   return text.substr(first, end - first);
+}
+
+std::string_view trim_to_alphanumeric(std::string_view text) {
+  return trim_to(text, is_alphanumeric);
 }
 
 void append_folded(std::string_view text, std::string& out) {

@@ -12,6 +12,8 @@ bool is_alphanumeric(char32_t c);
 bool is_alphabetic(char32_t c);
 std::string lower(std::string_view text);
 std::string upper(std::string_view text);
+// The text from its first to its last character that `keep` accepts.
+std::string_view trim_to(std::string_view text, bool (*keep)(char32_t));
 // The text from its first to its last letter or digit.
 std::string_view trim_to_alphanumeric(std::string_view text);
 // Letters and digits only, each lower-cased.
