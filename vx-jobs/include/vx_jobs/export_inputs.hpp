@@ -37,7 +37,7 @@ std::vector<std::pair<std::int64_t, double>> half_positive_amounts(
     const std::vector<std::pair<std::int64_t, double>>& states);
 
 // A rendered picture to place on a timeline: its name and its file.
-struct Picture {
+struct PictureFile {
   std::string name;
   std::filesystem::path file;
 };
@@ -45,6 +45,6 @@ struct Picture {
 // Each picture copied into `folder` as "{name}.mov", in order; the first
 // copy that fails ends the walk with "copying the {name} picture: {why}".
 std::expected<std::vector<std::filesystem::path>, std::string> copy_pictures(
-    const std::vector<Picture>& pictures, const std::filesystem::path& folder);
+    const std::vector<PictureFile>& pictures, const std::filesystem::path& folder);
 
 }  // namespace vx_jobs::export_

@@ -46,9 +46,9 @@ std::vector<std::pair<std::int64_t, double>> half_positive_amounts(
 }
 
 std::expected<std::vector<std::filesystem::path>, std::string> copy_pictures(
-    const std::vector<Picture>& pictures, const std::filesystem::path& folder) {
+    const std::vector<PictureFile>& pictures, const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> out;
-  for (const Picture& picture : pictures) {
+  for (const PictureFile& picture : pictures) {
     const std::filesystem::path target = folder / (picture.name + ".mov");
     auto bytes = vx_core::files::read_all(picture.file);
     auto written =
