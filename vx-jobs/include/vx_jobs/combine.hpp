@@ -162,6 +162,23 @@ std::array<std::int64_t, 2> nearest_standard_rate(std::int64_t num, std::int64_t
 
 using Recording = std::pair<ClipEntry, vx_core::schema::media::MediaInfo>;
 
+// Each recording's length in frames at `fps`: its range's frame count when
+// it is cut to one, else its whole length, at least 1.
+std::vector<std::int64_t> clip_frames(const std::vector<Recording>& clips,
+                                      const std::array<std::int64_t, 2>& fps);
+// Each recording's media description, in order.
+std::vector<vx_core::schema::media::MediaInfo> clip_media(const std::vector<Recording>& clips);
+// Each built recording's file as recorded, in order.
+std::vector<std::filesystem::path> source_paths(const std::vector<BuiltClip>& clips);
+
+// Where each recording after the first begins in the combined video: its
+// first canvas sample and its first timestamp in the combined video's time
+// base (`video`), rounded to the nearest tick. A timestamp beyond 64 bits
+// leaves its recording out; no video stream, no joins.
+std::vector<std::pair<std::int64_t, std::int64_t>> join_points(
+    const std::vector<BuiltClip>& clips, const Canvas& canvas,
+    const std::optional<vx_core::schema::media::VideoInfo>& video);
+
 // Joins the recordings, in the order given, into one video on one canvas at
 // `output`: by stream copy when they share one format and none is cut to a
 // range, else each one fitted onto the canvas. Returns where each landed.

@@ -9,8 +9,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "vx_core/files.hpp"
+#include "vx_core/schema/plan.hpp"
 #include "vx_jobs/combine.hpp"
 
 namespace vx_jobs::photos {
@@ -70,5 +73,17 @@ StillFrames still_frames(const std::array<std::int64_t, 2>& fps);
 std::expected<Still, vx_core::files::FileError> new_still(const std::filesystem::path& photo,
                                                           const std::filesystem::path& still_video,
                                                           const combine::Canvas& canvas);
+
+// The cuts that keep a still's lead and its tail out of the edit, one per
+// span [start, end) in samples that holds anything; the user may switch them
+// back on.
+std::vector<vx_core::schema::plan::Cut> still_cuts(
+    const std::vector<std::array<std::int64_t, 2>>& spans);
+
+// The arguments of one ffmpeg run: the leading ones as given, then every
+// further one as text (a number in its plain decimal form).
+using Arg = std::variant<std::string, std::filesystem::path, std::int64_t, double>;
+std::vector<std::string> ffmpeg_args(const std::optional<std::vector<std::string>>& leading,
+                                     const std::vector<Arg>& further);
 
 }  // namespace vx_jobs::photos

@@ -107,6 +107,31 @@ std::int64_t frames_in(const MediaInfo& media, const Canvas& canvas) {
   return std::max<std::int64_t>(static_cast<std::int64_t>(frames), 1);
 }
 
+std::vector<std::int64_t> clip_frames(const std::vector<Recording>& clips,
+                                      const std::array<std::int64_t, 2>& fps) {
+  Canvas canvas;
+  canvas.fps = fps;
+  std::vector<std::int64_t> out;
+  out.reserve(clips.size());
+  for (const auto& [entry, media] : clips)
+    out.push_back(entry.range ? entry.range->frames : frames_in(media, canvas));
+  return out;
+}
+
+std::vector<MediaInfo> clip_media(const std::vector<Recording>& clips) {
+  std::vector<MediaInfo> out;
+  out.reserve(clips.size());
+  for (const auto& clip : clips) out.push_back(clip.second);
+  return out;
+}
+
+std::vector<std::filesystem::path> source_paths(const std::vector<BuiltClip>& clips) {
+  std::vector<std::filesystem::path> out;
+  out.reserve(clips.size());
+  for (const BuiltClip& clip : clips) out.push_back(clip.path);
+  return out;
+}
+
 std::array<std::int64_t, 2> nearest_standard_rate(std::int64_t num, std::int64_t den) {
   const double x = static_cast<double>(num) / static_cast<double>(den <= 1 ? 1 : den);
   constexpr std::array<std::array<std::int64_t, 2>, 9> kRates = {{{24000, 1001},
@@ -149,7 +174,9 @@ std::expected<Built, std::string> build_in(const vx_media::sidecar::Sidecar& too
 
   Built built{std::string(kVersion), copy ? "copy" : "normalized", canvas, {}};
   std::int64_t next = 0;
-  for (const auto& [entry, media] : clips) {
+  const std::vector<std::int64_t> lengths = clip_frames(clips, canvas.fps);
+  for (std::size_t k = 0; k < clips.size(); ++k) {
+    const auto& [entry, media] = clips[k];
     if (!media.video) return std::unexpected(fmt::format("{} has no picture", entry.name));
     BuiltClip clip;
     clip.path = entry.path;
@@ -157,7 +184,7 @@ std::expected<Built, std::string> build_in(const vx_media::sidecar::Sidecar& too
     clip.media = media;
     clip.range = entry.range;
     clip.start_frame = next;
-    clip.frames = entry.range ? entry.range->frames : frames_in(media, canvas);
+    clip.frames = lengths[k];
     clip.start_sample = sample_at(next, canvas);
     clip.samples = sample_at(next + clip.frames, canvas) - clip.start_sample;
     auto tb = media.video->time_base.get();

@@ -19,8 +19,7 @@ bool fits_64(i128 v) {
 
 // The combined video's timestamp of a recording's first frame.
 std::optional<std::int64_t> join_pts(const BuiltClip& clip, const Canvas& canvas,
-                                     const MediaInfo& combined) {
-  const auto& v = *combined.video;
+                                     const vx_core::schema::media::VideoInfo& v) {
   const i128 n = v.time_base.get().num();
   const i128 d = v.time_base.get().den();
   const i128 num = canvas.fps[0];
@@ -65,14 +64,20 @@ std::vector<std::int64_t> joins(const std::filesystem::path& video) {
   return out;
 }
 
-EditPlan split_at_joins(const EditPlan& plan, const Built& built, const MediaInfo& combined) {
+std::vector<std::pair<std::int64_t, std::int64_t>> join_points(
+    const std::vector<BuiltClip>& clips, const Canvas& canvas,
+    const std::optional<vx_core::schema::media::VideoInfo>& video) {
   std::vector<std::pair<std::int64_t, std::int64_t>> pairs;
-  if (combined.video) {
-    for (std::size_t k = 1; k < built.clips.size(); ++k) {
-      if (auto pts = join_pts(built.clips[k], built.canvas, combined))
-        pairs.emplace_back(built.clips[k].start_sample, *pts);
-    }
+  if (!video) return pairs;
+  for (std::size_t k = 1; k < clips.size(); ++k) {
+    if (auto pts = join_pts(clips[k], canvas, *video))
+      pairs.emplace_back(clips[k].start_sample, *pts);
   }
+  return pairs;
+}
+
+EditPlan split_at_joins(const EditPlan& plan, const Built& built, const MediaInfo& combined) {
+  const auto pairs = join_points(built.clips, built.canvas, combined.video);
   EditPlan out = plan;
   if (pairs.empty()) return out;
   out.keeps.clear();

@@ -1,0 +1,64 @@
+#include <algorithm>
+#include <cmath>
+
+#include "vx_core/files.hpp"
+#include "vx_core/int128.hpp"
+#include "vx_jobs/export_inputs.hpp"
+
+namespace vx_jobs::export_ {
+
+using captions::Caption;
+
+std::vector<Caption> items_outside_window(const std::vector<Caption>& captions,
+                                          std::uint32_t sample_rate, double start_s, double end_s) {
+  const double rate = static_cast<double>(std::max<std::uint32_t>(sample_rate, 1));
+  std::vector<Caption> out;
+  for (const Caption& caption : captions) {
+    const double at = static_cast<double>(caption.start) / rate;
+    if (at < start_s - 1e-6 || at >= end_s) out.push_back(caption);
+  }
+  return out;
+}
+
+std::vector<Caption> join_captions(const std::vector<Caption>& first,
+                                   const std::vector<Caption>& second) {
+  std::vector<Caption> out = first;
+  out.insert(out.end(), second.begin(), second.end());
+  std::ranges::stable_sort(out, {}, &Caption::start);
+  return out;
+}
+
+std::int64_t keyframe_time_us(std::int64_t sample, std::uint32_t sample_rate) {
+  const vx_core::i128 us =
+      static_cast<vx_core::i128>(sample) * 1'000'000 / std::max<std::uint32_t>(sample_rate, 1);
+  if (us < vx_core::kI64Min || us > vx_core::kI64Max) return 0;
+  return static_cast<std::int64_t>(us);
+}
+
+std::vector<std::pair<std::int64_t, double>> half_positive_amounts(
+    const std::vector<std::pair<std::int64_t, double>>& states) {
+  std::vector<std::pair<std::int64_t, double>> out;
+  for (const auto& [key, amount] : states) {
+    // A NaN fails the comparison too, so it never reaches the render.
+    if (amount > 0) out.emplace_back(key, amount * 0.5);
+  }
+  return out;
+}
+
+std::expected<std::vector<std::filesystem::path>, std::string> copy_pictures(
+    const std::vector<PictureFile>& pictures, const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> out;
+  for (const PictureFile& picture : pictures) {
+    const std::filesystem::path target = folder / (picture.name + ".mov");
+    auto bytes = vx_core::files::read_all(picture.file);
+    auto written =
+        bytes ? vx_core::files::write_atomic(target, *bytes, vx_core::files::Reach::everyone)
+              : std::unexpected(bytes.error());
+    if (!written)
+      return std::unexpected("copying the " + picture.name + " picture: " + written.error().detail);
+    out.push_back(target);
+  }
+  return out;
+}
+
+}  // namespace vx_jobs::export_
