@@ -22,7 +22,7 @@ std::vector<std::int64_t> clause_breaks(std::span<const OutputWord> words, const
   std::vector<std::int64_t> out;
   for (std::size_t i = 0; i + 1 < words.size(); ++i) {
     auto found = ends.find(words[i].id);
-    if (found != ends.end() && found->second >= 2) out.push_back(words[i + 1].at);
+    if (found != ends.end() && found->second >= 2) out.push_back(words[i + 1].time);
   }
   return out;
 }
@@ -48,7 +48,7 @@ std::vector<std::pair<std::int64_t, std::int64_t>> slots(std::span<const OutputW
   auto raw = clause_breaks(words, ends);
   if (raw.size() < count - 1) {
     raw.clear();
-    for (std::size_t i = 1; i < words.size(); ++i) raw.push_back(words[i].at);
+    for (std::size_t i = 1; i < words.size(); ++i) raw.push_back(words[i].time);
   }
   std::vector<std::int64_t> candidates;
   for (std::int64_t c : raw)
@@ -76,7 +76,7 @@ std::vector<OutputWord> words_in(std::span<const OutputWord> words, std::int64_t
                                  std::int64_t end) {
   std::vector<OutputWord> out;
   for (const auto& w : words)
-    if (start <= w.at && w.at < end) out.push_back(w);
+    if (start <= w.time && w.time < end) out.push_back(w);
   return out;
 }
 
@@ -113,7 +113,7 @@ std::vector<broll::SlotPlan> slot_plans(
     const auto [start, end] = slots[j];
     const auto inside = words_in(words, start, end);
     const auto first_at =
-        std::ranges::find_if(words, [start](const OutputWord& w) { return w.at >= start; });
+        std::ranges::find_if(words, [start](const OutputWord& w) { return w.time >= start; });
     const std::size_t first_word =
         first_at == words.end() ? 0 : static_cast<std::size_t>(first_at - words.begin());
     std::string text;

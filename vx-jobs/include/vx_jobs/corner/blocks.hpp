@@ -16,17 +16,11 @@
 
 #include "vx_jobs/corner/backgrounds.hpp"
 #include "vx_jobs/corner/broll.hpp"
+#include "vx_jobs/output_word.hpp"
 
 namespace vx_jobs::corner::backgrounds {
 
-// A word of the finished edit; `at` is its position on the output's sample
-// grid.
-struct OutputWord {
-  std::string text;
-  std::int64_t at = 0;
-  std::uint32_t id = 0;
-  friend bool operator==(const OutputWord&, const OutputWord&) = default;
-};
+using vx_jobs::OutputWord;
 
 // Word id → break strength after that word.
 using ClauseEnds = std::map<std::uint32_t, std::uint8_t>;
