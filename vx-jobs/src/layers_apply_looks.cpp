@@ -252,35 +252,36 @@ Result run(Edit& e, const op::ClipStyle& o) {
   return {};
 }
 
+// A mask the edit sets, checked before it is stored; none clears it.
+std::expected<std::optional<vx_render::masks::Mask>, std::string> checked_mask(
+    const std::optional<vx_render::masks::Mask>& given) {
+  if (!given) return std::optional<vx_render::masks::Mask>{};
+  auto m = vx_render::masks::check(*given);
+  if (!m) return std::unexpected(m.error());
+  return std::optional<vx_render::masks::Mask>(*m);
+}
+
 Result run(Edit& e, const op::SetMask& o) {
-  std::optional<vx_render::masks::Mask> mask;
-  if (o.mask) {
-    auto m = vx_render::masks::check(*o.mask);
-    if (!m) return std::unexpected(m.error());
-    mask = *m;
-  }
+  auto mask = checked_mask(o.mask);
+  if (!mask) return std::unexpected(mask.error());
   if (o.items.empty()) return std::unexpected("no item to mask");
   for (auto id : o.items) {
     auto w = editable_item(e.doc, id);
     if (!w) return std::unexpected(w.error());
-    item_at(e.doc, *w).mask = mask;
+    item_at(e.doc, *w).mask = *mask;
   }
   return {};
 }
 
 Result run(Edit& e, const op::SetClipMask& o) {
-  std::optional<vx_render::masks::Mask> mask;
-  if (o.mask) {
-    auto m = vx_render::masks::check(*o.mask);
-    if (!m) return std::unexpected(m.error());
-    mask = *m;
-  }
+  auto mask = checked_mask(o.mask);
+  if (!mask) return std::unexpected(mask.error());
   if (o.clips.empty()) return std::unexpected("no clip to mask");
   for (const auto& [a_in, a_out] : o.clips) {
     if (a_in >= a_out) return std::unexpected("a clip's end is before its start");
     std::erase_if(e.doc.clip_masks,
                   [&](const ClipMask& m) { return overlaps(m.a_in, m.a_out, a_in, a_out); });
-    if (mask) e.doc.clip_masks.push_back(ClipMask{a_in, a_out, *mask});
+    if (*mask) e.doc.clip_masks.push_back(ClipMask{a_in, a_out, **mask});
   }
   sort_by_a_in(e.doc.clip_masks);
   return {};
