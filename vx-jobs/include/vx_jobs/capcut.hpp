@@ -135,6 +135,9 @@ Value video_material(std::string_view id, const std::filesystem::path& path, std
 
 // The six companion materials of a video segment, without ids, with their lists.
 std::vector<std::pair<std::string, Value>> segment_companions();
+// The speed and placeholder companions every video and audio segment gets.
+Value speed_companion();
+Value placeholder_companion();
 // Gives the companions their ids, appends them to their lists in the
 // document's materials and returns the ids in order.
 std::vector<std::string> add_companions(vx_core::json::Object& materials, DraftIds& ids);

@@ -164,15 +164,20 @@ Value video_material(std::string_view id, const std::filesystem::path& path, std
                                    {"angle", 0.0}}}};
 }
 
+Value speed_companion() {
+  return Object{{"type", "speed"}, {"mode", 0}, {"speed", 1.0}, {"curve_speed", nullptr}};
+}
+
+Value placeholder_companion() {
+  return Object{
+      {"type", "placeholder_info"}, {"meta_type", "none"}, {"res_path", ""}, {"res_text", ""},
+      {"error_path", ""},           {"error_text", ""}};
+}
+
 std::vector<std::pair<std::string, Value>> segment_companions() {
   return {
-      {"speeds", Object{{"type", "speed"}, {"mode", 0}, {"speed", 1.0}, {"curve_speed", nullptr}}},
-      {"placeholder_infos", Object{{"type", "placeholder_info"},
-                                   {"meta_type", "none"},
-                                   {"res_path", ""},
-                                   {"res_text", ""},
-                                   {"error_path", ""},
-                                   {"error_text", ""}}},
+      {"speeds", speed_companion()},
+      {"placeholder_infos", placeholder_companion()},
       {"canvases", Object{{"type", "canvas_color"},
                           {"color", ""},
                           {"blur", 0.0},

@@ -110,13 +110,8 @@ Value audio_material(std::string_view id, const std::string& name, const std::st
 
 std::vector<std::pair<std::string, Value>> audio_companions() {
   return {
-      {"speeds", Object{{"type", "speed"}, {"mode", 0}, {"speed", 1.0}, {"curve_speed", nullptr}}},
-      {"placeholder_infos", Object{{"type", "placeholder_info"},
-                                   {"meta_type", "none"},
-                                   {"res_path", ""},
-                                   {"res_text", ""},
-                                   {"error_path", ""},
-                                   {"error_text", ""}}},
+      {"speeds", speed_companion()},
+      {"placeholder_infos", placeholder_companion()},
       {"beats", Object{{"type", "beats"},
                        {"enable_ai_beats", false},
                        {"gear", 404},
