@@ -179,7 +179,7 @@ Local Local::of(std::int64_t ms, std::int64_t offset_s) {
   return Local{yoe + era * 400 + (month <= 2 ? 1 : 0), month, day, offset_s};
 }
 
-std::vector<json::Value> ledger_lines(std::string_view text) {
+std::vector<json::Value> ledger_entries(std::string_view text) {
   std::vector<json::Value> out;
   std::size_t at = 0;
   while (at <= text.size()) {
@@ -199,7 +199,7 @@ std::vector<json::Value> ledger_lines(std::string_view text) {
 std::vector<json::Value> Ledger::lines() const {
   auto text = vx_core::files::read_all(file_);
   if (!text) return {};
-  return ledger_lines(*text);
+  return ledger_entries(*text);
 }
 
 void Ledger::record(const CallLine& call) {

@@ -370,7 +370,10 @@ std::expected<Planned, JobError> plan_fresh(const Analysis& analysis, const Prof
   auto& plan = planned->plan;
   edits::list_disabled(plan, edits);
   edits::add_gaps(plan, edits);
-  order::apply(plan, edits.order, {});
+  const std::array<order::Listener, 2> follow = {
+      [&](const std::vector<std::size_t>& perm) { reorder_records(planned->reports, perm); },
+      [&](const std::vector<std::size_t>& perm) { reorder_spans(planned->planned_keeps, perm); }};
+  order::apply(plan, edits.order, follow);
   if (!profile.retake.tiers)
     for (auto& c : plan.cuts) c.tier.reset();
   plan.provenance.llm_model = decision.llm_model;
@@ -381,6 +384,29 @@ std::expected<Planned, JobError> plan_fresh(const Analysis& analysis, const Prof
   planned->warnings.insert(planned->warnings.end(), decision.warnings.begin(),
                            decision.warnings.end());
   return planned;
+}
+
+namespace {
+
+template <class T>
+void reorder_list(std::vector<T>& list, std::span<const std::size_t> order) {
+  if (order.size() != list.size()) return;
+  std::vector<T> moved;
+  moved.reserve(list.size());
+  for (auto old : order) moved.push_back(list[old]);
+  list = std::move(moved);
+}
+
+}  // namespace
+
+void reorder_records(std::vector<vx_plan::verifier::KeepReport>& list,
+                     std::span<const std::size_t> order) {
+  reorder_list(list, order);
+}
+
+void reorder_spans(std::vector<std::pair<std::int64_t, std::int64_t>>& list,
+                   std::span<const std::size_t> order) {
+  reorder_list(list, order);
 }
 
 }  // namespace vx_jobs::plan

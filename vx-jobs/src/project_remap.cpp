@@ -220,31 +220,50 @@ void Remap::end(Value& v) const {
   if (auto t = remap_int(v)) v = Value(end(*t));
 }
 
+std::vector<std::pair<std::string, Value>> remap_keys(const vx_core::json::Object& object,
+                                                      std::uint32_t threshold,
+                                                      std::uint32_t shift) {
+  const Remap words{.first_word = threshold, .words = shift};
+  std::vector<std::pair<std::string, Value>> out;
+  out.reserve(object.size());
+  for (const auto& [k, v] : object) {
+    const auto n = remap_decimal(k);
+    out.emplace_back(n ? std::to_string(words.word(*n)) : k, v);
+  }
+  return out;
+}
+
+std::vector<std::int64_t> remap_positions(const vx_core::json::Array& array, std::int64_t threshold,
+                                          std::int64_t shift) {
+  const Remap times{.at = threshold, .length = shift};
+  std::vector<std::int64_t> out;
+  for (const auto& v : array) {
+    const auto n = remap_int(v);
+    if (!n) continue;
+    out.push_back(*n);
+    if (*n == threshold)
+      out.push_back(threshold + shift);
+    else
+      out.back() = times.start(*n);
+  }
+  return out;
+}
+
+vx_core::json::Array json_integers(std::span<const std::int64_t> values) {
+  vx_core::json::Array out;
+  out.reserve(values.size());
+  for (auto n : values) out.emplace_back(n);
+  return out;
+}
+
 void remap_edits(Value& edits, const Remap& remap) {
   remap_edit_list(edits, "disabled", remap);
   remap_edit_list(edits, "added", remap);
   if (Value* exact = remap_member(edits, "exact"); exact && exact->is_array()) {
-    std::vector<std::int64_t> values;
-    bool all = true;
-    for (const auto& v : exact->as_array()) {
-      auto t = remap_int(v);
-      if (!t) {
-        all = false;
-        break;
-      }
-      values.push_back(*t);
-      if (*t == remap.at)
-        values.push_back(remap.at + remap.length);
-      else
-        values.back() = remap.start(*t);
-    }
-    if (all) {
-      std::sort(values.begin(), values.end());
-      values.erase(std::unique(values.begin(), values.end()), values.end());
-      vx_core::json::Array out;
-      for (auto t : values) out.emplace_back(t);
-      *exact = Value(std::move(out));
-    }
+    auto values = remap_positions(exact->as_array(), remap.at, remap.length);
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    *exact = Value(json_integers(values));
   }
   remap_each(edits, "gaps", [&](Value& gap) {
     if (Value* at = remap_member(gap, "at")) remap.start(*at);
@@ -272,13 +291,12 @@ void remap_motion(Value& motion, const Remap& remap) {
 }
 
 void remap_caption_fixes(Value& captions, const Remap& remap) {
-  remap_object(
-      captions, "fixes",
-      [&](const std::string& k) {
-        auto n = remap_decimal(k);
-        return n ? std::to_string(remap.word(*n)) : k;
-      },
-      [](Value&) {});
+  if (Value* fixes = remap_member(captions, "fixes"); fixes && fixes->is_object()) {
+    vx_core::json::Object rebuilt;
+    for (auto& [k, v] : remap_keys(fixes->as_object(), remap.first_word, remap.words))
+      rebuilt.insert_or_assign(std::move(k), std::move(v));
+    *fixes = Value(std::move(rebuilt));
+  }
   remap_each(captions, "sections", [&](Value& section) {
     remap_each(section, "words", [&](Value& n) { remap.word(n); });
   });

@@ -144,21 +144,29 @@ std::optional<StaleReport> stale(const analyze::Analysis& job,
   if (retake_reason || planner_reason) report.stages.emplace_back("planning");
   if (motion_reason) report.stages.emplace_back("keyframes");
 
-  std::vector<std::string> reasons;
+  std::optional<std::string> retake_said;
   if (retake_reason) {
     if (retake_reason->starts_with("transcript made by"))
-      reasons.push_back("the transcript merge changed (" +
-                        std::string(transcribe::kBuilderVersion) + ")");
+      retake_said =
+          "the transcript merge changed (" + std::string(transcribe::kBuilderVersion) + ")";
     else if (retake_reason->starts_with("retake decisions made by"))
-      reasons.push_back("the retake rules changed (" + *retake_reason + ")");
+      retake_said = "the retake rules changed (" + *retake_reason + ")";
     else
-      reasons.push_back(*retake_reason);
+      retake_said = retake_reason;
   }
-  if (planner_reason) reasons.push_back(*planner_reason);
-  if (motion_reason) reasons.push_back(*motion_reason);
+  const auto reasons = present_reasons(retake_said, planner_reason, motion_reason);
   for (std::size_t k = 0; k < reasons.size(); ++k) report.reason += (k ? "; " : "") + reasons[k];
   if (reasons.empty()) report.reason = "no title yet";
   return report;
+}
+
+std::vector<std::string> present_reasons(const std::optional<std::string>& retake,
+                                         const std::optional<std::string>& plan,
+                                         const std::optional<std::string>& motion) {
+  std::vector<std::string> out;
+  for (const auto* reason : {&retake, &plan, &motion})
+    if (*reason) out.push_back(**reason);
+  return out;
 }
 
 }  // namespace vx_jobs::reanalyse

@@ -116,6 +116,33 @@ TEST(PlanStage, APinnedPlanStaysUntilItsFileGoes) {
   EXPECT_EQ(plan::planner_stale(a, p.job.profile), std::nullopt);
 }
 
+TEST(PlanStage, TheVerifierReportsFollowTheKeepsTheUserMoved) {
+  Planning p;
+  const auto& a = p.job.analysis;
+  auto plain = plan::plan_job_with(a, p.job.profile, 120, {});
+  ASSERT_TRUE(plain) << plain.error().message();
+  const auto& keeps = plain->plan.keeps;
+  ASSERT_GE(keeps.size(), 2u);
+  const auto inside = [](const auto& k) { return (k.a_in.value + k.a_out.value) / 2; };
+
+  vx_jobs::edits::PlanEdits edits;
+  edits.order = {inside(keeps[1]), inside(keeps[0])};
+  auto moved = plan::plan_job_with(a, p.job.profile, 120, edits);
+  ASSERT_TRUE(moved) << moved.error().message();
+  ASSERT_EQ(moved->plan.keeps.size(), keeps.size());
+  ASSERT_EQ(moved->reports.size(), plain->reports.size());
+  EXPECT_EQ(moved->plan.keeps[0].a_in, keeps[1].a_in);
+  // Each keep still has its own report, wherever the keep went.
+  for (std::size_t i = 0; i < keeps.size(); ++i) {
+    const auto was = std::find_if(keeps.begin(), keeps.end(), [&](const auto& k) {
+      return k.a_in == moved->plan.keeps[i].a_in;
+    });
+    ASSERT_NE(was, keeps.end());
+    EXPECT_EQ(moved->reports[i], plain->reports[static_cast<std::size_t>(was - keeps.begin())])
+        << i;
+  }
+}
+
 TEST(PlanStage, ApprovingASeamStoresItAndASeamPastTheEndIsRefused) {
   Planning p;
   const auto& a = p.job.analysis;

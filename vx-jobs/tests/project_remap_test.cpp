@@ -67,6 +67,26 @@ TEST(ProjectRemap, EditsSplitAtTheInsertion) {
     "other": {"a_in": 900}})"));
 }
 
+TEST(ProjectRemap, WordKeysAndPositionLists) {
+  auto object = json_of(R"({"12": 1, "9": 2, "+10": 3, "x5": 4, "4294967296": 5})");
+  std::vector<std::pair<std::string, Value>> keys;
+  for (auto& [k, v] : project::remap_keys(object.as_object(), 10, 3)) keys.emplace_back(k, v);
+  const std::vector<std::pair<std::string, Value>> want = {{"13", Value(std::uint64_t{3})},
+                                                           {"15", Value(std::uint64_t{1})},
+                                                           {"4294967296", Value(std::uint64_t{5})},
+                                                           {"9", Value(std::uint64_t{2})},
+                                                           {"x5", Value(std::uint64_t{4})}};
+  EXPECT_EQ(keys, want);
+
+  // What is not an integer no longer stops the whole list from moving.
+  auto positions = json_of(R"([9, 10, 11, 2.5, "7", -4])");
+  EXPECT_EQ(project::remap_positions(positions.as_array(), 10, 3),
+            (std::vector<std::int64_t>{9, 10, 13, 14, -4}));
+  Value edits = json_of(R"({"exact": [300, "x", 200]})");
+  project::remap_edits(edits, kRemap);
+  EXPECT_EQ(edits, json_of(R"({"exact": [200, 250, 350]})"));
+}
+
 TEST(ProjectRemap, SoundsMotionCaptionsAndSlides) {
   const project::Remap r{1000, 500, 10, 3};
   Value sounds = json_of(R"({"changed": {"pop:12": {"word": 12}, "pop:3": {"word": 3}},

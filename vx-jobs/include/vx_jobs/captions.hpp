@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "vx_core/schema/transcript.hpp"
 #include "vx_jobs/caption_presets.hpp"
 #include "vx_jobs/numbers.hpp"
 
@@ -198,5 +200,13 @@ std::vector<numbers::Tok> number_tokens(std::span<const std::size_t> positions,
 
 // Characters of a text, counted as Unicode scalar values.
 std::size_t char_count(std::string_view text);
+
+// Word number → the strength of the break the word ends: 2 after a sentence,
+// 1 after a clause. Read from the word's text and punctuation, looking past
+// closing quotes and brackets, so that "end.)" still ends a sentence.
+using ClauseEnds = std::map<std::uint32_t, std::uint8_t>;
+std::vector<std::pair<std::uint32_t, std::uint8_t>> clause_end_pairs(
+    std::span<const vx_core::schema::transcript::Word> words);
+ClauseEnds clause_ends(std::span<const vx_core::schema::transcript::Word> words);
 
 }  // namespace vx_jobs::captions

@@ -91,7 +91,7 @@ struct CostSummary {
 
 // The lines of "costs.jsonl" that count: every piece that parses, without
 // development calls and tuning runs, in file order.
-std::vector<vx_core::json::Value> ledger_lines(std::string_view text);
+std::vector<vx_core::json::Value> ledger_entries(std::string_view text);
 
 struct Allowance;
 

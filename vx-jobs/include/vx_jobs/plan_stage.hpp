@@ -83,6 +83,14 @@ struct PlanRequest {
 std::expected<Planned, JobError> plan_with_edits(const Analysis& analysis, const Profile& profile,
                                                  std::uint32_t pacing_ms, PlanRequest request);
 
+// Lists kept one entry per keep, carried along when the user's order moves
+// the keeps: entry i becomes the entry at order[i]. A list of another length
+// stays as it is (the keeps before verification can be more or fewer).
+void reorder_records(std::vector<vx_plan::verifier::KeepReport>& list,
+                     std::span<const std::size_t> order);
+void reorder_spans(std::vector<std::pair<std::int64_t, std::int64_t>>& list,
+                   std::span<const std::size_t> order);
+
 // The video's frame grid: sorted frame timestamps, the end timestamp, the
 // time base and the frame rate; none for a file without video.
 struct FrameGrid {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,6 +43,19 @@ struct Remap {
   void start(vx_core::json::Value& v) const;
   void end(vx_core::json::Value& v) const;
 };
+
+// The steps the rules share. Word-number keys of an object ("12", "+12")
+// below the threshold stay, the others move by the shift; other keys and
+// every value stay. In key order.
+std::vector<std::pair<std::string, vx_core::json::Value>> remap_keys(
+    const vx_core::json::Object& object, std::uint32_t threshold, std::uint32_t shift);
+// The integers of a list of positions moved like a cut's start, except that
+// one exactly at the threshold stays and gains its moved twin, so an edge
+// pinned at the insertion point holds on both sides of the inserted piece.
+// What is not an integer is dropped.
+std::vector<std::int64_t> remap_positions(const vx_core::json::Array& array, std::int64_t threshold,
+                                          std::int64_t shift);
+vx_core::json::Array json_integers(std::span<const std::int64_t> values);
 
 // The rules of the single files, each on the value of one state.
 void remap_edits(vx_core::json::Value& edits, const Remap& remap);

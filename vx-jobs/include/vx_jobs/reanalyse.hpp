@@ -44,6 +44,11 @@ struct StageQuestions {
 // The keyframe rules moved on since the job's motion edits were made.
 std::optional<std::string> motion_stale(const analyze::Analysis& job);
 
+// The reasons given, in the order retake, plan, motion.
+std::vector<std::string> present_reasons(const std::optional<std::string>& retake,
+                                         const std::optional<std::string>& plan,
+                                         const std::optional<std::string>& motion);
+
 // None when nothing is stale and the job has a title.
 std::optional<StaleReport> stale(const analyze::Analysis& job,
                                  const vx_core::profile::RetakeParams& params,

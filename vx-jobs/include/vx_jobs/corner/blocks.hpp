@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "vx_jobs/captions.hpp"
 #include "vx_jobs/corner/backgrounds.hpp"
 #include "vx_jobs/corner/broll.hpp"
 #include "vx_jobs/output_word.hpp"
@@ -22,8 +23,7 @@ namespace vx_jobs::corner::backgrounds {
 
 using vx_jobs::OutputWord;
 
-// Word id → break strength after that word.
-using ClauseEnds = std::map<std::uint32_t, std::uint8_t>;
+using captions::ClauseEnds;
 
 // A copy of the background when its file is an existing regular file.
 std::optional<Background> copy_if_present(const Background& saved);
