@@ -109,6 +109,7 @@ extern const Row corner_broll_plan;
 extern const Row corner_broll_edits;
 extern const Row corner_cut;
 extern const Row portrait_setting;
+extern const Row style_choice;
 extern const Row portrait_made;
 extern const Row real_corpus;
 extern const Row motion_edits;

@@ -20,6 +20,7 @@
 #include "vx_jobs/corner/cutout_json.hpp"
 #include "vx_jobs/corrections_json.hpp"
 #include "vx_jobs/edits_json.hpp"
+#include "vx_jobs/explainer_style_json.hpp"
 #include "vx_jobs/layers_json.hpp"
 #include "vx_jobs/loaders.hpp"
 #include "vx_jobs/logos_json.hpp"
@@ -245,6 +246,12 @@ const Row portrait_setting{"Setting",
                            Policy::set_aside,
                            false,
                            kind<portrait::Setting>};
+const Row style_choice{"StyleChoice",
+                       "style.json in the job's user stage \"review\"",
+                       "explainer::load_style",
+                       Policy::empty,
+                       false,
+                       kind<explainer::StyleChoice>};
 // Masks whose description does not read are made again.
 const Row portrait_made{"Made",
                         "{key}.json in the work folder's \"portrait\"",
@@ -350,6 +357,7 @@ std::span<const Row* const> table() {
       &rows::corner_broll_edits,
       &rows::corner_cut,
       &rows::portrait_setting,
+      &rows::style_choice,
       &rows::portrait_made,
       &rows::real_corpus,
       &rows::motion_edits,
