@@ -148,6 +148,39 @@ TEST_F(CornerBlocksFiles, GoneBackgroundsAreLeftOut) {
   EXPECT_EQ(kept[1], saved.items[3]);
 }
 
+TEST_F(CornerBlocksFiles, LibraryItemsKeepTheirPlaceInTheFolderAsTheirNumber) {
+  namespace lib = vx_jobs::broll_library;
+  const auto library = dir_ / "broll-library";
+  support::write(library / "items" / "a.mp4", "x");
+  support::write(library / "working" / "a.mov", "x");
+  support::write(library / "items" / "c.png", "x");
+  const lib::Item items[] = {
+      {.id = "a1",
+       .name = "Beach",
+       .file = "a.mp4",
+       .working = "a.mov",
+       .width = 1920,
+       .height = 1080,
+       .duration = 4.5},
+      {.id = "b2", .name = "Gone", .file = "b.mp4"},
+      {.id = "e3", .name = "Escape", .file = "../../a.png"},
+      {.id = "c4", .name = "Sun", .file = "c.png", .photo = true, .duration = 9},
+  };
+  std::vector<const lib::Item*> folder;
+  for (const auto& item : items) folder.push_back(&item);
+  const auto got = vx_jobs::corner::backgrounds::library_backgrounds(folder, library, 1);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].id, 1u);
+  EXPECT_EQ(got[0].path, library / "items" / "a.mp4");
+  EXPECT_EQ(got[0].file, library / "working" / "a.mov");
+  EXPECT_EQ(got[0].library, "a1");
+  EXPECT_EQ(got[0].name, "Beach");
+  EXPECT_EQ(got[0].duration, 4.5);
+  EXPECT_EQ(got[1].id, 4u);
+  EXPECT_TRUE(got[1].photo);
+  EXPECT_EQ(got[1].duration, 0.0);
+}
+
 TEST(CornerBlocks, ShownPicks) {
   using namespace vx_jobs::corner::broll;
   auto pick = [](std::string id, bool fits, double in_s) {

@@ -18,6 +18,36 @@ std::vector<Background> existing_saved(const Saved& saved) {
   return out;
 }
 
+std::optional<Background> library_background(const broll_library::Item& item,
+                                             const std::filesystem::path& library,
+                                             std::uint64_t number) {
+  auto stored = item.stored(library);
+  auto plays = item.plays(library);
+  if (!stored || !plays) return std::nullopt;
+  return Background{.id = number,
+                    .path = *std::move(stored),
+                    .file = *std::move(plays),
+                    .fingerprint = item.id,
+                    .photo = item.photo,
+                    .width = item.width,
+                    .height = item.height,
+                    .duration = item.photo ? 0.0 : item.duration,
+                    .library = item.id,
+                    .name = item.name};
+}
+
+std::vector<Background> library_backgrounds(std::span<const broll_library::Item* const> items,
+                                            const std::filesystem::path& library,
+                                            std::uint64_t first) {
+  std::vector<Background> out;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    auto b = library_background(*items[k], library, first + k);
+    if (!b) continue;
+    if (auto kept = copy_if_present(*b)) out.push_back(*std::move(kept));
+  }
+  return out;
+}
+
 std::vector<std::int64_t> clause_breaks(std::span<const OutputWord> words, const ClauseEnds& ends) {
   std::vector<std::int64_t> out;
   for (std::size_t i = 0; i + 1 < words.size(); ++i) {

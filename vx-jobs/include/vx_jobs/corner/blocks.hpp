@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "vx_jobs/broll_library.hpp"
 #include "vx_jobs/captions.hpp"
 #include "vx_jobs/corner/backgrounds.hpp"
 #include "vx_jobs/corner/broll.hpp"
@@ -29,6 +30,20 @@ using captions::ClauseEnds;
 std::optional<Background> copy_if_present(const Background& saved);
 // The saved backgrounds whose files are still there, in saved order.
 std::vector<Background> existing_saved(const Saved& saved);
+
+// A library item as a background numbered `number`: added from its stored
+// file, showing the file that plays (its working copy when it has one), its
+// content id standing as the fingerprint. None when a stored name would
+// leave the library folder.
+std::optional<Background> library_background(const broll_library::Item& item,
+                                             const std::filesystem::path& library,
+                                             std::uint64_t number);
+// The items of one library folder numbered from `first` in folder order,
+// those whose file is gone left out; a left-out item keeps its number, so
+// the numbers still say where in the folder a background came from.
+std::vector<Background> library_backgrounds(std::span<const broll_library::Item* const> items,
+                                            const std::filesystem::path& library,
+                                            std::uint64_t first);
 
 // The start of each word that follows a clause end of strength 2 or more.
 std::vector<std::int64_t> clause_breaks(std::span<const OutputWord> words, const ClauseEnds& ends);
