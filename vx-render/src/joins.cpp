@@ -162,9 +162,13 @@ std::expected<std::optional<Drawing>, RenderError> drawing(
   const auto tb = v.time_base.get();
   const double seconds = double(tb.num()) / double(tb.den());
 
+  // A source frame picked for one pad, shown at the output time of the
+  // frame it is drawn into: the two pictures of a frame then meet at one
+  // time, so a filter that pairs them by time draws the frame once.
   struct Input {
     std::string pad;
     std::int64_t time;
+    std::int64_t shown;
   };
   struct Output {
     std::int64_t time;
@@ -183,13 +187,13 @@ std::expected<std::optional<Drawing>, RenderError> drawing(
         const std::string label = fmt::format("t{}s{}f{}", n, side, f);
         Step step = steps[f];
         step.color = t.color;
-        if (two_picture(t.kind)) {
-          inputs.push_back({label + "L", side == 0 ? list[f] : e.a.back()});
-          inputs.push_back({label + "R", side == 0 ? e.b.front() : list[f]});
-        } else {
-          inputs.push_back({label, list[f]});
-        }
         const std::int64_t o = out(list[f]);
+        if (two_picture(t.kind)) {
+          inputs.push_back({label + "L", side == 0 ? list[f] : e.a.back(), o});
+          inputs.push_back({label + "R", side == 0 ? e.b.front() : list[f], o});
+        } else {
+          inputs.push_back({label, list[f], o});
+        }
         outputs.push_back(
             {o, transitions::chain(t.kind, step, w, h, label) +
                     fmt::format(";[{}_o]setsar=1,setpts={}[o{}]", label, o, outputs.size())});
@@ -234,7 +238,8 @@ std::expected<std::optional<Drawing>, RenderError> drawing(
       d.matrix, d.range, inputs.size());
   for (std::size_t i = 0; i < inputs.size(); ++i) g += fmt::format("[u{}]", i);
   for (std::size_t i = 0; i < inputs.size(); ++i)
-    g += fmt::format(";[u{}]select='eq(pts,{})'[{}]", i, inputs[i].time, inputs[i].pad);
+    g += fmt::format(";[u{}]select='eq(pts,{})',setpts={}[{}]", i, inputs[i].time, inputs[i].shown,
+                     inputs[i].pad);
   for (const auto& o : outputs) g += ";" + o.text;
   g += ";";
   for (std::size_t i = 0; i < outputs.size(); ++i) g += fmt::format("[o{}]", i);
