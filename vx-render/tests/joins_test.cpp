@@ -10,6 +10,7 @@
 #include "media_fixture.hpp"
 #include "vx_media/index.hpp"
 #include "vx_media/probe.hpp"
+#include "vx_render/driver.hpp"
 #include "vx_render/joins.hpp"
 #include "vx_render/kept_frames.hpp"
 #include "vx_render/splice.hpp"
@@ -249,7 +250,8 @@ TEST(TransitionDrawing, DissolveInRangeRenders) {
   const auto times = vx_render::video::output_frame_times(c.plan, *c.media.video, c.pts);
   ASSERT_EQ(times.size(), 150u);
   for (auto [start, end] : {std::pair<int, int>{120, 150}, {0, 128}}) {
-    const fs::path work = c.dir / fmt::format("range{}", start);
+    // A work folder whose name a filter graph must escape.
+    const fs::path work = c.dir / fmt::format("range{} it's [a]:b,c;d", start);
     const fs::path out = c.dir / fmt::format("r{}.mp4", start);
     auto done = splice::render_range(in, times, start, end, 15360, out, work);
     ASSERT_TRUE(done) << done.error().message();
@@ -263,6 +265,33 @@ TEST(TransitionDrawing, DissolveInRangeRenders) {
       EXPECT_NEAR((got[9] + got[10]) / 2.0, (16 + 235) / 2.0, 3);
     }
   }
+}
+
+// The preview render draws the transitions itself when no hook is given and
+// lays them over its own frames at the join.
+TEST(TransitionDrawing, DissolveInThePreviewRender) {
+  Clip c;
+  make_clip(c);
+  vx_render::video::RenderRequest r;
+  r.media = c.media;
+  r.frame_pts = c.pts;
+  r.plan = c.plan;
+  r.transitions = {{0, Kind::Dissolve, 4, 4}};
+  r.audio_samples = 240000;
+  r.audio = mt::make_media(c.dir / "edit.wav", {"-f", "lavfi", "-i", "sine=f=330:r=48000", "-af",
+                                                "atrim=end_sample=240000", "-c:a", "pcm_s16le"});
+  r.audio_codec = "pcm_s16le";
+  r.work_dir = c.dir / "work";
+  r.sidecar = &c.tools;
+  r.frame = {std::nullopt, 1080, 1920};
+  r.output = c.dir / "preview.mp4";
+  r.choice = vx_render::video::pack_choice({0, false, vx_render::video::RenderKind::Preview});
+  auto done = vx_render::video::render(r);
+  ASSERT_TRUE(done) << done.error().message();
+  EXPECT_EQ(done->frames, 150u);
+  const auto got = frame_lumas(r.output);
+  ASSERT_EQ(got.size(), 150u);
+  for (int o = 120; o < 140; ++o) EXPECT_NEAR(got[o], dissolved_luma(o), 3) << "output frame " << o;
 }
 
 // A drawing run that fails leaves no frames file and says why.
