@@ -104,7 +104,8 @@ TEST(LayerTransition, DrawsWithAlphaFromBothClips) {
   EXPECT_EQ(rgba_frames(dir, out).size(), 3u);
 }
 
-// A flash whitens the picture but keeps exactly its transparency.
+// A flash whitens the picture but keeps exactly its transparency; a painted
+// colour is opaque within the clips' union.
 TEST(LayerTransition, FlashKeepsThePicturesAlpha) {
   mt::TempDir dir;
   const auto tools = mt::system_tools();
@@ -119,6 +120,21 @@ TEST(LayerTransition, FlashKeepsThePicturesAlpha) {
   EXPECT_EQ(pixel(frames[0], 4, 4)[0], 255);
   EXPECT_EQ(pixel(frames[0], 4, 4)[3], 255);
   EXPECT_EQ(pixel(frames[0], 60, 4)[3], 0);
+
+  // A circle paints its colour over the whole frame, opaque only where
+  // either clip shows.
+  const fs::path circle = dir / "circle.mov";
+  auto painted =
+      tr::layer_picture(tools, a, b, {0, Kind::Circle, 1, 1}, 64, 36, 30, 1, circle, dir / "work");
+  ASSERT_TRUE(painted) << painted.error().message();
+  const auto drawn = rgba_frames(dir, circle);
+  ASSERT_EQ(drawn.size(), 3u);
+  const auto left = pixel(drawn[0], 4, 4);
+  EXPECT_NEAR(left[0], 30, 3);
+  EXPECT_NEAR(left[1], 63, 3);
+  EXPECT_NEAR(left[2], 140, 3);
+  EXPECT_EQ(left[3], 255);
+  EXPECT_EQ(pixel(drawn[0], 60, 4)[3], 0);
 }
 
 TEST(LayerTransition, AShortClipNamesTheMissingPicture) {
