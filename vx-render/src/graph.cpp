@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "vx_render/joins.hpp"
 #include "vx_render/kept_frames.hpp"
 #include "vx_render/support.hpp"
 #include "vx_render/verify.hpp"
@@ -203,9 +204,13 @@ std::expected<Graph, RenderError> assemble_graph(const RenderRequest& r, RenderK
   if (!r.transitions.empty()) {
     if (r.originals) {
       notes.emplace_back("Transitions aren't drawn in a joined project's export yet.");
-    } else if (r.draw_transitions) {
+    } else if (r.draw_transitions || r.sidecar) {
       if (auto d = graph_work_dir(r.work_dir); !d) return std::unexpected(d.error());
-      auto drawn = r.draw_transitions(g.text, r.work_dir);
+      const DrawTransitions draw =
+          r.draw_transitions ? r.draw_transitions
+                             : transitions::render_drawer(*r.sidecar, r.media, r.plan, r.frame_pts,
+                                                          r.transitions, r.cancel);
+      auto drawn = draw(chain, tail, r.work_dir);
       if (!drawn) return std::unexpected(drawn.error());
       if (*drawn) {
         chain = with_transitions(chain, (*drawn)->file, (*drawn)->overlay);

@@ -107,6 +107,13 @@ std::vector<std::uint8_t> alpha(const Mask& m, std::uint32_t W, std::uint32_t H)
   return out;
 }
 
+std::vector<std::uint8_t> rgba_matte(const std::vector<std::uint8_t>& alpha) {
+  std::vector<std::uint8_t> out;
+  out.reserve(alpha.size() * 4);
+  for (auto x : alpha) out.insert(out.end(), {0, 0, 0, static_cast<std::uint8_t>(255 - x)});
+  return out;
+}
+
 std::pair<std::uint32_t, std::uint32_t> matte_size(double width, double height) {
   const double scale = std::min(2160.0 / std::max({width, height, 1.0}), 1.0);
   const auto side = [&](double v) {
@@ -133,13 +140,8 @@ std::expected<fs::path, RenderError> matte(const vx_media::sidecar::Sidecar& too
     return std::unexpected(RenderError(RenderError::Io{"creating the masks folder", ec, folder}));
 
   auto pixels = alpha(mask, width, height);
-  std::string bytes;
-  if (cover) {
-    bytes.reserve(pixels.size() * 4);
-    for (auto x : pixels) bytes += {'\0', '\0', '\0', static_cast<char>(255 - x)};
-  } else {
-    bytes.assign(pixels.begin(), pixels.end());
-  }
+  if (cover) pixels = rgba_matte(pixels);
+  const std::string bytes(pixels.begin(), pixels.end());
   const fs::path part =
       folder / fmt::format("{}.{}-{}.part.png", hash, ::getpid(), matte_counter.fetch_add(1));
   // Through the runner: its checks, a time limit and the job's cancel.

@@ -133,10 +133,13 @@ std::expected<RangeRun, RenderError> range_run(const RangeInputs& in,
     if (p > 0) run.seek = p;
   }
   if (!run.touching.empty()) {
-    if (!in.draw)
+    if (!in.draw && !in.runner)
       return std::unexpected(
           RenderError(RenderError::Message{"transitions at joins can't be drawn by this render"}));
-    auto rewritten = in.draw(run.touching, chain, colour->scale_options, work, run.seek);
+    const TransitionDrawer draw =
+        in.draw ? in.draw
+                : transitions::range_drawer(*in.runner, in.media, in.plan, in.frames, in.cancel);
+    auto rewritten = draw(run.touching, chain, colour->scale_options, work, run.seek);
     if (!rewritten) return std::unexpected(rewritten.error());
     chain = *rewritten;
   }
@@ -185,6 +188,7 @@ std::expected<void, RenderError> render_range(const RangeInputs& in,
   for (const auto& s : in.plan.stills) options.filter_files.emplace_back(s.image);
   for (const auto& m : in.plan.pictures) options.filter_files.emplace_back(m.video);
   options.filter_files.push_back(in.media.path);
+  if (!run->touching.empty()) options.filter_files.push_back(work / "transitions.nut");
   auto done = in.runner->run(vx_media::sidecar::Tool::Ffmpeg, run->args, std::move(options));
   if (!done) return std::unexpected(RenderError(done.error()));
   return {};

@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kPqC1 = 0.8359375, kPqC2 = 18.8515625, kPqC3 = 18.6875;
-constexpr double kPqM1 = 0.1593017578125, kPqM2 = 78.84375;
 
 std::string tone_curve(bool pq) {
   return pq ? "pq" : "hlg";
@@ -121,29 +120,38 @@ Rgb map_pixel(bool pq, Rgb in) {
   return s;
 }
 
+Rgb hlg_encode3(const std::vector<double>& values, std::array<std::size_t, 3> at, double gain,
+                const HlgConstants& k) {
+  Rgb out{};
+  for (int i = 0; i < 3; ++i) {
+    const double e = std::max(values[at[i]] * gain, 0.0);
+    out[i] = e > 1.0 / 12.0 ? k.a * std::log(12 * e - k.b) + k.c : std::sqrt(3 * e);
+  }
+  return out;
+}
+
+Rgb pq_encode3(const std::vector<double>& values, std::array<std::size_t, 3> at,
+               const PqConstants& k) {
+  Rgb out{};
+  for (int i = 0; i < 3; ++i) {
+    const double y = std::pow(std::max(values[at[i]] / 10000.0, 0.0), k.m1);
+    out[i] = std::pow((k.c1 + k.c2 * y) / (1 + k.c3 * y), k.m2);
+  }
+  return out;
+}
+
 Rgb from_sdr(bool pq, Rgb in) {
   Rgb l{};
   for (int i = 0; i < 3; ++i) l[i] = std::pow(in[i], 2.4) * 203.0;
-  Rgb w{0.6274 * l[0] + 0.3293 * l[1] + 0.0433 * l[2],
-        0.0691 * l[0] + 0.9195 * l[1] + 0.0114 * l[2],
-        0.0164 * l[0] + 0.088 * l[1] + 0.8956 * l[2]};
-  Rgb out{};
-  if (pq) {
-    for (int i = 0; i < 3; ++i) {
-      const double y = std::pow(std::max(w[i] / 10000.0, 0.0), kPqM1);
-      out[i] = std::pow((kPqC1 + kPqC2 * y) / (1 + kPqC3 * y), kPqM2);
-    }
-    return out;
-  }
+  std::vector<double> w{0.6274 * l[0] + 0.3293 * l[1] + 0.0433 * l[2],
+                        0.0691 * l[0] + 0.9195 * l[1] + 0.0114 * l[2],
+                        0.0164 * l[0] + 0.088 * l[1] + 0.8956 * l[2]};
+  if (pq) return pq_encode3(w, {0, 1, 2}, PqConstants{});
   for (auto& c : w) c /= 1000.0;
+  // The HLG system gamma of 1.2 undone through the luminance.
   const double ys = 0.2627 * w[0] + 0.678 * w[1] + 0.0593 * w[2];
-  const double k = ys > 0 ? std::pow(ys, -0.16666666666666663) : 0.0;
-  for (int i = 0; i < 3; ++i) {
-    const double e = std::max(w[i] * k, 0.0);
-    out[i] = e > 0.08333333333333333 ? 0.17883277 * std::log(12 * e - 0.28466892) + 0.55991073
-                                     : std::sqrt(3 * e);
-  }
-  return out;
+  const double gain = ys > 0 ? std::pow(ys, 1 / 1.2 - 1) : 0.0;
+  return hlg_encode3(w, {0, 1, 2}, gain, HlgConstants{});
 }
 
 std::expected<void, std::error_code> write_cube(const fs::path& target, bool pq) {

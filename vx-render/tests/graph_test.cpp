@@ -83,9 +83,10 @@ TEST(Graph, TransitionsWhereTheyAreDrawn) {
   r.work_dir = std::filesystem::temp_directory_path();
   r.transitions = {{1, vx_render::transitions::Kind::Dissolve, 5, 5}};
   std::string seen;
-  r.draw_transitions = [&](const std::string& source, const std::filesystem::path& dir)
+  r.draw_transitions = [&](const std::string& colour, const std::string&,
+                           const std::filesystem::path& dir)
       -> std::expected<std::optional<video::DrawnTransitions>, vx_render::RenderError> {
-    seen = source;
+    seen = colour;
     return video::DrawnTransitions{
         dir / "tr.mov", [](const std::string& file, const std::string& in, const std::string& out) {
           return "movie='" + file + "'[trm];" + in + "[trm]overlay" + out;
@@ -93,7 +94,7 @@ TEST(Graph, TransitionsWhereTheyAreDrawn) {
   };
   auto social = video::assemble_graph(r, video::RenderKind::Social, 2, notes);
   ASSERT_TRUE(social) << social.error().message();
-  EXPECT_EQ(seen, kKept + "[cat]");
+  EXPECT_TRUE(seen.starts_with("[cat]")) << seen;
   EXPECT_NE(social->text.find("[trm];"), std::string::npos);
   EXPECT_NE(social->text.find("[trm]overlay[tr_out];[tr_out]"), std::string::npos) << social->text;
   EXPECT_TRUE(notes.empty());

@@ -42,6 +42,12 @@ TEST(MaskAlpha, CircleAndLinearEdges) {
   EXPECT_EQ(st[12 * 100 + 30], 0);
 }
 
+TEST(MaskAlpha, CoverIsBlackWithTheInverseAlpha) {
+  EXPECT_EQ(vx_render::masks::rgba_matte({0, 255, 100}),
+            (std::vector<std::uint8_t>{0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 155}));
+  EXPECT_TRUE(vx_render::masks::rgba_matte({}).empty());
+}
+
 TEST(MaskAlpha, MatteSizes) {
   const struct {
     double w, h;

@@ -39,6 +39,24 @@ TEST(ToneCurves, ReferencePoints) {
   EXPECT_EQ(tm::from_sdr(false, {0, 0, 0})[0], 0.0);
 }
 
+TEST(ToneCurves, HdrSignalEncoders) {
+  const tm::HlgConstants hlg;
+  const tm::PqConstants pq;
+  const auto h = tm::hlg_encode3({0.0, 1.0 / 12, 1.0, -0.5}, {0, 1, 2}, 1.0, hlg);
+  EXPECT_EQ(h[0], 0.0);
+  EXPECT_NEAR(h[1], 0.5, 1e-12);
+  EXPECT_NEAR(h[2], 1.0, 1e-3);
+  EXPECT_EQ(tm::hlg_encode3({0.0, 1.0 / 12, 1.0, -0.5}, {3, 3, 1}, 1.0, hlg)[0], 0.0);
+  // The gain scales the light before the curve.
+  EXPECT_NEAR(tm::hlg_encode3({0.5}, {0, 0, 0}, 2.0, hlg)[0], h[2], 1e-12);
+
+  const auto p = tm::pq_encode3({0.0, 10000.0, 203.0, -1.0}, {0, 1, 2}, pq);
+  EXPECT_NEAR(p[0], 7.3e-7, 0.1e-7);
+  EXPECT_NEAR(p[1], 1.0, 1e-12);
+  EXPECT_NEAR(p[2], 0.58, 0.005);
+  EXPECT_EQ(tm::pq_encode3({0.0, 10000.0, 203.0, -1.0}, {3, 3, 3}, pq)[0], p[0]);
+}
+
 TEST(ToneTables, WrittenPrivatelyAndCheckedBeforeUse) {
   mt::TempDir dir;
   auto folder = tm::lut_folder(dir.path());

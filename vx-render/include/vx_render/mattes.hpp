@@ -17,6 +17,10 @@ namespace vx_render::masks {
 // width × height bytes, rows from the top; 255 inside, 0 outside.
 std::vector<std::uint8_t> alpha(const Mask& mask, std::uint32_t width, std::uint32_t height);
 
+// The cover form of an alpha picture: black, opaque where the mask is not,
+// four bytes (red, green, blue, alpha) a pixel.
+std::vector<std::uint8_t> rgba_matte(const std::vector<std::uint8_t>& alpha);
+
 // The matte's size for a picture: the longer side at most 2160, never
 // enlarged, each side at least 2.
 std::pair<std::uint32_t, std::uint32_t> matte_size(double width, double height);

@@ -64,10 +64,12 @@ struct DrawnTransitions {
   std::filesystem::path file;
   TransitionOverlay overlay;
 };
-// Given the graph's source chain and the work folder; nothing when no
-// transition needed drawing.
+// Given the colour chain from "[cat]", the scale options that tell the
+// source's matrix and the work folder; nothing when no transition needed
+// drawing.
 using DrawTransitions = std::function<std::expected<std::optional<DrawnTransitions>, RenderError>(
-    const std::string& source_chain, const std::filesystem::path& work_dir)>;
+    const std::string& colour_chain, const std::string& matrix_hint,
+    const std::filesystem::path& work_dir)>;
 
 // How the prepared layers are laid over the source as stored (file kinds).
 struct LayerOnto {
@@ -133,7 +135,7 @@ struct RenderRequest {
   std::optional<Explainer> explainer;
   std::optional<std::vector<MainPlace>> main_place;
   std::vector<vx_render::transitions::Transition> transitions;
-  DrawTransitions draw_transitions;  // draws `transitions`
+  DrawTransitions draw_transitions;  // draws `transitions`; unset: drawn at the joins
   PrepareLayers layers;              // set when a layer group has items
 };
 

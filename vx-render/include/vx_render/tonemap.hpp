@@ -27,6 +27,21 @@ Rgb map_pixel(bool pq, Rgb rgb);
 // One BT.709 SDR signal triple in the curve's signal.
 Rgb from_sdr(bool pq, Rgb rgb);
 
+// The signal constants of the two HDR curves.
+struct HlgConstants {
+  double a = 0.17883277, b = 0.28466892, c = 0.55991073;
+};
+struct PqConstants {
+  double m1 = 0.1593017578125, m2 = 78.84375, c1 = 0.8359375, c2 = 18.8515625, c3 = 18.6875;
+};
+// The HLG signal of the linear values at the three indices, scaled by
+// `gain` (the inverse system gamma); negative light counts as none.
+Rgb hlg_encode3(const std::vector<double>& values, std::array<std::size_t, 3> at, double gain,
+                const HlgConstants& k);
+// The PQ signal of the values (cd/m²) at the three indices.
+Rgb pq_encode3(const std::vector<double>& values, std::array<std::size_t, 3> at,
+               const PqConstants& k);
+
 std::expected<void, std::error_code> write_cube(const std::filesystem::path& target, bool pq);
 std::expected<void, std::error_code> write_from_sdr_cube(const std::filesystem::path& target,
                                                          bool pq);
