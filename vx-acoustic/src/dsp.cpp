@@ -1,8 +1,11 @@
 #include "vx_acoustic/dsp.hpp"
 
+#include <sys/mman.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
 
 namespace vx_acoustic::dsp {
@@ -79,6 +82,44 @@ std::vector<float> RmsStream::finish() {
   starts_ = {};
   ends_ = {};
   return out;
+}
+
+namespace {
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+}
+
+FloatStore::FloatStore(std::size_t capacity) {
+  reserve(capacity);
+}
+
+void FloatStore::Free::operator()(float* p) const {
+  std::free(p);
+}
+
+void FloatStore::reserve(std::size_t capacity) {
+  if (capacity <= capacity_) return;
+  const std::size_t bytes = (capacity * sizeof(float) + kHugePage - 1) / kHugePage * kHugePage;
+  auto* p = static_cast<float*>(std::aligned_alloc(kHugePage, bytes));
+  if (p == nullptr) {
+    std::fputs("out of memory for the filtered audio\n", stderr);
+    std::abort();
+  }
+  madvise(p, bytes, MADV_HUGEPAGE);  // a hint: without huge pages it works the same
+  if (size_ > 0) std::memcpy(p, data_.get(), size_ * sizeof(float));
+  data_.reset(p);
+  capacity_ = bytes / sizeof(float);
+}
+
+float* FloatStore::extend(std::size_t n) {
+  if (size_ + n > capacity_) reserve(std::max(size_ + n, capacity_ * 2));
+  float* at = data_.get() + size_;
+  size_ += n;
+  return at;
+}
+
+void FloatStore::release() {
+  data_.reset();
+  size_ = capacity_ = 0;
 }
 
 void highpass_section(std::span<double> x, std::uint32_t rate, double hz, double q) {

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "vx_acoustic/dsp.hpp"
 #include "vx_acoustic/track.hpp"
@@ -46,7 +48,8 @@ EnvelopeStream::EnvelopeStream(std::uint64_t total, std::uint32_t rate,
       band_(dsp::Biquad::bandpass(rate, envelope_band(rate, profile)[0],
                                   envelope_band(rate, profile)[1])),
       rms_(total, envelope_hop(rate, profile), envelope_win(rate, profile)),
-      hf_(total, envelope_hop(rate, profile), envelope_win(rate, profile)) {
+      hf_(total, envelope_hop(rate, profile), envelope_win(rate, profile)),
+      filtered_(static_cast<std::size_t>(total)) {
   const auto& e = profile.envelope;
   out_.rate = rate;
   out_.hop = envelope_hop(rate, profile);
@@ -56,31 +59,64 @@ EnvelopeStream::EnvelopeStream(std::uint64_t total, std::uint32_t rate,
   nfft_ = spectral_fft_size(rate, e.flux_nfft_at_48k);
   spectral_hop_ =
       out_.hop * std::max<std::uint32_t>(1, e.flux_hop_ms / std::max<std::uint32_t>(1, e.hop_ms));
-  filtered_.reserve(static_cast<std::size_t>(total));
 }
 
-void EnvelopeStream::push(std::span<const float> samples) {
-  // Sample by sample through the whole chain: each filter section's output
-  // is the next one's input, so one pass gives what whole-signal passes give.
-  const std::size_t at = filtered_.size();
-  filtered_.resize(at + samples.size());
-  float* kept = filtered_.data() + at;
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const double h = highpass_.step(samples[i]);
+namespace {
+
+// The filter chain over a slice, with every section's state in a local copy
+// so that the compiler keeps it in registers: the sections' recursions then
+// overlap from one sample to the next instead of waiting on memory. Each
+// section still takes its input from the one before, as a whole-signal pass
+// would, so the outputs are those of filtering sample by sample.
+template <std::size_t N>
+void run_chain(dsp::Biquad& highpass, std::span<dsp::Biquad> band, const float* in, std::size_t n,
+               float* kept, double* h_out, double* b_out) {
+  dsp::Biquad hp = highpass;
+  auto sections = [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<dsp::Biquad, N>{band[I]...};
+  }
+  (std::make_index_sequence<N>{});
+  for (std::size_t i = 0; i < n; ++i) {
+    const double h = hp.step(in[i]);
     kept[i] = static_cast<float>(h);
-    rms_.add(h);
+    h_out[i] = h;
     double b = h;
-    for (auto& section : band_) b = section.step(b);
-    hf_.add(b);
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      ((b = std::get<I>(sections).step(b)), ...);
+    }
+    (std::make_index_sequence<N>{});
+    b_out[i] = b;
+  }
+  highpass = hp;
+  std::copy_n(sections.begin(), N, band.begin());
+}
+
+}  // namespace
+
+void EnvelopeStream::push(std::span<const float> samples) {
+  constexpr std::size_t kBlock = 4096;
+  float* kept = filtered_.extend(samples.size());
+  std::array<double, kBlock> h, b;
+  for (std::size_t from = 0; from < samples.size(); from += kBlock) {
+    const std::size_t n = std::min(kBlock, samples.size() - from);
+    const float* in = samples.data() + from;
+    // The band is one fourth-order high-pass (two sections), with a
+    // fourth-order low-pass after it below Nyquist (two more).
+    if (band_.size() == 4)
+      run_chain<4>(highpass_, band_, in, n, kept + from, h.data(), b.data());
+    else
+      run_chain<2>(highpass_, band_, in, n, kept + from, h.data(), b.data());
+    rms_.push(std::span<const double>(h.data(), n));
+    hf_.push(std::span<const double>(b.data(), n));
   }
 }
 
 Envelopes EnvelopeStream::finish() {
   out_.rms = rms_.finish();
   out_.hf = hf_.finish();
-  out_.spectra = spectral::analyze_with_workers(std::span<const float>(filtered_), out_.rate, nfft_,
-                                                spectral_hop_, spectral::available_processors());
-  filtered_ = {};
+  out_.spectra = spectral::analyze_with_workers(filtered_.view(), out_.rate, nfft_, spectral_hop_,
+                                                spectral::available_processors());
+  filtered_.release();
   return std::move(out_);
 }
 

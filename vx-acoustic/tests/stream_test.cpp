@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 
 #include "vx_acoustic/dsp.hpp"
@@ -60,6 +61,20 @@ TEST(Streams, SlicesDoNotChangeEnvelopesOrPeaks) {
   EXPECT_EQ(sliced.spectra.flux, whole.spectra.flux);
   EXPECT_EQ(sliced.spectra.flatness, whole.spectra.flatness);
   EXPECT_EQ(p.finish(), dsp::peaks(x, 48000, 200));
+}
+
+// The levels come from one pass of all the filters at once; whole-signal
+// passes of each filter in turn must give the same numbers.
+TEST(Streams, OnePassLevelsEqualWholeSignalFilters) {
+  const auto x = noise(48000 * 2 + 5);
+  const auto profile = vx_core::profile::Profile::default_profile();
+  const auto env = track::envelopes(x, 48000, profile);
+  std::vector<double> high(x.begin(), x.end());
+  dsp::Biquad::highpass(48000, profile.envelope.hpf_hz, 1.0 / std::numbers::sqrt2).run(high);
+  const auto band =
+      dsp::bandpass(high, 48000, profile.envelope.hf_band_hz[0], profile.envelope.hf_band_hz[1]);
+  EXPECT_EQ(env.rms, dsp::rms_db(high, env.hop, env.win));
+  EXPECT_EQ(env.hf, dsp::rms_db(band, env.hop, env.win));
 }
 
 }  // namespace stream_test

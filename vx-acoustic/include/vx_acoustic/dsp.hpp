@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -74,8 +75,20 @@ class Biquad {
 class RmsStream {
  public:
   RmsStream(std::uint64_t total, std::size_t hop, std::size_t win);
+  // Between two marks the sum runs in a register; the additions are those of
+  // add, in the same order, so the result is the same.
   void push(std::span<const double> samples) {
-    for (double v : samples) add(v);
+    std::size_t i = 0;
+    while (i < samples.size()) {
+      if (at_ == mark_) note_marks();
+      const std::size_t run =
+          static_cast<std::size_t>(std::min<std::uint64_t>(samples.size() - i, mark_ - at_));
+      double sum = sum_;
+      for (std::size_t k = i; k < i + run; ++k) sum += samples[k] * samples[k];
+      sum_ = sum;
+      at_ += run;
+      i += run;
+    }
   }
   void add(double v) {
     if (at_ == mark_) note_marks();
@@ -99,6 +112,27 @@ class RmsStream {
   std::uint64_t at_ = 0, next_start_ = 0, next_end_ = 0, mark_ = 0;
   double sum_ = 0.0;
   std::vector<double> starts_, ends_;
+};
+
+// Floats written once in order and read back whole. Nothing is zeroed
+// before it is written, and a large store asks for huge pages: filling an
+// hour of audio then costs a few hundred page faults, not a few hundred
+// thousand.
+class FloatStore {
+ public:
+  explicit FloatStore(std::size_t capacity = 0);
+  // Room for n more values, which the caller writes.
+  float* extend(std::size_t n);
+  std::span<const float> view() const { return {data_.get(), size_}; }
+  void release();
+
+ private:
+  void reserve(std::size_t capacity);
+  struct Free {
+    void operator()(float* p) const;
+  };
+  std::unique_ptr<float[], Free> data_;
+  std::size_t size_ = 0, capacity_ = 0;
 };
 
 // One second-order high-pass section of quality q, in place, from rest.

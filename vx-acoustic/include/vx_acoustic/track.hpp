@@ -59,7 +59,7 @@ class EnvelopeStream {
   dsp::Biquad highpass_;
   std::vector<dsp::Biquad> band_;
   dsp::RmsStream rms_, hf_;
-  std::vector<float> filtered_;
+  dsp::FloatStore filtered_;
 };
 
 // The FFT size for a rate: the profile's size at 48 kHz scaled with the
