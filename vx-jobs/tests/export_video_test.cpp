@@ -1,10 +1,14 @@
-// The rules of rendered video exports that need no render: why a smart
-// render is refused, the verified outcome's summary and each kind's render
-// choice.
+// Rendered video exports: why a smart render is refused, the verified
+// outcome's summary, each kind's render choice, and real renders that fail
+// for want of sound or because they were cancelled.
 
 #include <gtest/gtest.h>
 
+#include "speech_fixture.hpp"
+#include "support.hpp"
 #include "vx_jobs/export_video.hpp"
+#include "vx_media/index.hpp"
+#include "vx_media/probe.hpp"
 
 namespace export_video_test {
 
@@ -85,5 +89,93 @@ TEST(ExportVideo, EachKindRendersAsItsOwnChoice) {
   EXPECT_EQ(video::unpack_choice(ex::render_choice(ExportKind::SocialHevc, request, false)).kind,
             video::RenderKind::Social);
 }
+
+namespace export_video_files {
+
+namespace fs = std::filesystem;
+namespace ex = vx_jobs::export_;
+using ex::ExportKind;
+
+// Two seconds of a generated picture with a tone, and what the rendered
+// kinds need of it.
+class ExportVideoFiles : public support::TempDir {
+ protected:
+  vx_media::sidecar::Sidecar tools_ = support::media_tools();
+  ex::VideoInputs inputs(std::vector<ExportKind> kinds) {
+    const fs::path source = dir_ / "talk.mp4";
+    vx_acoustic::testing::must_run({"ffmpeg",
+                                    "-nostdin",
+                                    "-v",
+                                    "error",
+                                    "-y",
+                                    "-f",
+                                    "lavfi",
+                                    "-i",
+                                    "testsrc2=size=160x90:rate=25:duration=2",
+                                    "-f",
+                                    "lavfi",
+                                    "-i",
+                                    "sine=f=440:r=48000:d=2",
+                                    "-c:v",
+                                    "libx264",
+                                    "-preset",
+                                    "ultrafast",
+                                    "-pix_fmt",
+                                    "yuv420p",
+                                    "-c:a",
+                                    "aac",
+                                    "-shortest",
+                                    source.string()});
+    auto media = vx_media::probe::probe(tools_, source, nullptr);
+    EXPECT_TRUE(media) << media.error().message();
+    auto index = vx_media::index::build_frame_index(tools_, source, media->video->index,
+                                                    std::chrono::seconds(60), nullptr);
+    EXPECT_TRUE(index) << index.error().message();
+    ex::VideoInputs in;
+    in.audio.runner = &tools_;
+    in.audio.media = *media;
+    in.audio.plan.source_rate = *vx_core::time::SampleRate::make(48000);
+    in.audio.plan.fps = *vx_core::time::FrameRate::from_parts(25, 1);
+    in.audio.plan.keeps = {{{0}, {48000}, index->pts()[0], index->pts()[25]}};
+    in.audio.params = vx_core::profile::Profile::default_profile().audio;
+    in.request.title = "Talk";
+    in.request.kinds = std::move(kinds);
+    in.request.folder = dir_ / "out";
+    in.request.width = 90;
+    in.request.height = 160;
+    in.work = dir_ / "work";
+    in.frames = [pts = index->pts()]() -> std::expected<std::vector<std::int64_t>, std::string> {
+      return pts;
+    };
+    fs::create_directories(in.request.folder);
+    return in;
+  }
+};
+
+TEST_F(ExportVideoFiles, WithoutItsSoundNoKindIsRendered) {
+  auto in = inputs({ExportKind::Prores, ExportKind::Social});
+  in.audio.media.audio.clear();
+  ex::VideoExports videos(std::move(in));
+  for (ExportKind kind : {ExportKind::Prores, ExportKind::Social}) {
+    auto o = videos.make(kind, nullptr);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.message, "Couldn't build the audio: no audio stream");
+    EXPECT_FALSE(o.path);
+  }
+  EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+}
+
+TEST_F(ExportVideoFiles, ACancelledRenderFailsItsKindAndLeavesNoFile) {
+  auto in = inputs({ExportKind::Social, ExportKind::Prores});
+  vx_media::sidecar::CancelToken cancel;
+  in.audio.cancel = &cancel;
+  ex::VideoExports videos(std::move(in));
+  auto stopped = videos.make(ExportKind::Social, [&](double) { cancel.cancel(); });
+  EXPECT_FALSE(stopped.ok);
+  EXPECT_TRUE(stopped.message.starts_with("[rendering]")) << stopped.message;
+  EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+}
+
+}  // namespace export_video_files
 
 }  // namespace export_video_test
