@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "vx_jobs/export.hpp"
+#include "vx_jobs/export_callbacks.hpp"
 #include "vx_media/sidecar.hpp"
 
 namespace vx_jobs::export_ {
@@ -34,6 +35,11 @@ struct ExportRequest {
   std::string preset;
   std::uint32_t width = 1080;
   std::uint32_t height = 1920;
+  // Where the frame is cut from a wider or taller source, in thousandths
+  // (over 1000 counts as 1000); no vertical place centres the cut.
+  std::uint16_t social_crop_permille = 500;
+  std::optional<std::uint16_t> crop_y_permille;
+  bool keep_hdr = false;  // the HEVC social file keeps HDR when it can
   Naming naming() const { return {title, name, name_template, preset}; }
 };
 
@@ -45,8 +51,6 @@ std::optional<std::string> usable_accent(const std::optional<std::string>& accen
 // source gets fresh work files.
 std::filesystem::path work_folder(const std::filesystem::path& job_dir, std::string_view mode,
                                   std::string_view media_blake3);
-
-using ExportProgress = std::function<void(ExportKind, double)>;
 
 // The steps of one export and what the earlier preparation found.
 struct ExportSteps {

@@ -15,6 +15,11 @@
 
 namespace vx_jobs::export_ {
 
+// Whether the caption's start (samples at `sample_rate`, raised to 1) lies
+// in the window [start_s, end_s), a microsecond's rounding early included.
+bool starts_inside(const captions::Caption& caption, std::uint32_t sample_rate, double start_s,
+                   double end_s);
+
 // The captions whose start (samples at `sample_rate`, raised to 1) lies
 // outside the window [start_s, end_s): before its start by more than a
 // microsecond's rounding, or at or after its end.

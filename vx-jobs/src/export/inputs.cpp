@@ -9,14 +9,18 @@ namespace vx_jobs::export_ {
 
 using captions::Caption;
 
+bool starts_inside(const Caption& caption, std::uint32_t sample_rate, double start_s,
+                   double end_s) {
+  const double at = static_cast<double>(caption.start) /
+                    static_cast<double>(std::max<std::uint32_t>(sample_rate, 1));
+  return at >= start_s - 1e-6 && at < end_s;
+}
+
 std::vector<Caption> items_outside_window(const std::vector<Caption>& captions,
                                           std::uint32_t sample_rate, double start_s, double end_s) {
-  const double rate = static_cast<double>(std::max<std::uint32_t>(sample_rate, 1));
   std::vector<Caption> out;
-  for (const Caption& caption : captions) {
-    const double at = static_cast<double>(caption.start) / rate;
-    if (at < start_s - 1e-6 || at >= end_s) out.push_back(caption);
-  }
+  for (const Caption& caption : captions)
+    if (!starts_inside(caption, sample_rate, start_s, end_s)) out.push_back(caption);
   return out;
 }
 

@@ -1,0 +1,59 @@
+#pragma once
+// The caption files of an export and the burned-in caption input of its
+// renders: the ASS text written atomically into the caption folder, the
+// text size for the output frame, the captions shown during explainer
+// slides, the hook's length in milliseconds and in output frames, and which
+// SRT text goes beside the videos.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vx_core/time.hpp"
+#include "vx_jobs/captions.hpp"
+#include "vx_render/captions.hpp"
+
+namespace vx_jobs::export_ {
+
+// Writes the file through a ".part" file, synced, then moved into place.
+std::expected<std::filesystem::path, std::string> write_text_file(const std::filesystem::path& path,
+                                                                  std::string_view bytes);
+
+// The burn-in text size of a classic style on a frame: the share of the
+// frame a seven-letter word fills, over that word's width at size 100.
+double burn_text_size(const captions::CaptionStyle& style, std::uint32_t width,
+                      std::uint32_t height);
+
+// "captions.ass" written into the caption folder (made when missing) with
+// the caption fonts; none when it cannot be written.
+std::optional<vx_render::video::Subtitles> builtin_captions_input(
+    const std::filesystem::path& folder, std::string_view ass, const std::filesystem::path& fonts);
+
+// The captions that start inside [start_s, end_s) (a microsecond's rounding
+// early still counts), by start.
+std::vector<captions::Caption> slide_captions(const std::vector<captions::Caption>& captions,
+                                              std::uint32_t sample_rate, double start_s,
+                                              double end_s);
+
+// The hook's end (a sample position) in milliseconds, 0 when that does not
+// fit; and the output frames the hook's cut-out must cover (two past the
+// hook's last frame; 1 when the count does not fit).
+std::uint64_t hook_end_ms(std::int64_t hook_end, std::uint32_t source_rate);
+std::uint64_t hook_frames(std::int64_t hook_end, vx_core::time::FrameRate fps,
+                          std::uint32_t source_rate);
+
+// The SRT beside the videos: the preset's own, else the phrase captions',
+// else the caption list's; slide captions leave only the caption list's.
+struct SrtTexts {
+  std::optional<std::string> preset;
+  std::optional<std::string> phrases;
+  std::string list;
+  bool slides = false;
+};
+std::string captions_srt(const SrtTexts& texts);
+
+}  // namespace vx_jobs::export_

@@ -1,0 +1,46 @@
+#include <memory>
+
+#include "vx_jobs/export_job.hpp"
+#include "vx_jobs/export_video.hpp"
+#include "vx_jobs/plan_stage.hpp"
+
+namespace vx_jobs::export_ {
+
+std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
+                                      const analyze::Analysis& job,
+                                      const vx_core::schema::plan::EditPlan& plan,
+                                      const ExportRequest& request,
+                                      const vx_core::profile::Profile& profile,
+                                      const std::filesystem::path& cache_root,
+                                      const vx_media::sidecar::CancelToken* cancel,
+                                      const ExportProgress& progress, ExportSteps steps) {
+  // Keyed by the source the plan was made for, so a changed source starts afresh.
+  const auto work = work_folder(job.dir.path(), "export",
+                                plan.media_blake3.empty() ? job.media.blake3 : plan.media_blake3);
+  if (!steps.video) {
+    VideoInputs in;
+    in.audio = AudioInput{&runner, job.media, plan, profile.audio, cancel};
+    in.request = request;
+    in.work = work;
+    in.progress = progress;
+    in.frames = [&job]() -> std::expected<std::vector<std::int64_t>, std::string> {
+      auto grid = plan::video_frames(job);
+      if (!grid) return std::unexpected(grid.error().message());
+      if (!*grid) return std::vector<std::int64_t>{};
+      return std::move((*grid)->pts);
+    };
+    in.frame_index = [&job]() -> std::expected<void, std::string> {
+      if (auto index = plan::frame_index(job); !index)
+        return std::unexpected(index.error().message());
+      return {};
+    };
+    // Made once, when the first video kind comes up, and shared by the rest.
+    auto videos = std::make_shared<VideoExports>(std::move(in));
+    steps.video = [videos](ExportKind kind, const std::function<void(double)>& report) {
+      return videos->make(kind, report);
+    };
+  }
+  return run_export(request, job.media.path, cache_root, work, cancel, progress, steps);
+}
+
+}  // namespace vx_jobs::export_

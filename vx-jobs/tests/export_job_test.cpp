@@ -1,0 +1,123 @@
+// A reviewed job exported for real: the analysed talking video (espeak-ng
+// speech over a generated picture) is planned, then exported as a social MP4,
+// a ProRes file and a smart render that has to stand in ProRes for itself;
+// ffprobe counts every file's frames and measures its picture and sound.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "analysed_job.hpp"
+#include "vx_core/json.hpp"
+#include "vx_jobs/export_job.hpp"
+#include "vx_jobs/plan_stage.hpp"
+#include "vx_jobs/retake_stage.hpp"
+
+namespace export_job_test {
+
+namespace fs = std::filesystem;
+namespace ex = vx_jobs::export_;
+using ex::ExportKind;
+
+struct Stream {
+  std::string type;
+  std::string codec;
+  std::int64_t frames = 0;
+  double seconds = 0;
+};
+
+double number_in(const vx_core::json::Value& stream, std::string_view key) {
+  const auto* v = stream.find(key);
+  return v && v->is_string() ? std::stod(v->as_string()) : -1;
+}
+
+// Every stream of the file, its frames counted by decoding.
+std::vector<Stream> probe(const vx_media::sidecar::Sidecar& tools, const fs::path& file) {
+  auto out = tools.run(
+      vx_media::sidecar::Tool::Ffprobe,
+      {"-v", "error", "-count_frames", "-show_entries",
+       "stream=codec_type,codec_name,nb_read_frames,duration", "-of", "json", file.string()},
+      {});
+  EXPECT_TRUE(out) << out.error().message();
+  std::vector<Stream> streams;
+  if (!out) return streams;
+  auto doc = vx_core::json::parse(out->stdout_bytes);
+  EXPECT_TRUE(doc);
+  for (const auto& s : doc->find("streams")->as_array())
+    streams.push_back({s.find("codec_type")->as_string(), s.find("codec_name")->as_string(),
+                       static_cast<std::int64_t>(number_in(s, "nb_read_frames")),
+                       number_in(s, "duration")});
+  return streams;
+}
+
+TEST(ExportJob, AReviewedJobBecomesSocialAndProResFilesWithPictureAndSoundInStep) {
+  analysed_job::Job job;
+  ASSERT_TRUE(vx_jobs::retake::retake_stage_with(job.analysis, job.profile, job.transcript, {}));
+  auto planned = vx_jobs::plan::plan_job(job.analysis, job.profile, 120);
+  ASSERT_TRUE(planned) << planned.error().message();
+  const auto& plan = planned->plan;
+  ASSERT_GT(plan.keeps.size(), 1u);  // something was cut
+  auto tools = vx_media::sidecar::Sidecar::locate();
+  ASSERT_TRUE(tools);
+
+  ex::ExportRequest request;
+  request.title = "Launch";
+  request.kinds = {ExportKind::Social, ExportKind::Prores, ExportKind::Smart};
+  request.folder = job.dir / "exports";
+  request.width = 180;
+  request.height = 320;
+  std::vector<std::pair<ExportKind, double>> progress;
+  auto outcomes =
+      ex::export_job(*tools, job.analysis, plan, request, job.profile, job.dir / "jobs", nullptr,
+                     [&](ExportKind k, double f) { progress.emplace_back(k, f); });
+
+  ASSERT_EQ(outcomes.size(), 3u);
+  const fs::path social = request.folder / "Launch.mp4";
+  const fs::path prores = request.folder / "Launch.mov";
+  const fs::path stand_in = request.folder / "Launch (2).mov";
+  const std::vector<fs::path> files = {social, prores, stand_in};
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_TRUE(outcomes[k].ok) << outcomes[k].message;
+    EXPECT_EQ(outcomes[k].path, files[k]);
+  }
+  EXPECT_EQ(outcomes[2].kind, ExportKind::Smart);
+  EXPECT_EQ(outcomes[2].fallback_for, ExportKind::Smart);
+  EXPECT_TRUE(outcomes[2].message.starts_with(
+      "Smart render didn't verify (there's no smart renderer on this system). Exported ProRes "
+      "instead: "))
+      << outcomes[2].message;
+  const fs::path work = ex::work_folder(job.analysis.dir.path(), "export", plan.media_blake3);
+  EXPECT_TRUE(fs::is_directory(work));
+  EXPECT_FALSE(fs::exists(work / "final_audio.wav"));
+
+  // The edit's length: every keep and every pause between them.
+  const double seconds =
+      static_cast<double>(plan.output_len()) / static_cast<double>(plan.source_rate.get());
+  const double frame = 1.0 / 25;
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(files[k].string());
+    auto streams = probe(*tools, files[k]);
+    ASSERT_EQ(streams.size(), 2u);
+    const Stream& picture = streams[0].type == "video" ? streams[0] : streams[1];
+    const Stream& sound = streams[0].type == "audio" ? streams[0] : streams[1];
+    EXPECT_EQ(picture.codec, k == 0 ? "h264" : "prores");
+    EXPECT_EQ(sound.codec, k == 0 ? "aac" : "pcm_s24le");  // AAC tells no depth
+    // The frames the outcome names are the frames a player decodes.
+    EXPECT_TRUE(outcomes[k].message.find(" \xC2\xB7 " + std::to_string(picture.frames) +
+                                         " frames, verified.") != std::string::npos)
+        << outcomes[k].message;
+    EXPECT_NEAR(static_cast<double>(picture.frames), seconds * 25, 1.5);
+    EXPECT_NEAR(picture.seconds, seconds, 1.5 * frame);
+    EXPECT_NEAR(sound.seconds, picture.seconds, 1.5 * frame);
+  }
+  // Each kind starts with the sound's step and ends whole.
+  for (ExportKind kind : request.kinds) {
+    EXPECT_NE(std::find(progress.begin(), progress.end(), std::pair{kind, 0.01}), progress.end());
+    auto last = std::find_if(progress.rbegin(), progress.rend(),
+                             [&](const auto& p) { return p.first == kind; });
+    ASSERT_NE(last, progress.rend());
+    EXPECT_DOUBLE_EQ(last->second, 1.0);
+  }
+}
+
+}  // namespace export_job_test
