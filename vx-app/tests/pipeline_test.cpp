@@ -214,6 +214,7 @@ TEST(Pipeline, AJobReachesReviewWithItsRetakeAndPausesCutAndARerunPaysForNothing
                                 std::nullopt,
                                 {},
                                 {},
+                                {},
                                 {}};
   setup.transcribe.whisperx_dir = dir / "no-local-runtime";
   setup.transcribe.models_dir = dir / "no-local-models";
