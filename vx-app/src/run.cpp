@@ -85,8 +85,10 @@ std::expected<RunOutput, JobError> run_job(AppCore& core, const std::string& pat
     }
   }
 
-  auto transcription =
-      stages.transcribe(*analysis, cancel, hook, is_clips_project(core, job_id), job_id);
+  const bool clips = is_clips_project(core, job_id);
+  // A Clips project's long video is heard by the cloud recogniser alone.
+  if (!clips && core.profile().transcribe.whisperx) core.whisperx_ready(true, job_id, cancel);
+  auto transcription = stages.transcribe(*analysis, cancel, hook, clips, job_id);
   if (!transcription) return std::unexpected(transcription.error());
   // A clips project is not edited itself: its clips are made from it.
   if (is_clips_project(core, job_id)) {

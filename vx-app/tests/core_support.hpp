@@ -135,7 +135,7 @@ class StandInStages final : public run::Stages {
     for (const char* stage : {"transcribing", "merging"}) {
       if (auto r = step(a.media_path, stage, hook); !r) return std::unexpected(r.error());
     }
-    return run::Transcription{{"transcript warning"}, nullptr};
+    return run::Transcription{transcript_warnings, nullptr};
   }
 
   std::expected<run::RetakeOutcome, run::JobError> retake(const run::Analysis& a,
@@ -179,6 +179,7 @@ class StandInStages final : public run::Stages {
     return std::nullopt;
   }
 
+  std::vector<std::string> transcript_warnings{"transcript warning"};  // set before the run
   std::atomic<int> warm_ups{0};
   std::atomic<int> faces{0};
   std::mutex calls_mutex;

@@ -177,6 +177,12 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   // and its start style.
   void apply_video_options(std::int64_t id, const std::filesystem::path& job_dir);
 
+  // Waits, when the local recogniser's runtime is still being installed,
+  // until it is ready, has failed or the job is cancelled; the job shows as
+  // waiting meanwhile when `report_waiting`. A ready runtime becomes the
+  // recogniser's.
+  void whisperx_ready(bool report_waiting, std::int64_t id, const CancelToken& token);
+
   // The low-disk message when the cache's volume is too full to start `what`.
   std::optional<std::string> warn_low_disk(std::string_view what);
   // Prepares a job's review extras ahead of time when nothing else is
