@@ -78,11 +78,14 @@ std::expected<RunOutput, JobError> run_job(AppCore& core, const std::string& pat
   auto analysis = stages.analyze(path, cancel, hook, early);
   if (!analysis) return std::unexpected(analysis.error());
   {
-    std::lock_guard lock(early_slot.mutex);
-    if (early_slot.thread) {
-      early_slot.thread->join();
-      early_slot.thread.reset();
+    // The handle is taken out under the lock and waited for outside it: the
+    // early transcription talks to the network, and no lock waits on that.
+    std::optional<std::jthread> early;
+    {
+      std::lock_guard lock(early_slot.mutex);
+      early.swap(early_slot.thread);
     }
+    if (early) early->join();
   }
 
   const bool clips = is_clips_project(core, job_id);
