@@ -251,10 +251,12 @@ class JobStages final : public run::Stages {
 
   void prefetch_transcript(const fs::path& job_dir, std::uint32_t rate, const CancelToken& cancel,
                            std::int64_t) override {
-    if (!setup_.transcribe.deepgram) return;
-    (void)vx_jobs::transcribe::prefetch_deepgram(
-        setup_.tools, vx_jobs::cache::JobDir::at(job_dir), rate, setup_.profile.transcribe,
-        *setup_.transcribe.deepgram, setup_.transcribe.deepgram_params, &cancel);
+    // Through the same door as the transcription it stands in for.
+    const auto ts = transcribe_setup(cancel);
+    if (!ts.deepgram) return;
+    (void)vx_jobs::transcribe::prefetch_deepgram(setup_.tools, vx_jobs::cache::JobDir::at(job_dir),
+                                                 rate, setup_.profile.transcribe, *ts.deepgram,
+                                                 ts.deepgram_params, &cancel);
   }
 
   Value summary(const run::RunOutput& output) override {

@@ -340,13 +340,23 @@ TEST(Pipeline, AJobReachesReviewWithItsRetakeAndPausesCutAndARerunPaysForNothing
   EXPECT_EQ(recogniser.seen(), 1);
   EXPECT_EQ(ai.seen().size(), asked);
 
-  // In local-only mode a transcription that must run again asks nobody and
-  // says why the job could not go on.
+  // With the services closed, a Clips project's long video keeps the
+  // transcript it has: nobody is asked and the project is ready again.
   {
     std::lock_guard lock(door_mutex);
     door.transcription = {vx_app::access::Door::Off, "", "local-only mode"};
     door.ai = door.transcription;
   }
+  ASSERT_TRUE((*core)->db().set_kind(**id, "clips"));
+  const auto clips_before = finished_runs(emitter->events());
+  ASSERT_TRUE((*core)->retry_job(**id, "retake"));
+  ASSERT_TRUE(
+      emitter->wait([&](const auto& events) { return finished_runs(events) > clips_before; },
+                    std::chrono::seconds(120)));
+  EXPECT_EQ(recogniser.seen(), 1);
+
+  // A transcription that must run again asks nobody and says why the job
+  // could not go on.
   ASSERT_TRUE((*core)->retry_job(**id, "transcribing"));
   ASSERT_TRUE(eventually(
       [&] {
