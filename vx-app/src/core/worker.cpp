@@ -184,9 +184,14 @@ void AppCore::check_recogniser_after(const run::RunOutput& out) {
     vx_core::log::emit(Level::Warn, "vx_app",
                        "whisperx: a run failed and the install is damaged; downloading it again");
     installer->repair();
-    (void)installer->run(
-        free_bytes, [&](std::uint64_t s) { installer->nap(s); },
-        [&] { return stop.stop_requested(); });
+    // Its pauses between attempts end with the core, so a quit never waits
+    // out a retry.
+    auto nap = [&](std::uint64_t seconds) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+      while (!stop.stop_requested() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    (void)installer->run(free_bytes, nap, [&] { return stop.stop_requested(); });
   });
 }
 
