@@ -1,6 +1,7 @@
 #include "vx_app/pipeline.hpp"
 
 #include "core/threads.hpp"
+#include "vx_app/estimate.hpp"
 
 #include <fmt/format.h>
 
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "vx_app/settings.hpp"
+#include "vx_core/log.hpp"
 #include "vx_core/timing.hpp"
 #include "vx_jobs/photos.hpp"
 #include "vx_jobs/plan_stage.hpp"
@@ -16,6 +18,7 @@
 #include "vx_jobs/review.hpp"
 #include "vx_jobs/title_stage.hpp"
 #include "vx_retake/voice.hpp"
+#include "vx_transcribe/whisperx.hpp"
 
 namespace vx_app::pipeline {
 namespace {
@@ -52,6 +55,41 @@ Value stale_value(const vx_jobs::reanalyse::StaleReport& report) {
   return Value(vx_core::json::Object{{"reason", Value(report.reason)},
                                      {"steps", Value(std::move(steps))},
                                      {"estimate", Value(std::move(estimate))}});
+}
+
+// What the re-analysis estimate needs of a job: its transcript's size, its
+// length and whether a cloud transcript is already kept.
+estimate::JobFacts job_facts(const vx_jobs::analyze::Analysis& job) {
+  estimate::JobFacts facts;
+  if (auto t = vx_jobs::transcribe::load_transcript_in(job.dir.path())) {
+    facts.words = t->transcript.words.size();
+    for (const auto& w : t->transcript.words) facts.text_bytes += w.text.size();
+  }
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(job.dir.stage("transcribe"), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 8 && name.starts_with("deepgram_")) facts.cloud_transcript = true;
+  }
+  if (job.media.duration_pts) {
+    const auto tb = job.media.duration_time_base.get();
+    if (tb.den() != 0)
+      facts.duration_s = static_cast<double>(*job.media.duration_pts) *
+                         static_cast<double>(tb.num()) / static_cast<double>(tb.den());
+  }
+  return facts;
+}
+
+// Waits between retries in 50 ms steps, ending early once the job is
+// cancelled.
+auto cancellable_pause(const CancelToken& cancel) {
+  return [cancel](auto wait) {
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(wait);
+    while (!cancel.is_cancelled() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+          std::chrono::milliseconds(50), until - std::chrono::steady_clock::now()));
+    }
+  };
 }
 
 class JobStages final : public run::Stages {
@@ -94,18 +132,28 @@ class JobStages final : public run::Stages {
 
   std::expected<run::Transcription, run::JobError> transcribe(const run::Analysis& analysis,
                                                               const CancelToken& cancel,
-                                                              StageHook& hook, bool,
+                                                              StageHook& hook, bool clips_project,
                                                               std::int64_t) override {
+    const auto& a = analysis_of(analysis);
+    // A Clips project's long video keeps a finished transcript: its clips
+    // are cut from those words.
+    if (clips_project) {
+      auto kept = vx_jobs::transcribe::load_transcript_in(a.dir.path());
+      if (kept && kept->version == vx_jobs::transcribe::kBuilderVersion &&
+          !kept->transcript.words.empty()) {
+        hook("transcribing", 1.0f);
+        return transcription_of(std::move(*kept));
+      }
+    }
     auto progress = [&hook](std::string_view stage, double f) {
       hook(stage, static_cast<float>(f));
     };
-    auto t = vx_jobs::transcribe::transcribe_stage(
-        setup_.tools, analysis_of(analysis), setup_.profile, setup_.transcribe, &cancel, progress);
+    auto profile = setup_.profile;
+    if (clips_project) profile.transcribe.whisperx = false;
+    auto t = vx_jobs::transcribe::transcribe_stage(setup_.tools, a, profile,
+                                                   transcribe_setup(cancel), &cancel, progress);
     if (!t) return std::unexpected(job_error(t.error()));
-    run::Transcription out;
-    out.warnings = t->warnings;
-    out.data = std::make_shared<const vx_jobs::transcribe::TranscriptFile>(std::move(*t));
-    return out;
+    return transcription_of(std::move(*t));
   }
 
   std::expected<run::RetakeOutcome, run::JobError> retake(const run::Analysis& analysis,
@@ -116,14 +164,35 @@ class JobStages final : public run::Stages {
     const auto& a = analysis_of(analysis);
     const auto& t = transcript_of(transcription);
     vx_retake::client::AiContext ai;
-    if (setup_.ai) {
-      ai = setup_.ai->context;
-      ai.cancelled = [cancel] { return cancel.is_cancelled(); };
-    }
+    bool with_ai = setup_.ai.has_value();
+    if (setup_.ai) ai = setup_.ai->context;
     vx_jobs::retake::RetakeSetup rs;
-    rs.ai = setup_.ai ? &ai : nullptr;
     rs.relay = setup_.relay.get();
     rs.no_ai_reason = setup_.no_ai_reason;
+    auto profile = setup_.profile;
+    std::shared_ptr<vx_retake::client::JsonTransport> direct;
+    if (setup_.access) {
+      const auto acc = setup_.access();
+      profile.retake = profile.retake.with_settings(acc.trim_opening_okay);
+      with_ai = acc.ai.open();
+      rs.no_ai_reason = acc.ai.message;
+      if (acc.relay) rs.relay = acc.relay.get();
+      if (with_ai) {
+        if (!ai.transport) {
+          direct = std::make_shared<vx_retake::client::DirectJson>();
+          ai.transport = direct.get();
+          ai.url = std::string(vx_retake::client::kProviderBase) +
+                   std::string(vx_retake::client::kMessagesPath);
+          ai.sleep = cancellable_pause(cancel);
+        }
+        ai.api_key = acc.ai.key;
+        ai.model = acc.llm_model;
+        ai.effort = profile.retake.effort;
+        ai.fallback = profile.retake.server_fallback;
+      }
+    }
+    ai.cancelled = [cancel] { return cancel.is_cancelled(); };
+    rs.ai = with_ai ? &ai : nullptr;
     rs.visual = [&]() -> std::expected<vx_jobs::visual::VisualFile, vx_jobs::analyze::JobError> {
       auto track = vx_jobs::visual::visual_stage(
           a, setup_.profile, [&cancel] { return !cancel.is_cancelled(); }, setup_.visual);
@@ -132,7 +201,7 @@ class JobStages final : public run::Stages {
           vx_jobs::visual::analysis_key(a.media.blake3, setup_.profile.vision), std::move(*track)};
     };
     rs.progress = [&hook](std::string_view stage, double f) { hook(stage, static_cast<float>(f)); };
-    auto decided = vx_jobs::retake::retake_stage_with(a, setup_.profile, t, rs);
+    auto decided = vx_jobs::retake::retake_stage_with(a, profile, t, rs);
     if (!decided) return std::unexpected(job_error(decided.error()));
 
     run::RetakeOutcome out;
@@ -141,13 +210,16 @@ class JobStages final : public run::Stages {
     {
       std::optional<std::jthread> beside;
       if (!serial_import && plan_step) {
-        beside.emplace([&planned, &plan_step] {
+        beside.emplace([&planned, &plan_step, &a, label = vx_core::timing::job()] {
+          vx_core::timing::set_job(label);
           try {
             planned = plan_step();
           } catch (...) {
             // A planning that breaks fails this job, not the worker.
-            planned = std::unexpected(
-                run::JobError{fmt::format("[planning] {}", panic_text(std::current_exception()))});
+            vx_core::log::emit(vx_core::log::Level::Error, "vx_app",
+                               "planning stopped: " + panic_text(std::current_exception()));
+            planned = std::unexpected(job_error(
+                vx_jobs::analyze::JobError::Failed{a.media.path, "planning panicked", "planning"}));
           }
         });
       }
@@ -168,12 +240,23 @@ class JobStages final : public run::Stages {
     return out;
   }
 
+  void warm_recogniser() override {
+    if (!setup_.profile.transcribe.whisperx) return;
+    const bool turbo =
+        setup_.profile.transcribe.whisperx_model == vx_core::profile::WhisperxModel::LargeV3Turbo;
+    auto runtime = vx_transcribe::whisperx::Whisperx::locate(setup_.transcribe.whisperx_dir,
+                                                             setup_.transcribe.models_dir, turbo);
+    if (runtime) runtime->warm(setup_.cache_root);
+  }
+
   void prefetch_transcript(const fs::path& job_dir, std::uint32_t rate, const CancelToken& cancel,
                            std::int64_t) override {
-    if (!setup_.transcribe.deepgram) return;
-    (void)vx_jobs::transcribe::prefetch_deepgram(
-        setup_.tools, vx_jobs::cache::JobDir::at(job_dir), rate, setup_.profile.transcribe,
-        *setup_.transcribe.deepgram, setup_.transcribe.deepgram_params, &cancel);
+    // Through the same door as the transcription it stands in for.
+    const auto ts = transcribe_setup(cancel);
+    if (!ts.deepgram) return;
+    (void)vx_jobs::transcribe::prefetch_deepgram(setup_.tools, vx_jobs::cache::JobDir::at(job_dir),
+                                                 rate, setup_.profile.transcribe, *ts.deepgram,
+                                                 ts.deepgram_params, &cancel);
   }
 
   Value summary(const run::RunOutput& output) override {
@@ -218,7 +301,9 @@ class JobStages final : public run::Stages {
     auto report = vx_jobs::reanalyse::stale(*job, setup_.profile.retake, estimate_model(),
                                             row.title.has_value(), questions);
     if (!report) return std::nullopt;
-    return stale_value(*report);
+    Value value = stale_value(*report);
+    estimate::complete(value, job_facts(*job));
+    return value;
   }
 
  private:
@@ -228,6 +313,36 @@ class JobStages final : public run::Stages {
                                      const vx_retake::client::AiContext* ai) {
     if (setup_.title) return setup_.title(a, t, decided);
     return vx_jobs::title::title_stage_with(a, t, decided, ai, nullptr);
+  }
+
+  static run::Transcription transcription_of(vx_jobs::transcribe::TranscriptFile file) {
+    run::Transcription out;
+    out.warnings = file.warnings;
+    out.data = std::make_shared<const vx_jobs::transcribe::TranscriptFile>(std::move(file));
+    return out;
+  }
+
+  // The transcription set-up of one run: the cloud door the core chose and
+  // the user's key terms.
+  vx_jobs::transcribe::TranscribeSetup transcribe_setup(const CancelToken& cancel) const {
+    auto ts = setup_.transcribe;
+    if (!setup_.access) return ts;
+    const auto acc = setup_.access();
+    ts.deepgram_params.keyterms = acc.keyterms;
+    if (!acc.transcription.open()) {
+      ts.deepgram.reset();
+      ts.deepgram_off_reason = acc.transcription.message;
+      return ts;
+    }
+    vx_jobs::transcribe::DeepgramAccess d =
+        ts.deepgram ? *ts.deepgram : vx_jobs::transcribe::DeepgramAccess{};
+    if (!d.transport)
+      d.transport = std::make_shared<const vx_transcribe::deepgram::DirectTransport>();
+    if (!d.pause) d.pause = cancellable_pause(cancel);
+    d.key = acc.transcription.key;
+    ts.deepgram = std::move(d);
+    ts.deepgram_off_reason.reset();
+    return ts;
   }
 
   std::string estimate_model() const {

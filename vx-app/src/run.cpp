@@ -8,6 +8,8 @@
 #include "vx_app/settings_store.hpp"
 #include "vx_core/log.hpp"
 #include "vx_core/timing.hpp"
+#include "vx_jobs/cache.hpp"
+#include "vx_jobs/motion.hpp"
 
 namespace vx_app::run {
 namespace {
@@ -19,8 +21,16 @@ bool is_clips_project(AppCore& core, std::int64_t job_id) {
 
 PlanResult plan_with_settings(AppCore& core, const Analysis& analysis) {
   auto span = vx_core::timing::span("plan + seam verify");
-  auto settings = settings::load(core.db());
+  auto settings = core.settings_get();
   return core.config().stages->plan(analysis, settings::pause_ms_or_default(settings));
+}
+
+// Face detection is wanted unless the user switched the video's motion off;
+// a video never seen by the motion editor counts as on.
+bool faces_wanted(const Analysis& analysis) {
+  if (analysis.job_dir.empty()) return true;
+  auto review = vx_jobs::cache::JobDir::at(analysis.job_dir).user_stage("review");
+  return vx_jobs::motion::load_edits(review).enabled.value_or(true);
 }
 
 // The early transcription of a clips project's long video, started as soon
@@ -30,7 +40,7 @@ void start_early_transcript(AppCore& core, const std::filesystem::path& job_dir,
   auto row = core.db().get(job_id);
   if (!row || !*row || (*row)->kind != "clips") return;
   // Settings that cannot be read count as local-only: nothing goes out.
-  auto settings = settings::load(core.db());
+  auto settings = core.settings_get();
   if (!settings || settings->local_only) return;
   std::error_code ec;
   if (std::filesystem::exists(job_dir / "transcribe" / "transcript.json", ec)) return;
@@ -68,25 +78,35 @@ std::expected<RunOutput, JobError> run_job(AppCore& core, const std::string& pat
   auto analysis = stages.analyze(path, cancel, hook, early);
   if (!analysis) return std::unexpected(analysis.error());
   {
-    std::lock_guard lock(early_slot.mutex);
-    if (early_slot.thread) {
-      early_slot.thread->join();
-      early_slot.thread.reset();
+    // The handle is taken out under the lock and waited for outside it: the
+    // early transcription talks to the network, and no lock waits on that.
+    std::optional<std::jthread> early;
+    {
+      std::lock_guard lock(early_slot.mutex);
+      early.swap(early_slot.thread);
     }
+    if (early) early->join();
   }
 
-  auto transcription =
-      stages.transcribe(*analysis, cancel, hook, is_clips_project(core, job_id), job_id);
+  const bool clips = is_clips_project(core, job_id);
+  // A Clips project's long video is heard by the cloud recogniser alone.
+  if (!clips && core.profile().transcribe.whisperx) core.whisperx_ready(true, job_id, cancel);
+  auto transcription = stages.transcribe(*analysis, cancel, hook, clips, job_id);
   if (!transcription) return std::unexpected(transcription.error());
   // A clips project is not edited itself: its clips are made from it.
   if (is_clips_project(core, job_id)) {
     return RunOutput{std::move(*analysis), std::move(*transcription), {}, 0};
   }
 
-  if (!serial_import && !analysis->is_still && core.face_tracking.load()) {
+  if (!serial_import && !analysis->is_still && core.face_tracking.load() &&
+      faces_wanted(*analysis)) {
     stages.start_faces(*analysis);
   }
-  PlanStep plan_step = [&]() { return plan_with_settings(core, *analysis); };
+  PlanStep plan_step = [&]() {
+    auto planned = plan_with_settings(core, *analysis);
+    if (planned) core.prepare_after_plan(job_id, *analysis);
+    return planned;
+  };
   auto retake = stages.retake(*analysis, *transcription, cancel, hook, serial_import, plan_step);
   if (!retake) return std::unexpected(retake.error());
   if (auto saved = core.db().set_auto_title(job_id, retake->title); !saved) {

@@ -1,6 +1,7 @@
 #pragma once
 // A recording emitter and stand-in stages for the application core's tests.
 
+#include <gtest/gtest.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -134,7 +135,7 @@ class StandInStages final : public run::Stages {
     for (const char* stage : {"transcribing", "merging"}) {
       if (auto r = step(a.media_path, stage, hook); !r) return std::unexpected(r.error());
     }
-    return run::Transcription{{"transcript warning"}, nullptr};
+    return run::Transcription{transcript_warnings, nullptr};
   }
 
   std::expected<run::RetakeOutcome, run::JobError> retake(const run::Analysis& a,
@@ -176,6 +177,45 @@ class StandInStages final : public run::Stages {
   std::optional<std::string> run_clip(const db::JobRow& row, const CancelToken&) override {
     if (row.name.find("fail") != std::string::npos) return "Its long video was removed.";
     return std::nullopt;
+  }
+
+  std::vector<std::string> transcript_warnings{"transcript warning"};  // set before the run
+  std::atomic<int> warm_ups{0};
+  std::atomic<int> faces{0};
+  std::mutex calls_mutex;
+  std::vector<std::int64_t> prepared;                        // jobs whose review extras were made
+  std::vector<std::int64_t> continued;                       // projects told to go on
+  std::vector<std::pair<std::int64_t, std::string>> styles;  // styles started
+  std::function<std::optional<Value>(const db::JobRow&)> stale_answer;
+  // A style start that sets the job's sounds off, as a look may.
+  std::function<void(std::int64_t)> on_style;
+
+  void warm_recogniser() override { ++warm_ups; }
+  void start_faces(const run::Analysis&) override { ++faces; }
+  void prepare_review(std::int64_t id, const run::Analysis&) override {
+    std::lock_guard lock(calls_mutex);
+    prepared.push_back(id);
+  }
+  void continue_project(std::int64_t project) override {
+    std::lock_guard lock(calls_mutex);
+    continued.push_back(project);
+  }
+  std::expected<void, std::string> start_style(std::int64_t id, const std::string& style) override {
+    if (style == "broken") return std::unexpected("the look's files are missing");
+    {
+      std::lock_guard lock(calls_mutex);
+      styles.emplace_back(id, style);
+    }
+    if (on_style) on_style(id);
+    return {};
+  }
+  std::optional<Value> stale(const db::JobRow& row) override {
+    return stale_answer ? stale_answer(row) : std::nullopt;
+  }
+  template <class T>
+  std::vector<T> copy(const std::vector<T>& list) {
+    std::lock_guard lock(calls_mutex);
+    return list;
   }
 
  private:
@@ -227,6 +267,23 @@ inline CoreConfig config_in(const std::filesystem::path& db_path,
   config.cache_root = cache_root;
   return config;
 }
+
+// A core's tests: adding jobs straight to its store and reading them back.
+class CoreTest : public ::testing::Test {
+ protected:
+  std::int64_t add(const std::string& path) {
+    auto id = core_->db().insert(path, path, path, 1);
+    EXPECT_TRUE(id && *id);
+    return **id;
+  }
+  db::JobRow row(std::int64_t id) { return **core_->db().get(id); }
+  bool settled(std::int64_t id) {
+    auto s = row(id).state;
+    return s == "ready_for_review" || s == "failed" || s == "cancelled" || s == "done";
+  }
+
+  std::shared_ptr<AppCore> core_;
+};
 
 // Polls until `pred` holds, at most `limit`.
 inline bool eventually(const std::function<bool()>& pred,

@@ -17,10 +17,12 @@
 #include "core_support.hpp"
 #include "speech_fixture.hpp"
 #include "vx_acoustic/vad.hpp"
+#include "vx_app/estimate.hpp"
 #include "vx_app/pipeline.hpp"
 #include "vx_jobs/plan_stage.hpp"
 #include "vx_jobs/review.hpp"
 #include "vx_jobs/title.hpp"
+#include "vx_jobs/transcribe.hpp"
 #include "vx_jobs/visual.hpp"
 #include "vx_test/loopback.hpp"
 
@@ -214,11 +216,22 @@ TEST(Pipeline, AJobReachesReviewWithItsRetakeAndPausesCutAndARerunPaysForNothing
                                 std::nullopt,
                                 {},
                                 {},
+                                {},
                                 {}};
   setup.transcribe.whisperx_dir = dir / "no-local-runtime";
   setup.transcribe.models_dir = dir / "no-local-models";
+  // The key comes with the door the core opens for each run, as it does
+  // for a user's own saved key.
+  vx_app::access::JobAccess door;
+  door.transcription = {vx_app::access::Door::OwnKey, "test-key", std::nullopt};
+  door.ai = {vx_app::access::Door::OwnKey, "sk-ant-loopback", std::nullopt};
+  door.llm_model = "claude-loopback";
+  std::mutex door_mutex;
+  setup.access = [&] {
+    std::lock_guard lock(door_mutex);
+    return door;
+  };
   vx_jobs::transcribe::DeepgramAccess cloud;
-  cloud.key = "test-key";
   cloud.transport =
       std::make_shared<vx_transcribe::deepgram::DirectTransport>(recogniser.ca.ca_cert);
   cloud.pause = [](std::chrono::milliseconds) {};
@@ -303,6 +316,15 @@ TEST(Pipeline, AJobReachesReviewWithItsRetakeAndPausesCutAndARerunPaysForNothing
   ASSERT_TRUE(judged);
   ASSERT_TRUE(judged->find("reason"));
   EXPECT_EQ(judged->find("reason")->as_string(), "no title yet");
+  // Naming it again is priced by the title request over its words.
+  auto words = vx_jobs::transcribe::load_transcript_in(job.path());
+  ASSERT_TRUE(words);
+  std::uint64_t length = words->transcript.words.size();
+  for (const auto& w : words->transcript.words) length += w.text.size();
+  const auto* estimate = judged->find("estimate");
+  ASSERT_TRUE(estimate);
+  EXPECT_EQ(*estimate->find("tokens"), vx_core::json::Value(vx_app::estimate::title_cap(length)));
+  EXPECT_EQ(*estimate->find("paid"), vx_core::json::Value(true));
 
   // Run again: every stage finds its stored result and nobody is asked.
   auto finished_runs = [&](const std::vector<vx_app::testing::Event>& events) {
@@ -315,6 +337,38 @@ TEST(Pipeline, AJobReachesReviewWithItsRetakeAndPausesCutAndARerunPaysForNothing
   ASSERT_TRUE((*core)->retry_job(**id, std::nullopt));
   ASSERT_TRUE(emitter->wait([&](const auto& events) { return finished_runs(events) > before; },
                             std::chrono::seconds(120)));
+  EXPECT_EQ(recogniser.seen(), 1);
+  EXPECT_EQ(ai.seen().size(), asked);
+
+  // With the services closed, a Clips project's long video keeps the
+  // transcript it has: nobody is asked and the project is ready again.
+  {
+    std::lock_guard lock(door_mutex);
+    door.transcription = {vx_app::access::Door::Off, "", "local-only mode"};
+    door.ai = door.transcription;
+  }
+  ASSERT_TRUE((*core)->db().set_kind(**id, "clips"));
+  const auto clips_before = finished_runs(emitter->events());
+  ASSERT_TRUE((*core)->retry_job(**id, "retake"));
+  ASSERT_TRUE(
+      emitter->wait([&](const auto& events) { return finished_runs(events) > clips_before; },
+                    std::chrono::seconds(120)));
+  EXPECT_EQ(recogniser.seen(), 1);
+
+  // A transcription that must run again asks nobody and says why the job
+  // could not go on.
+  ASSERT_TRUE((*core)->retry_job(**id, "transcribing"));
+  ASSERT_TRUE(eventually(
+      [&] {
+        auto r = (*core)->db().get(**id);
+        return r && *r && (*r)->state == "failed";
+      },
+      std::chrono::seconds(120)));
+  const auto failed = **(*core)->db().get(**id);
+  EXPECT_EQ(failed.failed_stage, "transcribing");
+  EXPECT_NE(failed.error.value_or("").find("Transcription needed: local-only mode."),
+            std::string::npos)
+      << failed.error.value_or("");
   EXPECT_EQ(recogniser.seen(), 1);
   EXPECT_EQ(ai.seen().size(), asked);
 }

@@ -9,10 +9,11 @@
 #include <map>
 #include <mutex>
 
-#include "support.hpp"
+#include "core_support.hpp"
 #include "vx_app/whisperx_installer.hpp"
 #include "vx_core/log.hpp"
 #include "vx_test/loopback.hpp"
+#include "vx_transcribe/whisperx.hpp"
 
 namespace whisperx_installer_test {
 
@@ -314,6 +315,47 @@ TEST(WhisperxInstaller, RepairKeepsGoodModelsAndDropsTheRest) {
   EXPECT_TRUE(inst.run({}, [](std::uint64_t) {}, {}));
   EXPECT_EQ(r.server.seen().size(), before + 2);  // the runtime and the config only
   EXPECT_TRUE(inst.verify());
+}
+
+// A job whose second transcriber did not run has the installed runtime
+// checked; a damaged one is repaired and fetched again without holding up
+// the worker.
+TEST(WhisperxInstaller, AJobWithoutTheSecondTranscriberHasTheInstallRepaired) {
+  Release r;
+  ASSERT_EQ(r.installer().attempt({}).kind, 2);
+  auto installer = std::make_shared<wg::Installer>(
+      r.dir / "whisperx", r.list, [](const wg::State&) {}, shared_ca().ca_cert);
+  ASSERT_EQ(installer->status(), wg::State(wg::Ready{}));
+  // Damaged after the start-up check: only a check after a failed run sees it.
+  std::ofstream(r.install_dir() / "models/a/model.bin") << "broken";
+
+  vx_app::testing::TempDir dir;
+  auto stages = std::make_shared<vx_app::testing::StandInStages>(dir / "cache");
+  stages->transcript_warnings = {"The second transcriber didn't run: its runtime stopped."};
+  auto config = vx_app::testing::config_in(dir / "vantrel.sqlite", dir / "cache");
+  config.stages = stages;
+  config.installer = installer;
+  vx_core::log::Capture capture("warn");
+  auto core = vx_app::AppCore::create(std::move(config),
+                                      std::make_shared<vx_app::testing::RecordingEmitter>());
+  ASSERT_TRUE(core);
+  auto id = (*core)->db().insert("/talk.mov", "/talk.mov", "talk.mov", 1);
+  ASSERT_TRUE(id && *id);
+  (*core)->start_workers();
+  ASSERT_TRUE(vx_app::testing::eventually(
+      [&] { return read(r.install_dir() / "models/a/model.bin") == std::string(3000, 'm'); }));
+  EXPECT_TRUE(installer->verify());
+  EXPECT_EQ((**(*core)->db().get(**id)).state, "ready_for_review");
+  bool logged = false;
+  for (const auto& rec : capture.records())
+    logged |=
+        rec.message == "whisperx: a run failed and the install is damaged; downloading it again";
+  EXPECT_TRUE(logged);
+
+  // A ready runtime is what the recogniser runs from then on.
+  (*core)->whisperx_ready(true, **id, vx_app::CancelToken());
+  EXPECT_EQ(vx_transcribe::whisperx::default_env_dir(), r.install_dir() / "runtime");
+  EXPECT_EQ(vx_transcribe::whisperx::default_models_dir(), r.install_dir() / "models");
 }
 
 }  // namespace whisperx_installer_test

@@ -12,7 +12,7 @@ namespace worker_test {
 using namespace vx_app;
 using namespace vx_app::testing;
 
-class Workers : public ::testing::Test {
+class Workers : public CoreTest {
  protected:
   void start(unsigned workers = 2) {
     stages_ = std::make_shared<StandInStages>(dir_ / "cache");
@@ -24,21 +24,10 @@ class Workers : public ::testing::Test {
     ASSERT_TRUE(core) << core.error().text();
     core_ = *core;
   }
-  std::int64_t add(const std::string& path) {
-    auto id = core_->db().insert(path, path, path, 1);
-    EXPECT_TRUE(id && *id);
-    return **id;
-  }
-  db::JobRow row(std::int64_t id) { return **core_->db().get(id); }
-  bool settled(std::int64_t id) {
-    auto s = row(id).state;
-    return s == "ready_for_review" || s == "failed" || s == "cancelled" || s == "done";
-  }
 
   TempDir dir_;
   std::shared_ptr<RecordingEmitter> emitter_ = std::make_shared<RecordingEmitter>();
   std::shared_ptr<StandInStages> stages_;
-  std::shared_ptr<AppCore> core_;
 };
 
 TEST_F(Workers, JobsRunThroughTheirStagesWithEvents) {

@@ -346,8 +346,9 @@ void Ledger::set_allowance(std::optional<std::uint64_t> tokens) {
 }
 
 std::optional<Allowance> Ledger::allowance(const Local& today) const {
-  if (allowance_ == 0) return std::nullopt;
-  return Allowance::of(allowance_, summary(std::nullopt, today).month_usd);
+  const std::uint64_t allowance = allowance_.load();
+  if (allowance == 0) return std::nullopt;
+  return Allowance::of(allowance, summary(std::nullopt, today).month_usd);
 }
 
 std::expected<void, std::string> Ledger::may_spend(const Local& today) const {

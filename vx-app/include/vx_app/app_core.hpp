@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "vx_app/access.hpp"
 #include "vx_app/cache.hpp"
 #include "vx_app/cancel.hpp"
 #include "vx_app/db.hpp"
@@ -25,10 +27,25 @@
 #include "vx_app/export.hpp"
 #include "vx_app/run.hpp"
 #include "vx_app/scan.hpp"
+#include "vx_app/secrets.hpp"
+#include "vx_core/profile.hpp"
 
 namespace vx_jobs::analyze {
 struct Analysis;
 }
+namespace vx_jobs::costs {
+class Ledger;
+}
+namespace vx_jobs::retake {
+class RemoteAi;
+}
+namespace vx_app::whisperx_get {
+class Installer;
+}
+namespace vx_app::settings {
+struct Settings;
+struct VideoOptions;
+}  // namespace vx_app::settings
 
 namespace vx_app {
 
@@ -45,6 +62,17 @@ struct CoreConfig {
   std::shared_ptr<ExportDriver> exporter;
   // The runner of ffmpeg and ffprobe with the located executables.
   std::optional<vx_media::sidecar::Sidecar> tools;
+  // End-to-end runs replay recorded answers; their switch lets the local
+  // recogniser be warmed all the same. None: no fixtures.
+  std::optional<bool> fixture_warm_ups;
+  // Whether a finished analysis seeds the motion edits' keyframe switch.
+  bool motion_auto = false;
+  // Below this much free space on the cache's volume a job does not start.
+  std::uint64_t min_free_bytes = 10'000'000'000;
+  // Whether a start style names a look of the looks catalogue.
+  std::function<bool(std::string_view)> is_look;
+  // The local recogniser's installer, when the runtime is managed here.
+  std::shared_ptr<whisperx_get::Installer> installer;
 };
 
 // What adding videos did: the new job ids in order, and what was left out.
@@ -70,8 +98,9 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
  public:
   // Opens the store, recovers interrupted work and cleans up after it; before
   // any worker starts.
-  static std::expected<std::shared_ptr<AppCore>, AppError> create(CoreConfig config,
-                                                                  std::shared_ptr<Emitter> emitter);
+  static std::expected<std::shared_ptr<AppCore>, AppError> create(
+      CoreConfig config, std::shared_ptr<Emitter> emitter,
+      std::shared_ptr<SecretStore> secrets = nullptr);
   // Stops and joins every thread the core started.
   ~AppCore();
   AppCore(const AppCore&) = delete;
@@ -80,6 +109,20 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   db::Db& db() { return db_; }
   const CoreConfig& config() const { return config_; }
   Emitter& emitter() { return *emitter_; }
+  const vx_core::profile::Profile& profile() const { return profile_; }
+  vx_jobs::costs::Ledger& ledger() { return *ledger_; }
+  SecretStore* secrets() { return secrets_.get(); }
+
+  // The settings, after handing the monthly allowance to the cost ledger.
+  std::expected<settings::Settings, AppError> settings_get();
+  // The relay client of the signed-in account, attached once before the
+  // workers start; none records that this version has no relay. From then
+  // on the relay's server meters use, not the local monthly allowance.
+  void use_worker(std::shared_ptr<vx_jobs::retake::RemoteAi> client);
+  std::shared_ptr<vx_jobs::retake::RemoteAi> worker();
+  // The doors to the paid services for one run of a job, with the settings
+  // its stages need.
+  access::JobAccess job_access();
 
   // Threads: three render workers and max(workers, 1) job workers.
   void start_workers();
@@ -121,6 +164,33 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   // Stores the current new-video defaults as the job's options.
   std::expected<void, AppError> options_for_new(std::int64_t id);
 
+  // A video's options, corrected and written back when a correction applied;
+  // the new-video defaults when it has none that read.
+  std::expected<settings::VideoOptions, AppError> video_options(std::int64_t id);
+  std::expected<void, AppError> save_video_options(std::int64_t id,
+                                                   const settings::VideoOptions& options);
+  std::expected<settings::VideoOptions, AppError> new_video_defaults();
+  // Saves the given defaults (none: drops them) and sends "settings://defaults".
+  std::expected<settings::VideoOptions, AppError> set_new_video_defaults(
+      std::optional<settings::VideoOptions> given);
+  // The video's start options after its first analysis: motion keyframes
+  // and its start style.
+  void apply_video_options(std::int64_t id, const std::filesystem::path& job_dir);
+
+  // Waits, when the local recogniser's runtime is still being installed,
+  // until it is ready, has failed or the job is cancelled; the job shows as
+  // waiting meanwhile when `report_waiting`. A ready runtime becomes the
+  // recogniser's.
+  void whisperx_ready(bool report_waiting, std::int64_t id, const CancelToken& token);
+
+  // The low-disk message when the cache's volume is too full to start `what`.
+  std::optional<std::string> warn_low_disk(std::string_view what);
+  // Prepares a job's review extras ahead of time when nothing else is
+  // queued or running and imports are not serial.
+  void prepare_after_plan(std::int64_t id, const run::Analysis& analysis);
+  // The finished jobs whose saved analysis is out of date; nothing re-runs.
+  std::vector<std::int64_t> report_stale();
+
   // Job commands.
   std::expected<void, AppError> cancel_job(std::int64_t id);
   std::expected<void, AppError> retry_job(std::int64_t id,
@@ -139,7 +209,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::atomic<bool> face_tracking{false};
 
  private:
-  AppCore(CoreConfig config, db::Db db, std::shared_ptr<Emitter> emitter);
+  AppCore(CoreConfig config, db::Db db, std::shared_ptr<Emitter> emitter,
+          std::shared_ptr<SecretStore> secrets);
 
   void worker_loop(std::stop_token stop);
   void idle_wait(std::stop_token stop);
@@ -147,6 +218,11 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   void run_analysis(const db::JobRow& row);
   void run_clip_job(const db::JobRow& row);
   void job_panicked(const db::JobRow& row, const std::string& what);
+  void job_ended(const db::JobRow& claimed);
+  void warm_recogniser(const db::JobRow& row, bool serial);
+  void check_recogniser_after(const run::RunOutput& out);
+  // Runs `body` on a short background thread the core joins at its end.
+  void keep_thread(std::function<void(std::stop_token)> body);
   void render_loop(std::stop_token stop, ExportChannel& channel);
   void fail_export(const ExportTask& task, const std::string& message);
   // The caller holds cache_lock_.
@@ -161,6 +237,12 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   db::Db db_;
   CoreConfig config_;
   std::shared_ptr<Emitter> emitter_;
+  std::shared_ptr<SecretStore> secrets_;
+  mutable std::mutex worker_mutex_;
+  std::optional<std::shared_ptr<vx_jobs::retake::RemoteAi>> worker_;
+  access::Relay relay_state() const;
+  std::unique_ptr<vx_jobs::costs::Ledger> ledger_;
+  vx_core::profile::Profile profile_;
 
   std::mutex cancels_mutex_;
   std::map<std::int64_t, CancelToken> cancels_;
@@ -185,6 +267,12 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::map<std::int64_t, std::pair<std::int64_t, std::optional<vx_core::json::Value>>> stale_memo_;
 
   std::vector<std::jthread> threads_;
+  struct Background {
+    std::jthread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::mutex background_mutex_;
+  std::vector<Background> background_;
 };
 
 }  // namespace vx_app

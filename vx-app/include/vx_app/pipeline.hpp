@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "vx_app/access.hpp"
 #include "vx_app/run.hpp"
 #include "vx_core/profile.hpp"
 #include "vx_jobs/analysis.hpp"
@@ -51,6 +52,10 @@ struct Setup {
   // The AI model the settings name, which the staleness estimate prices;
   // unset: the AI access's model, or the settings' default.
   std::function<std::string()> estimate_model;
+  // The doors to the paid services and the settings the stages need, asked
+  // at each transcription and retake (the core's `job_access`); unset: the
+  // transcription and AI set-ups above as given.
+  std::function<access::JobAccess()> access;
 };
 
 std::shared_ptr<run::Stages> make_stages(Setup setup);

@@ -110,6 +110,20 @@ class Stages {
   virtual std::optional<std::string> run_clip(const db::JobRow& row, const CancelToken& cancel) = 0;
   // Why a finished job's saved analysis is out of date; none when current.
   virtual std::optional<vx_core::json::Value> stale(const db::JobRow&) { return std::nullopt; }
+  // Starts the local recogniser ahead of its first use, when it is switched
+  // on and installed.
+  virtual void warm_recogniser() {}
+  // Makes a finished job's review extras (edited preview, feature states)
+  // before the user opens it.
+  virtual void prepare_review(std::int64_t /*job_id*/, const Analysis&) {}
+  // Lets a multi-part project go on once one of its parts has ended.
+  virtual void continue_project(std::int64_t /*project_id*/) {}
+  // Starts a video's style (a look, the reel, the corner or explainer
+  // layout); the reason when it cannot.
+  virtual std::expected<void, std::string> start_style(std::int64_t /*job_id*/,
+                                                       const std::string& style) {
+    return std::unexpected("no style can be started for " + style);
+  }
 };
 
 // The early-transcription slot: at most one thread per run, waited for after

@@ -12,6 +12,7 @@
 #include "vx_core/files.hpp"
 #include "vx_core/log.hpp"
 #include "vx_jobs/corner/layer.hpp"
+#include "vx_jobs/costs.hpp"
 
 namespace vx_app {
 namespace {
@@ -82,7 +83,7 @@ void delete_partial_outputs(const db::InterruptedExport& cut,
 }
 
 // Each video keeps the options it showed when the options became per video.
-void migrate_video_options(db::Db& db) {
+void migrate_video_options(db::Db& db, vx_jobs::costs::Ledger& ledger, bool worker) {
   auto fail = [](const std::string& why) {
     vx_core::log::emit(
         Level::Warn, "vx_app",
@@ -93,6 +94,7 @@ void migrate_video_options(db::Db& db) {
   if (*marker) return;
   auto settings = settings::load(db);
   if (!settings) return fail(settings.error().text());
+  ledger.set_allowance(worker ? 0 : settings->monthly_allowance_tokens);
   std::string defaults = settings::options_text(settings::of(*settings));
   auto ids = db.without_options();
   if (!ids) return fail(AppError::database(ids.error()).text());
@@ -111,10 +113,11 @@ void migrate_video_options(db::Db& db) {
   }
 }
 
-// The switches the settings give the whole process; the defaults when the
-// settings cannot be read.
-void apply_settings_switches(db::Db& db) {
+// The allowance and the switches the settings give the whole process; the
+// defaults, and the allowance left as it was, when they cannot be read.
+void apply_settings_switches(db::Db& db, vx_jobs::costs::Ledger& ledger, bool worker) {
   auto settings = settings::load(db);
+  if (settings) ledger.set_allowance(worker ? 0 : settings->monthly_allowance_tokens);
   vx_jobs::corner::layer::HEAD_AND_SHOULDERS =
       !settings || settings::feature_on(*settings, "head_and_shoulders");
 }
@@ -142,14 +145,21 @@ void AppCore::delete_orphan_folders(const std::vector<db::JobRow>& jobs) {
   }
 }
 
-AppCore::AppCore(CoreConfig config, db::Db db, std::shared_ptr<Emitter> emitter)
+AppCore::AppCore(CoreConfig config, db::Db db, std::shared_ptr<Emitter> emitter,
+                 std::shared_ptr<SecretStore> secrets)
     : db_(std::move(db)),
       config_(std::move(config)),
       emitter_(std::make_shared<Redacting>(std::move(emitter))),
+      secrets_(std::move(secrets)),
+      // The costs log lies beside the job store; nothing is read or written
+      // until something is priced.
+      ledger_(
+          std::make_unique<vx_jobs::costs::Ledger>(config_.db_path.parent_path() / "costs.jsonl")),
+      profile_(vx_core::profile::Profile::default_profile()),
       render_lock_(std::make_shared<std::mutex>()) {}
 
 std::expected<std::shared_ptr<AppCore>, AppError> AppCore::create(
-    CoreConfig config, std::shared_ptr<Emitter> emitter) {
+    CoreConfig config, std::shared_ptr<Emitter> emitter, std::shared_ptr<SecretStore> secrets) {
   if (fs::path parent = config.db_path.parent_path(); !parent.empty()) {
     if (auto made = vx_core::files::create_folders(parent); !made) {
       return std::unexpected(
@@ -180,11 +190,13 @@ std::expected<std::shared_ptr<AppCore>, AppError> AppCore::create(
   for (const auto& job : *jobs) protected_paths.push_back(canonical_or_same(job.path));
   for (const auto& cut : recovery->exports) delete_partial_outputs(cut, protected_paths);
 
-  std::shared_ptr<AppCore> core(new AppCore(std::move(config), std::move(*db), std::move(emitter)));
+  std::shared_ptr<AppCore> core(
+      new AppCore(std::move(config), std::move(*db), std::move(emitter), std::move(secrets)));
   core->delete_orphan_folders(*jobs);
   core->trim_cache();
-  migrate_video_options(core->db_);
-  apply_settings_switches(core->db_);
+  const bool worker = core->relay_state() != access::Relay::Unset;
+  migrate_video_options(core->db_, *core->ledger_, worker);
+  apply_settings_switches(core->db_, *core->ledger_, worker);
   return core;
 }
 
@@ -208,6 +220,15 @@ AppCore::~AppCore() {
 }
 
 void AppCore::start_workers() {
+  threads_.emplace_back([this] {
+    try {
+      (void)report_stale();
+    } catch (...) {
+      vx_core::log::emit(
+          Level::Error, "vx_app",
+          "the stale-analysis report stopped: " + panic_text(std::current_exception()));
+    }
+  });
   auto channel = std::make_shared<ExportChannel>();
   {
     std::lock_guard lock(export_tx_mutex_);

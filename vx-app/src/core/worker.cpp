@@ -4,9 +4,11 @@
 
 #include <fmt/format.h>
 
+#include "core/disk.hpp"
 #include "core/threads.hpp"
 #include "pending.hpp"
 #include "vx_app/app_core.hpp"
+#include "vx_app/whisperx_installer.hpp"
 #include "vx_core/log.hpp"
 #include "vx_core/timing.hpp"
 
@@ -89,8 +91,17 @@ void AppCore::run_analysis(const db::JobRow& row) {
   vx_core::timing::set_job(fmt::format("job{}", id));
   bool serial = vx_core::timing::serial_import();
 
+  warm_recogniser(row, serial);
+
   std::optional<vx_core::timing::Guard> total(
       vx_core::timing::span("import: total (drop to ready)"));
+  if (auto low = warn_low_disk("this video's processing")) {
+    total.reset();
+    drop_cancel(id);
+    (void)db_.fail(id, "probing", *low);
+    emit_job(id);
+    return;
+  }
   progress::StageReporter hook(*this, id, token, stage_pause_ms.load(), start);
   run::EarlySlot early;
   auto waiting = std::make_shared<const ai::Waiting>(ai::Waiting{
@@ -114,6 +125,7 @@ void AppCore::run_analysis(const db::JobRow& row) {
     (void)db_.fail(id, hook.last_stage(), message);
   } else {
     run::RunOutput& out = *result;
+    check_recogniser_after(out);
     auto& warnings = out.analysis.warnings;
     warnings.insert(warnings.end(), out.transcription.warnings.begin(),
                     out.transcription.warnings.end());
@@ -124,21 +136,80 @@ void AppCore::run_analysis(const db::JobRow& row) {
     if (auto done = db_.finish(id, out.analysis.blake3, summary); !done) {
       log_job(Level::Error,
               fmt::format("saving result: {}", AppError::database(done.error()).text()), id);
-    } else if (auto now = db_.get(id); now && *now) {
-      if (auto project = clips_project(**now)) {
-        emitter_->emit("clips://state",
-                       Value(vx_core::json::Object{{"project_id", Value(*project)}}));
+    } else {
+      if (auto now = db_.get(id); now && *now && (*now)->kind != "clips" &&
+                                  !out.analysis.is_still && !out.analysis.job_dir.empty()) {
+        apply_video_options(id, out.analysis.job_dir);
+      }
+      if (auto now = db_.get(id); now && *now) {
+        if (auto project = clips_project(**now)) {
+          emitter_->emit("clips://state",
+                         Value(vx_core::json::Object{{"project_id", Value(*project)}}));
+        }
       }
     }
     if (!out.analysis.job_dir.empty()) cache::touch(out.analysis.job_dir);
     trim_cache(out.analysis.blake3);
   }
+  job_ended(row);
+}
 
+void AppCore::job_ended(const db::JobRow& claimed) {
   {
     std::lock_guard lock(job_keys_mutex_);
-    job_keys_.erase(id);
+    job_keys_.erase(claimed.id);
   }
-  emit_job(id);
+  emit_job(claimed.id);
+  // The project this video is a part of goes on with its next step.
+  if (claimed.part_of) config_.stages->continue_project(*claimed.part_of);
+}
+
+void AppCore::warm_recogniser(const db::JobRow& row, bool serial) {
+  if (row.blake3 || serial || !config_.fixture_warm_ups.value_or(true)) return;
+  auto now = db_.get(row.id);
+  if (now && *now && (*now)->kind == "clips") return;
+  config_.stages->warm_recogniser();
+}
+
+void AppCore::check_recogniser_after(const run::RunOutput& out) {
+  const auto& w = out.transcription.warnings;
+  const bool skipped = std::any_of(w.begin(), w.end(), [](const std::string& text) {
+    return text.find("The second transcriber didn't run") != std::string::npos;
+  });
+  if (!config_.installer || !skipped) return;
+  if (!std::holds_alternative<whisperx_get::Ready>(config_.installer->status())) return;
+  // The check reads the whole runtime from disk; the worker goes on meanwhile.
+  keep_thread([installer = config_.installer](std::stop_token stop) {
+    if (installer->verify()) return;
+    vx_core::log::emit(Level::Warn, "vx_app",
+                       "whisperx: a run failed and the install is damaged; downloading it again");
+    installer->repair();
+    // Its pauses between attempts end with the core, so a quit never waits
+    // out a retry.
+    auto nap = [&](std::uint64_t seconds) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+      while (!stop.stop_requested() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    (void)installer->run(free_bytes, nap, [&] { return stop.stop_requested(); });
+  });
+}
+
+void AppCore::keep_thread(std::function<void(std::stop_token)> body) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::jthread thread([body = std::move(body), done](std::stop_token stop) {
+    try {
+      body(stop);
+    } catch (...) {
+      vx_core::log::emit(Level::Error, "vx_app",
+                         "a background step stopped: " + panic_text(std::current_exception()));
+    }
+    *done = true;
+  });
+  std::lock_guard lock(background_mutex_);
+  // Threads that have ended are joined now, so the list stays short.
+  std::erase_if(background_, [](const Background& b) { return b.done->load(); });
+  background_.push_back({std::move(thread), std::move(done)});
 }
 
 void AppCore::run_clip_job(const db::JobRow& row) {
@@ -175,6 +246,7 @@ void AppCore::job_panicked(const db::JobRow& row, const std::string& what) {
   }
   emit_log(*emitter_, id, std::string(db::kInternalErrorMessage));
   emit_job(id);
+  if (row.part_of) config_.stages->continue_project(*row.part_of);
 }
 
 }  // namespace vx_app

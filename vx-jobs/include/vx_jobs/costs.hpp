@@ -2,6 +2,7 @@
 // The AI cost ledger: "costs.jsonl", one line per priced call and one per
 // extra run the user allows; and the monthly allowance summary.
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -146,7 +147,8 @@ class Ledger {
   std::mutex runs_lock_;
   bool runs_loaded_ = false;
   std::map<std::pair<std::string, std::string>, std::vector<std::string>> runs_;
-  std::uint64_t allowance_ = 0;
+  // Set by the settings on any thread while priced calls read it.
+  std::atomic<std::uint64_t> allowance_{0};
   bool dev_ = false;
 };
 
