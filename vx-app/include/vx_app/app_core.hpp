@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,23 @@
 namespace vx_jobs::analyze {
 struct Analysis;
 }
+namespace vx_jobs::costs {
+class Ledger;
+}
+namespace vx_jobs::relay {
+class RemoteAi;
+}
+namespace vx_app::settings {
+struct VideoOptions;
+}
+namespace vx_app::sync {
+struct State;
+struct Mine;
+}  // namespace vx_app::sync
+namespace vx_app::whisperx_get {
+class Installer;
+struct List;
+}  // namespace vx_app::whisperx_get
 
 namespace vx_app {
 
@@ -45,6 +63,8 @@ struct CoreConfig {
   std::shared_ptr<ExportDriver> exporter;
   // The runner of ffmpeg and ffprobe with the located executables.
   std::optional<vx_media::sidecar::Sidecar> tools;
+  // Whether a name is one of the looks; unset: no look is known.
+  std::function<bool(std::string_view)> is_look;
 };
 
 // What adding videos did: the new job ids in order, and what was left out.
@@ -65,6 +85,7 @@ unsigned default_workers();
 const std::string& thread_name();
 
 class ExportChannel;
+class AccountsLink;
 
 class AppCore : public std::enable_shared_from_this<AppCore> {
  public:
@@ -125,6 +146,65 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::expected<void, AppError> cancel_job(std::int64_t id);
   std::expected<void, AppError> retry_job(std::int64_t id,
                                           std::optional<std::string_view> from_stage);
+  std::expected<db::JobRow, AppError> reanalyse(std::int64_t id);
+  std::expected<void, AppError> reorder_job(std::int64_t id, std::optional<std::int64_t> before);
+  std::expected<db::JobRow, AppError> set_title(std::int64_t id, std::string_view title);
+  std::expected<db::JobRow, AppError> reset_title(std::int64_t id);
+  std::expected<db::JobRow, AppError> set_verdict(std::int64_t id, std::string_view verdict,
+                                                  std::optional<std::string_view> note,
+                                                  std::optional<double> time);
+  // Stops replaying the job's recorded AI answers, so that a retried stage
+  // asks the service again.
+  void fresh_answers(std::int64_t id);
+  // Points a job whose source moved at the same video in its new place.
+  std::expected<db::JobRow, AppError> job_locate(std::int64_t id,
+                                                 const std::filesystem::path& new_path);
+  vx_core::json::Value app_info();
+
+  // Per-video options and the defaults new videos start from.
+  std::expected<settings::VideoOptions, AppError> video_options(std::int64_t id);
+  std::expected<void, AppError> save_video_options(std::int64_t id,
+                                                   const settings::VideoOptions& options);
+  std::expected<settings::VideoOptions, AppError> new_video_defaults();
+  std::expected<settings::VideoOptions, AppError> set_new_video_defaults(
+      const std::optional<settings::VideoOptions>& defaults);
+  std::expected<settings::VideoOptions, AppError> new_video_defaults_from(std::int64_t id);
+
+  // The AI relay client, set once; none: this build has no AI service.
+  void use_worker(std::shared_ptr<vx_jobs::relay::RemoteAi> worker);
+  std::shared_ptr<vx_jobs::relay::RemoteAi> worker() const;
+  bool has_worker() const;
+  vx_jobs::costs::Ledger& ledger() { return *ledger_; }
+
+  // The local recogniser runtime: used when installed, else downloaded in
+  // the background into `root`.
+  static void start_whisperx_download(const std::shared_ptr<AppCore>& core,
+                                      const std::filesystem::path& root);
+  static void start_whisperx_download_from(const std::shared_ptr<AppCore>& core,
+                                           const std::filesystem::path& root,
+                                           whisperx_get::List list);
+  std::shared_ptr<whisperx_get::Installer> installer() const;
+
+  // The accounts service, set once.
+  void use_accounts(std::shared_ptr<AccountsLink> accounts);
+  std::shared_ptr<AccountsLink> accounts() const;
+
+  // Where the user heard of the application: recorded once, sent once
+  // unless given in local-only mode.
+  std::expected<vx_core::json::Value, AppError> hear_about_set(
+      std::string_view source, std::optional<std::string_view> detail);
+  vx_core::json::Value hear_about_state();
+  void hear_about_flush();
+
+  // The core's part of a settings sync, run under the sync lock.
+  bool is_local_only();
+  // `rows`: this machine's rows; `local`: their stamps ("sync.local").
+  std::expected<void, AppError> sync_first_pull(
+      sync::State& state, sync::Mine& mine, const std::map<std::string, vx_core::json::Value>& rows,
+      const std::map<std::string, std::pair<vx_core::json::Value, std::int64_t>>& local);
+  std::expected<void, AppError> apply_synced(
+      const std::vector<std::pair<std::string, vx_core::json::Value>>& rows);
+  std::mutex& sync_lock() { return sync_lock_; }
 
   // Exports: the command side and the render worker's run.
   std::expected<std::vector<std::int64_t>, AppError> export_jobs(
@@ -185,6 +265,14 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::map<std::int64_t, std::pair<std::int64_t, std::optional<vx_core::json::Value>>> stale_memo_;
 
   std::vector<std::jthread> threads_;
+
+  std::shared_ptr<vx_jobs::costs::Ledger> ledger_;
+  mutable std::mutex set_once_mutex_;
+  bool worker_set_ = false;
+  std::shared_ptr<vx_jobs::relay::RemoteAi> worker_;
+  std::shared_ptr<whisperx_get::Installer> installer_;
+  std::shared_ptr<AccountsLink> accounts_;
+  std::mutex sync_lock_;
 };
 
 }  // namespace vx_app

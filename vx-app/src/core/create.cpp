@@ -12,6 +12,7 @@
 #include "vx_core/files.hpp"
 #include "vx_core/log.hpp"
 #include "vx_jobs/corner/layer.hpp"
+#include "vx_jobs/costs.hpp"
 
 namespace vx_app {
 namespace {
@@ -113,8 +114,10 @@ void migrate_video_options(db::Db& db) {
 
 // The switches the settings give the whole process; the defaults when the
 // settings cannot be read.
-void apply_settings_switches(db::Db& db) {
+void apply_settings_switches(db::Db& db, vx_jobs::costs::Ledger& ledger) {
   auto settings = settings::load(db);
+  // No relay client is attached this early, so the local allowance holds.
+  if (settings) ledger.set_allowance(settings->monthly_allowance_tokens);
   vx_jobs::corner::layer::HEAD_AND_SHOULDERS =
       !settings || settings::feature_on(*settings, "head_and_shoulders");
 }
@@ -146,7 +149,9 @@ AppCore::AppCore(CoreConfig config, db::Db db, std::shared_ptr<Emitter> emitter)
     : db_(std::move(db)),
       config_(std::move(config)),
       emitter_(std::make_shared<Redacting>(std::move(emitter))),
-      render_lock_(std::make_shared<std::mutex>()) {}
+      render_lock_(std::make_shared<std::mutex>()),
+      ledger_(std::make_shared<vx_jobs::costs::Ledger>(
+          fs::path(config_.db_path).replace_filename("costs.jsonl"))) {}
 
 std::expected<std::shared_ptr<AppCore>, AppError> AppCore::create(
     CoreConfig config, std::shared_ptr<Emitter> emitter) {
@@ -184,7 +189,7 @@ std::expected<std::shared_ptr<AppCore>, AppError> AppCore::create(
   core->delete_orphan_folders(*jobs);
   core->trim_cache();
   migrate_video_options(core->db_);
-  apply_settings_switches(core->db_);
+  apply_settings_switches(core->db_, *core->ledger_);
   return core;
 }
 
