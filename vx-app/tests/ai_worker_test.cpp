@@ -238,9 +238,9 @@ TEST_F(RelayWorker, AJobWaitsOutAnOutageUntilItIsCancelled) {
 
 TEST_F(RelayWorker, ATimeOutIsTriedOnceMore) {
   relay_.script["/v1/cut"] = {{200, R"({"result":1})", ""}};
-  relay_.delay = 1500ms;
+  relay_.delay = 2500ms;
   auto w = make();
-  auto r = w.request("POST", "/v1/cut", "application/json", "{}", std::nullopt, 300ms, 1);
+  auto r = w.request("POST", "/v1/cut", "application/json", "{}", std::nullopt, 1000ms, 1);
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().find("AI service"), std::string::npos) << r.error();
   EXPECT_EQ(relay_.requests().size(), 2u);

@@ -31,10 +31,14 @@ class StandInAccounts final : public AccountsLink {
   std::atomic<bool> signed_in_now{true};
   std::atomic<int> status{200};
   std::atomic<int> sends{0};
+  std::atomic<int> asked{0};  // how often signed_in was asked
   sync::PullReply pull;
   std::optional<AppError> pull_error;
 
-  bool signed_in() override { return signed_in_now; }
+  bool signed_in() override {
+    ++asked;
+    return signed_in_now;
+  }
   std::optional<int> hear_about_send(std::string_view source, std::optional<std::string_view>,
                                      std::string_view version) override {
     EXPECT_FALSE(source.empty());
@@ -203,7 +207,8 @@ TEST_F(CoreSettings, HearAboutIsRecordedOnceAndSentOnce) {
   auto stored = hear_about::read_stored(*setting(hear_about::kKey));
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->detail, std::nullopt);
-  // Signed out: the answer keeps waiting.
+  // The flush started by the answer found the user signed out; so does this.
+  ASSERT_TRUE(eventually([&] { return accounts->asked >= 1; }));
   core_->hear_about_flush();
   EXPECT_EQ(accounts->sends, 0);
 
