@@ -38,10 +38,13 @@ void AppCore::start_whisperx_download(const std::shared_ptr<AppCore>& core, cons
 void AppCore::start_whisperx_download_from(const std::shared_ptr<AppCore>& core,
                                            const fs::path& root, whisperx_get::List list) {
   if (!Profile::default_profile().transcribe.whisperx || core->installer()) return;
-  std::weak_ptr<AppCore> weak = core;
+  // Only the core holds its emitter, so this reference lapses with the core;
+  // holding the core itself here could end it on the installer's thread,
+  // which the core's end would then have to join.
+  std::weak_ptr<Emitter> weak = core->emitter_;
   auto report = [weak](const whisperx_get::State& state) {
-    if (auto alive = weak.lock())
-      alive->emitter_->emit("editor-setup://state", whisperx_get::status_json(state));
+    if (auto emitter = weak.lock())
+      emitter->emit("editor-setup://state", whisperx_get::status_json(state));
   };
   auto installer = std::make_shared<whisperx_get::Installer>(root, std::move(list), report);
   {
