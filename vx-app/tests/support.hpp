@@ -2,6 +2,7 @@
 // Shared helpers of the vx_app tests: temporary folders and raw reads of a
 // store's file through a connection of the test's own.
 
+#include <openssl/evp.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -39,6 +41,20 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// The SHA-256 digest of the bytes in lower-case hexadecimal.
+inline std::string sha256_hex(std::string_view bytes) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned len = 0;
+  EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned k = 0; k < len; ++k) {
+    out += kHex[md[k] >> 4];
+    out += kHex[md[k] & 15];
+  }
+  return out;
+}
 
 // The first column of the first row of a query, as text; none for NULL or no row.
 inline std::optional<std::string> raw(const std::filesystem::path& db, const std::string& sql) {

@@ -21,12 +21,7 @@ namespace fs = std::filesystem;
 namespace wg = vx_app::whisperx_get;
 
 std::string sha256(std::string_view bytes) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned len = 0;
-  EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr);
-  std::string out;
-  for (unsigned k = 0; k < len; ++k) out += fmt::format("{:02x}", md[k]);
-  return out;
+  return vx_app::testing::sha256_hex(bytes);
 }
 
 struct Member {

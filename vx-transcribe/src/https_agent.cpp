@@ -116,8 +116,13 @@ std::expected<HttpsReply, HttpsFailure> exchange(const HttpsAgent& agent, std::s
 
   const CURLcode done = curl_easy_perform(c);
   if (x.over_limit) return std::unexpected(HttpsFailure{"", true});
-  if (done != CURLE_OK)
-    return std::unexpected(HttpsFailure{error[0] ? error : curl_easy_strerror(done)});
+  if (done != CURLE_OK) {
+    HttpsFailure failure{error[0] ? error : curl_easy_strerror(done)};
+    curl_off_t connect_us = 0;
+    curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connect_us);
+    failure.timed_out = done == CURLE_OPERATION_TIMEDOUT && connect_us > 0;
+    return std::unexpected(std::move(failure));
+  }
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   return HttpsReply{static_cast<std::uint16_t>(status), std::move(x.body),

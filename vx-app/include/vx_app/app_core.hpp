@@ -46,6 +46,13 @@ namespace vx_app::settings {
 struct Settings;
 struct VideoOptions;
 }  // namespace vx_app::settings
+namespace vx_app::sync {
+struct State;
+struct Mine;
+}  // namespace vx_app::sync
+namespace vx_app::whisperx_get {
+struct List;
+}  // namespace vx_app::whisperx_get
 
 namespace vx_app {
 
@@ -93,6 +100,7 @@ unsigned default_workers();
 const std::string& thread_name();
 
 class ExportChannel;
+class AccountsLink;
 
 class AppCore : public std::enable_shared_from_this<AppCore> {
  public:
@@ -195,6 +203,53 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::expected<void, AppError> cancel_job(std::int64_t id);
   std::expected<void, AppError> retry_job(std::int64_t id,
                                           std::optional<std::string_view> from_stage);
+  std::expected<db::JobRow, AppError> reanalyse(std::int64_t id);
+  std::expected<void, AppError> reorder_job(std::int64_t id, std::optional<std::int64_t> before);
+  std::expected<db::JobRow, AppError> set_title(std::int64_t id, std::string_view title);
+  std::expected<db::JobRow, AppError> reset_title(std::int64_t id);
+  std::expected<db::JobRow, AppError> set_verdict(std::int64_t id, std::string_view verdict,
+                                                  std::optional<std::string_view> note,
+                                                  std::optional<double> time);
+  // Stops replaying the job's recorded AI answers, so that a retried stage
+  // asks the service again.
+  void fresh_answers(std::int64_t id);
+  // Points a job whose source moved at the same video in its new place.
+  std::expected<db::JobRow, AppError> job_locate(std::int64_t id,
+                                                 const std::filesystem::path& new_path);
+  vx_core::json::Value app_info();
+
+  // Defaults for new videos taken from one video's options and style.
+  std::expected<settings::VideoOptions, AppError> new_video_defaults_from(std::int64_t id);
+
+  // The local recogniser runtime: used when installed, else downloaded in
+  // the background into `root`.
+  static void start_whisperx_download(const std::shared_ptr<AppCore>& core,
+                                      const std::filesystem::path& root);
+  static void start_whisperx_download_from(const std::shared_ptr<AppCore>& core,
+                                           const std::filesystem::path& root,
+                                           whisperx_get::List list);
+  std::shared_ptr<whisperx_get::Installer> installer() const;
+
+  // The accounts service, set once.
+  void use_accounts(std::shared_ptr<AccountsLink> accounts);
+  std::shared_ptr<AccountsLink> accounts() const;
+
+  // Where the user heard of the application: recorded once, sent once
+  // unless given in local-only mode.
+  std::expected<vx_core::json::Value, AppError> hear_about_set(
+      std::string_view source, std::optional<std::string_view> detail);
+  vx_core::json::Value hear_about_state();
+  void hear_about_flush();
+
+  // The core's part of a settings sync, run under the sync lock.
+  bool is_local_only();
+  // `rows`: this machine's rows; `local`: their stamps ("sync.local").
+  std::expected<void, AppError> sync_first_pull(
+      sync::State& state, sync::Mine& mine, const std::map<std::string, vx_core::json::Value>& rows,
+      const std::map<std::string, std::pair<vx_core::json::Value, std::int64_t>>& local);
+  std::expected<void, AppError> apply_synced(
+      const std::vector<std::pair<std::string, vx_core::json::Value>>& rows);
+  std::mutex& sync_lock() { return sync_lock_; }
 
   // Exports: the command side and the render worker's run.
   std::expected<std::vector<std::int64_t>, AppError> export_jobs(
@@ -273,6 +328,11 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   };
   std::mutex background_mutex_;
   std::vector<Background> background_;
+
+  mutable std::mutex set_once_mutex_;
+  std::shared_ptr<whisperx_get::Installer> installer_;
+  std::shared_ptr<AccountsLink> accounts_;
+  std::mutex sync_lock_;
 };
 
 }  // namespace vx_app

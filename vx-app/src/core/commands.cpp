@@ -57,6 +57,7 @@ std::expected<void, AppError> AppCore::cancel_job(std::int64_t id) {
 
 std::expected<void, AppError> AppCore::retry_job(std::int64_t id,
                                                  std::optional<std::string_view> from_stage) {
+  fresh_answers(id);
   auto row = get_job(id);
   if (!row) return std::unexpected(row.error());
   std::size_t first = kStages.size();

@@ -81,6 +81,12 @@ std::expected<VideoOptions, AppError> AppCore::set_new_video_defaults(
   if (given) {
     auto current = new_video_defaults();
     if (!current) return std::unexpected(current.error());
+    // A strength changed without touching the amount brings its own amount,
+    // whatever amount the current defaults held.
+    if (given->motion_strength != current->motion_strength &&
+        given->motion_amount_pct == current->motion_amount_pct) {
+      given->motion_amount_pct = settings::amount_for(given->motion_strength);
+    }
     auto prepared = settings::prepare_new_defaults(std::move(*given), *current, config_.is_look);
     if (!prepared) return std::unexpected(AppError::message(prepared.error()));
     prepared->sounds_by_hand = false;

@@ -27,7 +27,7 @@ double setup_fraction(const wg::State& s) {
 }  // namespace
 
 void AppCore::whisperx_ready(bool report_waiting, std::int64_t id, const CancelToken& token) {
-  const auto installer = config_.installer;
+  const auto installer = this->installer();
   if (!installer) return;
   bool ready = std::holds_alternative<wg::Ready>(installer->status());
   if (!ready && working(installer->status())) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "vx_core/files.hpp"
+#include "vx_jobs/analysis.hpp"
 #include "vx_jobs/corrections.hpp"
 #include "vx_jobs/explainer.hpp"
 #include "vx_jobs/real_corpus.hpp"
@@ -186,5 +188,40 @@ struct SlideSource {
 corrections::Correction correction(const SlideSource& source, std::string_view op,
                                    const std::optional<SlideContent>& old_slide,
                                    const std::optional<SlideContent>& new_slide);
+
+}  // namespace vx_jobs::slide_edits
+
+namespace vx_jobs::slide_edits {
+
+// What one operation changed, for the corrections log.
+struct SlideChange {
+  std::vector<std::string> tags;
+  std::optional<SlideContent> claude;  // the AI's version of the slide
+  std::optional<SlideContent> user;    // the user's version
+  std::string kind;                    // "edit", "delete", "reset" or "grow"
+  friend bool operator==(const SlideChange&, const SlideChange&) = default;
+};
+
+struct Applied {
+  SlideEdits edits;  // as saved
+  std::optional<SlideChange> change;
+  std::optional<std::string> correction;  // the corrections-log entry's id
+};
+
+// Writes a change to the corrections log; the entry's id, none when the
+// write failed.
+using Recorder = std::function<std::optional<std::string>(const SlideChange&)>;
+// The recorder of a job: the entry made by `correction`, appended to `log`.
+Recorder log_recorder(SlideSource source, std::filesystem::path log);
+
+inline constexpr std::size_t kMaxUndo = 200;
+
+// Applies one operation to the job's slide edits in `review_dir` and saves
+// them; a change is logged and can be undone. `slides` are the AI's slides
+// over the word list `words`.
+std::expected<Applied, analyze::JobError> apply(const std::filesystem::path& review_dir,
+                                                std::span<const explainer::Slide> slides,
+                                                std::span<const ExplainerWord> words,
+                                                const SlideOp& op, const Recorder& record);
 
 }  // namespace vx_jobs::slide_edits

@@ -36,6 +36,9 @@ struct HttpsReply {
 struct HttpsFailure {
   std::string text;
   bool too_large = false;
+  // The time limit ran out once the connection stood (while sending or
+  // awaiting the answer), not while resolving or connecting.
+  bool timed_out = false;
 };
 
 struct HttpsAgent {
