@@ -119,7 +119,7 @@ TEST_F(Project, APartSourceThatIsNotAJobKeyReachesNothingOutsideTheCache) {
   // The manifest is a file beside the video that anyone can edit.
   track(dir_ / "cache" / "elsewhere", -50.0, {region(0, 100)});
   track(dir_ / "cache" / "jobs" / "plain", -50.0, {region(0, 100)});
-  for (const std::string source :
+  for (const std::string& source :
        std::vector<std::string>{"../elsewhere", "plain", std::string(64, 'A'), "/tmp"}) {
     set_parts({{source, {0, 48000}, 0, 48000, std::nullopt}});
     EXPECT_EQ(project::compose_track(job_.dir.path(), video_), std::nullopt) << source;
