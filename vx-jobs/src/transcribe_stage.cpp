@@ -533,12 +533,12 @@ std::expected<TranscriptFile, JobError> transcribe_stage(
           vx_core::json::format_f64(static_cast<double>(audio_len) / rate)));
     return c;
   }();
-  if (!cloud) stop_flag = true;
-  report(kTranscribingStage, 0.3);
-  if (cloud && cancel && cancel->is_cancelled()) {
-    stop_flag = true;
-    cloud = std::unexpected(stage_cancelled(video));
+  if (cloud) {
+    report(kTranscribingStage, 0.3);
+    if (cancel && cancel->is_cancelled()) cloud = std::unexpected(stage_cancelled(video));
   }
+  // A failed or cancelled cloud answer makes the second transcriber give up.
+  if (!cloud) stop_flag = true;
   if (serial) {
     if (cloud) local = run_local_guarded();
   } else {

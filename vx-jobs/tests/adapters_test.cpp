@@ -18,10 +18,8 @@ TEST(Adapters, ProgressIsScaledIntoTheCalleesShare) {
     float in, out;
   };
   const Case cases[] = {
-      {adapters::segments_progress, 0.0f, 0.05f},
-      {adapters::segments_progress, 1.0f, 1.0f},
-      {adapters::full_render_progress, 0.0f, 0.08f},
-      {adapters::full_render_progress, 1.0f, 1.0f},
+      {adapters::segments_progress, 0.0f, 0.05f},    {adapters::segments_progress, 1.0f, 1.0f},
+      {adapters::full_render_progress, 0.0f, 0.08f}, {adapters::full_render_progress, 1.0f, 1.0f},
       {adapters::splice_progress, 0.5f, 0.51f},
   };
   for (const auto& c : cases) {
