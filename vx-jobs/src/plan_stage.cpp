@@ -12,6 +12,7 @@
 #include "vx_core/digest.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"
+#include "vx_jobs/adapters.hpp"
 #include "vx_jobs/inattention.hpp"
 #include "vx_jobs/order.hpp"
 #include "vx_jobs/plan_json.hpp"
@@ -386,27 +387,14 @@ std::expected<Planned, JobError> plan_fresh(const Analysis& analysis, const Prof
   return planned;
 }
 
-namespace {
-
-template <class T>
-void reorder_list(std::vector<T>& list, std::span<const std::size_t> order) {
-  if (order.size() != list.size()) return;
-  std::vector<T> moved;
-  moved.reserve(list.size());
-  for (auto old : order) moved.push_back(list[old]);
-  list = std::move(moved);
-}
-
-}  // namespace
-
 void reorder_records(std::vector<vx_plan::verifier::KeepReport>& list,
                      std::span<const std::size_t> order) {
-  reorder_list(list, order);
+  adapters::reorder(list, order);
 }
 
 void reorder_spans(std::vector<std::pair<std::int64_t, std::int64_t>>& list,
                    std::span<const std::size_t> order) {
-  reorder_list(list, order);
+  adapters::reorder(list, order);
 }
 
 }  // namespace vx_jobs::plan

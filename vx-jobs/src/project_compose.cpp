@@ -40,8 +40,8 @@ std::int64_t transcript_mid(const Word& w) {
 }
 
 std::int64_t part_to_project(std::int64_t p, const combine::Part& part, std::uint32_t rate) {
-  const vx_core::i128 moved =
-      static_cast<vx_core::i128>(p - part.src_at) * rate / std::max<std::uint32_t>(part.src_rate, 1);
+  const vx_core::i128 moved = static_cast<vx_core::i128>(p - part.src_at) * rate /
+                              std::max<std::uint32_t>(part.src_rate, 1);
   return part.at[0] + static_cast<std::int64_t>(moved);
 }
 

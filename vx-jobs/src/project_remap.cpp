@@ -142,11 +142,18 @@ void remap_motion_item(Value& item, const Remap& remap) {
   });
 }
 
+// The word lists of slides hold 32-bit word numbers; a larger one reads as
+// word 0, so it moves as word 0 does.
+void remap_listed_word(Value& n, const Remap& remap) {
+  if (n.kind() == Value::Kind::PosInt && n.as_pos_int() > 0xffffffffu) n = Value(std::uint64_t{0});
+  remap.word(n);
+}
+
 void remap_slide_parts(Value& holder, const Remap& remap) {
   remap_word_member(holder, "word", remap);
   remap_each(holder, "elements", [&](Value& element) {
     remap_word_member(element, "word", remap);
-    remap_each(element, "item_words", [&](Value& n) { remap.word(n); });
+    remap_each(element, "item_words", [&](Value& n) { remap_listed_word(n, remap); });
   });
 }
 
@@ -304,7 +311,7 @@ void remap_caption_fixes(Value& captions, const Remap& remap) {
 
 void remap_slides(Value& slides, const Remap& remap) {
   remap_word_member(slides, "grow", remap);
-  remap_each(slides, "deleted", [&](Value& n) { remap.word(n); });
+  remap_each(slides, "deleted", [&](Value& n) { remap_listed_word(n, remap); });
   remap_each(slides, "slides", [&](Value& slide) {
     remap_word_member(slide, "from", remap);
     for (std::string_view part : {"slide", "claude"})

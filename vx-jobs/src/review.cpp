@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -13,9 +14,11 @@
 #include "vx_acoustic/arrays.hpp"
 #include "vx_core/error.hpp"
 #include "vx_core/files.hpp"
+#include "vx_core/int128.hpp"
 #include "vx_core/schema/media_json.hpp"
 #include "vx_core/schema/speech_json.hpp"
 #include "vx_jobs/loaders.hpp"
+#include "vx_render/audio.hpp"
 
 namespace vx_jobs::review {
 namespace {
@@ -163,6 +166,114 @@ std::expected<std::string, JobError> array_bytes(const cache::JobDir& job, std::
     return std::unexpected(io(file, "reading array", e.code));
   }
   return std::move(*bytes);
+}
+
+namespace {
+
+std::vector<float> bytes_to_samples(const std::string& bytes) {
+  static_assert(std::endian::native == std::endian::little);
+  std::vector<float> out(bytes.size() / 4);
+  if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * 4);
+  return out;
+}
+
+// The part of [a, b) inside the window [from, to), moved so that the window
+// starts at `at`.
+std::optional<vx_core::schema::plan::GainSpan> gain_in_window(
+    const vx_core::schema::plan::GainSpan& g, std::int64_t from, std::int64_t to, std::int64_t at) {
+  const std::int64_t lo = std::max(g.a_in.value, from);
+  const std::int64_t hi = std::min(g.a_out.value, to);
+  if (lo >= hi) return std::nullopt;
+  return vx_core::schema::plan::GainSpan{{lo - from + at}, {hi - from + at}, g.gain_db};
+}
+
+}  // namespace
+
+std::expected<std::string, JobError> audition_pcm(
+    const cache::JobDir& job, std::int64_t left_out, std::int64_t right_in, std::int64_t context,
+    std::uint32_t crossfade, std::span<const vx_core::schema::plan::GainSpan> gains,
+    const vx_core::profile::AudioParams& params) {
+  namespace plan = vx_core::schema::plan;
+  const fs::path file = job.mono();
+  auto header = read_header(file);
+  if (!header) return std::unexpected(header.error());
+  auto rate = vx_acoustic::arrays::read_rate(file);
+  if (!rate) return std::unexpected(JobError(rate.error()));
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  const auto count = static_cast<std::int64_t>(std::min<std::uint64_t>(header->count, kMax));
+  // Wide sums: the positions come from the interface and the count from a
+  // header, and neither is trusted not to overflow.
+  using vx_core::i128;
+  const i128 pad = std::int64_t{*rate} / 50 + crossfade;
+  const i128 ls = std::max<i128>(i128{left_out} - context - pad, 0);
+  const i128 le = std::min<i128>(count, i128{left_out} + pad);
+  const i128 rs = std::max<i128>(i128{right_in} - pad, 0);
+  const i128 re = std::min<i128>(count, i128{right_in} + context + pad);
+  if (right_in >= count || left_out < 1 || left_out > count || context < 0 || ls >= le || rs >= re)
+    return std::unexpected(failed(file, "that seam is outside the file"));
+  // Every window bound now lies in [0, count].
+  const auto [l0, l1, r0, r1] =
+      std::array{static_cast<std::int64_t>(ls), static_cast<std::int64_t>(le),
+                 static_cast<std::int64_t>(rs), static_cast<std::int64_t>(re)};
+  auto left = pcm_bytes(job, static_cast<std::uint64_t>(l0), static_cast<std::uint64_t>(l1));
+  if (!left) return std::unexpected(left.error());
+  auto right = pcm_bytes(job, static_cast<std::uint64_t>(r0), static_cast<std::uint64_t>(r1));
+  if (!right) return std::unexpected(right.error());
+  std::vector<float> buffer = bytes_to_samples(*left);
+  const auto l = static_cast<std::int64_t>(buffer.size());
+  const std::vector<float> after = bytes_to_samples(*right);
+  buffer.insert(buffer.end(), after.begin(), after.end());
+
+  auto sample_rate = vx_core::time::SampleRate::make(*rate);
+  if (!sample_rate) return std::unexpected(failed(file, sample_rate.error().message()));
+  plan::EditPlan edit;
+  edit.version = 1;
+  edit.source_rate = *sample_rate;
+  edit.keeps = {
+      plan::Keep{{static_cast<std::int64_t>(std::max<i128>(i128{left_out} - context, 0) - l0)},
+                 {left_out - l0},
+                 0,
+                 0},
+      plan::Keep{
+          {right_in - r0 + l},
+          {static_cast<std::int64_t>(std::min<i128>(count, i128{right_in} + context)) - r0 + l},
+          0,
+          0}};
+  plan::Seam seam;
+  seam.xfade_samples = crossfade;
+  edit.seams = {seam};
+  for (const auto& g : gains) {
+    if (auto piece = gain_in_window(g, l0, l1, 0)) edit.gains.push_back(*piece);
+    if (auto piece = gain_in_window(g, r0, r1, l)) edit.gains.push_back(*piece);
+  }
+  vx_core::profile::AudioParams audio = params;
+  audio.edge_fade_ms = 0;
+  auto rendered = vx_render::audio::build({buffer, 1, *rate}, edit, audio);
+  if (!rendered) return std::unexpected(failed(file, rendered.error().message()));
+  return samples_to_bytes(rendered->samples);
+}
+
+double audio_start_s(const analyze::Analysis& analysis) {
+  if (analysis.media.audio.empty()) return 0.0;
+  const auto& audio = analysis.media.audio.front();
+  auto s = vx_core::time::Pts{audio.start_pts}.seconds(audio.time_base);
+  if (!s) return 0.0;
+  return static_cast<double>(s->num()) / static_cast<double>(s->den());
+}
+
+std::optional<std::int64_t> av_origin_samples(const analyze::Analysis& analysis) {
+  const auto& media = analysis.media;
+  if (!media.video || media.audio.empty()) return std::nullopt;
+  const auto& audio = media.audio.front();
+  auto v = vx_core::time::Pts{media.video->start_pts}.seconds(media.video->time_base);
+  auto a = vx_core::time::Pts{audio.start_pts}.seconds(audio.time_base);
+  if (!v || !a) return std::nullopt;
+  auto d = v->checked_sub(*a);
+  if (!d) return std::nullopt;
+  auto samples = d->mul_round(vx_core::rational::Rational::integer(audio.sample_rate.get()),
+                              vx_core::rational::Rounding::NearestEven);
+  if (!samples) return std::nullopt;
+  return *samples;
 }
 
 }  // namespace vx_jobs::review

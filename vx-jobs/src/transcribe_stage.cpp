@@ -15,6 +15,7 @@
 #include "vx_core/log.hpp"
 #include "vx_core/profile.hpp"
 #include "vx_core/timing.hpp"
+#include "vx_jobs/adapters.hpp"
 #include "vx_jobs/combine.hpp"
 #include "vx_jobs/photos.hpp"
 #include "vx_jobs/review.hpp"
@@ -455,7 +456,7 @@ std::expected<TranscriptFile, JobError> transcribe_stage(
         kTranscribingStage}));
 
   std::atomic<bool> stop_flag{false};
-  auto stop = [&] { return stop_flag.load() || (cancel && cancel->is_cancelled()); };
+  const auto stop = adapters::token_or_stop(cancel, stop_flag);
   const LocalJob local_job{tools, analysis, tp, setup, flac, audio, folder, rate};
   std::optional<std::expected<WxResult, JobError>> local;
   auto run_local_guarded = [&]() -> std::expected<WxResult, JobError> {
@@ -489,9 +490,7 @@ std::expected<TranscriptFile, JobError> transcribe_stage(
       stage_log(vx_core::log::Level::Info, "deepgram upload",
                 {{"bytes", std::to_string(upload->size())}});
       const auto& acc = *setup.deepgram;
-      dg::Client client(
-          *acc.transport, acc.pause, [cancel] { return cancel && cancel->is_cancelled(); }, tp,
-          acc.endpoint);
+      dg::Client client(*acc.transport, acc.pause, adapters::token_check(cancel), tp, acc.endpoint);
       auto got = client.listen(*upload, acc.key, setup.deepgram_params);
       if (!got) {
         if (got.error().is<vx_transcribe::TranscribeError::Cancelled>())
@@ -534,12 +533,12 @@ std::expected<TranscriptFile, JobError> transcribe_stage(
           vx_core::json::format_f64(static_cast<double>(audio_len) / rate)));
     return c;
   }();
-  if (!cloud) stop_flag = true;
-  report(kTranscribingStage, 0.3);
-  if (cloud && cancel && cancel->is_cancelled()) {
-    stop_flag = true;
-    cloud = std::unexpected(stage_cancelled(video));
+  if (cloud) {
+    report(kTranscribingStage, 0.3);
+    if (cancel && cancel->is_cancelled()) cloud = std::unexpected(stage_cancelled(video));
   }
+  // A failed or cancelled cloud answer makes the second transcriber give up.
+  if (!cloud) stop_flag = true;
   if (serial) {
     if (cloud) local = run_local_guarded();
   } else {
@@ -646,9 +645,8 @@ std::optional<std::string> prefetch_deepgram(const vx_media::sidecar::Sidecar& t
   auto upload = upload_bytes(tools, flac, std::move(*bytes), p.compress, cancel);
   if (!upload) return upload.error().message();
   auto span = vx_core::timing::span("deepgram: upload + wait (early)");
-  dg::Client client(
-      *access.transport, access.pause, [cancel] { return cancel && cancel->is_cancelled(); },
-      params, access.endpoint);
+  dg::Client client(*access.transport, access.pause, adapters::token_check(cancel), params,
+                    access.endpoint);
   auto got = client.listen(*upload, access.key, p);
   if (!got) return got.error().message();
   auto parsed = dg::parse_response(*got, rate);

@@ -109,12 +109,13 @@ TEST(ProjectRemap, SoundsMotionCaptionsAndSlides) {
   EXPECT_EQ(captions, json_of(R"({"fixes": {"15": "a", "line-3": "b", "9": "c"},
                                  "sections": [{"words": [9, 13, "x"]}]})"));
 
-  Value slides = json_of(R"({"grow": 10, "deleted": [1, 11],
-      "slides": [{"from": 12, "slide": {"word": 12, "elements": [{"word": 13, "item_words": [9, 10]}]},
+  // A listed word number beyond 32 bits is word 0.
+  Value slides = json_of(R"({"grow": 10, "deleted": [1, 11, 4294967296],
+      "slides": [{"from": 12, "slide": {"word": 12, "elements": [{"word": 13, "item_words": [9, 10, 4294967296]}]},
                   "claude": {"word": 4}}]})");
   project::remap_slides(slides, r);
-  EXPECT_EQ(slides, json_of(R"({"grow": 13, "deleted": [1, 14],
-      "slides": [{"from": 15, "slide": {"word": 15, "elements": [{"word": 16, "item_words": [9, 13]}]},
+  EXPECT_EQ(slides, json_of(R"({"grow": 13, "deleted": [1, 14, 0],
+      "slides": [{"from": 15, "slide": {"word": 15, "elements": [{"word": 16, "item_words": [9, 13, 0]}]},
                   "claude": {"word": 4}}]})"));
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -152,6 +154,89 @@ TEST_F(Review, ArraysAreReadWholeByTheirExactNames) {
   EXPECT_EQ(vx_jobs::review::array_bytes(job_, "hf").error().message(),
             "[review] " + job_.acoustic("hf.vxf").string() +
                 ": reading array: No such file or directory");
+}
+
+// A mono array of one value throughout.
+TEST_F(Review, AnAuditionPlaysBothSidesOfTheSeamWithTheGainsInPlace) {
+  write(job_.mono(), array_file(1'000, std::vector<float>(10'000, 0.5f)));
+  vx_core::profile::AudioParams params{0, 0, 0, 50};
+  // Plain join: 200 samples before the seam and 200 after, as they are; the
+  // ends are not faded although the parameters ask for it.
+  auto plain = vx_jobs::review::audition_pcm(job_, 4'000, 6'000, 200, 0, {}, params);
+  ASSERT_TRUE(plain) << plain.error().message();
+  auto samples = floats(*plain);
+  ASSERT_EQ(samples.size(), 400u);
+  for (float s : samples) ASSERT_FLOAT_EQ(s, 0.5f);
+
+  // A gain over the whole file lands on each window; one over the right
+  // side only leaves the left as it was.
+  const std::vector<vx_core::schema::plan::GainSpan> whole = {{{0}, {10'000}, -6}};
+  auto quieter = vx_jobs::review::audition_pcm(job_, 4'000, 6'000, 200, 0, whole, params);
+  ASSERT_TRUE(quieter) << quieter.error().message();
+  samples = floats(*quieter);
+  ASSERT_EQ(samples.size(), 400u);
+  EXPECT_NEAR(samples[100], 0.5f * std::pow(10.0f, -6.0f / 20), 1e-3);
+  EXPECT_NEAR(samples[300], 0.5f * std::pow(10.0f, -6.0f / 20), 1e-3);
+  const std::vector<vx_core::schema::plan::GainSpan> right = {{{5'000}, {10'000}, -6}};
+  auto half = vx_jobs::review::audition_pcm(job_, 4'000, 6'000, 200, 0, right, params);
+  ASSERT_TRUE(half) << half.error().message();
+  samples = floats(*half);
+  EXPECT_FLOAT_EQ(samples[100], 0.5f);
+  EXPECT_NEAR(samples[300], 0.5f * std::pow(10.0f, -6.0f / 20), 1e-3);
+
+  // Near the start the left side is what there is.
+  auto head = vx_jobs::review::audition_pcm(job_, 50, 6'000, 200, 0, {}, params);
+  ASSERT_TRUE(head) << head.error().message();
+  EXPECT_EQ(floats(*head).size(), 250u);
+
+  for (auto [left_out, right_in] : {std::pair<std::int64_t, std::int64_t>{0, 6'000},
+                                    {4'000, 10'000},
+                                    {4'000, 20'000},
+                                    {INT64_MAX, 6'000}}) {
+    auto outside =
+        vx_jobs::review::audition_pcm(job_, left_out, right_in, INT64_MAX, 0, {}, params);
+    ASSERT_FALSE(outside) << left_out << " " << right_in;
+    EXPECT_EQ(outside.error().message(),
+              "[review] " + job_.mono().string() + ": that seam is outside the file");
+  }
+}
+
+TEST(ReviewTimes, AudioStartAndTheVideosPlaceOnTheSampleAxis) {
+  using vx_core::schema::media::AudioInfo;
+  using vx_core::schema::media::VideoInfo;
+  auto tb = [](std::int64_t n, std::int64_t d) {
+    return *vx_core::time::TimeBase::from_parts(n, d);
+  };
+  AudioInfo audio;
+  audio.sample_rate = *vx_core::time::SampleRate::make(48'000);
+  audio.time_base = tb(1, 48'000);
+  VideoInfo video;
+  video.time_base = tb(1, 90'000);
+  struct Case {
+    std::optional<std::int64_t> audio_start, video_start;  // none: no such stream
+    double seconds;
+    std::optional<std::int64_t> origin;
+  };
+  const Case cases[] = {
+      {0, 45'000, 0.0, 24'000},   // audio half a second before the video
+      {24'000, 0, 0.5, -24'000},  // and after it
+      {1, 0, 1.0 / 48'000, -1},
+      {0, std::nullopt, 0.0, std::nullopt},  // no video
+      {std::nullopt, 0, 0.0, std::nullopt},  // no audio
+  };
+  for (const auto& c : cases) {
+    vx_jobs::analyze::Analysis a{{}, {}, JobDir::at("/nowhere"), {}, {}};
+    if (c.audio_start) {
+      a.media.audio.push_back(audio);
+      a.media.audio.back().start_pts = *c.audio_start;
+    }
+    if (c.video_start) {
+      a.media.video = video;
+      a.media.video->start_pts = *c.video_start;
+    }
+    EXPECT_DOUBLE_EQ(vx_jobs::review::audio_start_s(a), c.seconds);
+    EXPECT_EQ(vx_jobs::review::av_origin_samples(a), c.origin);
+  }
 }
 
 }  // namespace review_test

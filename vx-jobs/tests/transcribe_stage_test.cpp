@@ -252,6 +252,21 @@ TEST(TranscribeStage, ARememberedLocalFailureIsRetriedOnceTheRuntimeChanges) {
   EXPECT_EQ(cloud.seen(), 1);
 }
 
+TEST(TranscribeStage, AFailedCloudAnswerIsNoProgress) {
+  Cloud cloud(spoken().words_json());
+  Local local;
+  local.behave(R"({"mode":"ok","words":[]})");
+  Job job;
+  auto setup = job.setup(&cloud, local);
+  setup.deepgram->key = "refused-key";
+  std::vector<std::string> labels;
+  auto refused = stage::transcribe_stage(
+      tools(), job.analysis, job.profile, setup, nullptr,
+      [&](std::string_view l, double f) { labels.push_back(fmt::format("{} {}", l, f)); });
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(labels, std::vector<std::string>{"transcribing 0"});
+}
+
 TEST(TranscribeStage, CloudAccessAndTheSecondTranscriberSwitch) {
   Local local;
   Job job;

@@ -9,10 +9,12 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "vx_core/json_value.hpp"
@@ -21,6 +23,8 @@
 #include "vx_core/schema/transcript.hpp"
 #include "vx_jobs/analysis.hpp"
 #include "vx_jobs/cache.hpp"
+#include "vx_plan/planner.hpp"
+#include "vx_plan/verifier.hpp"
 
 namespace vx_jobs::review {
 
@@ -49,6 +53,55 @@ std::expected<std::string, analyze::JobError> pcm_bytes(const cache::JobDir& job
 // "hf", "rms", "vad", "flux", "peaks", "vad_gate" and "flatness", exactly.
 std::expected<std::string, analyze::JobError> array_bytes(const cache::JobDir& job,
                                                           std::string_view name);
+
+// A short audition of one seam: `context` samples either side of the keep
+// before it (out point `left_out`) and the keep after it (in point
+// `right_in`), joined with the seam's crossfade and the plan's gains as the
+// edit plays it, without the fades at the ends.
+std::expected<std::string, analyze::JobError> audition_pcm(
+    const cache::JobDir& job, std::int64_t left_out, std::int64_t right_in, std::int64_t context,
+    std::uint32_t crossfade, std::span<const vx_core::schema::plan::GainSpan> gains,
+    const vx_core::profile::AudioParams& params);
+
+// When the first audio stream starts, in seconds; 0 without audio or when the
+// time does not convert.
+double audio_start_s(const analyze::Analysis& analysis);
+// Where the video's first frame lies on the audio's sample axis; none without
+// video and audio or when it does not fit.
+std::optional<std::int64_t> av_origin_samples(const analyze::Analysis& analysis);
+
+// What the review's verifier summary is made from: nothing, keeps the caller
+// gives, keeps cut at the pauses of the speech track, or the planner's result.
+struct NoKeeps {};
+struct GivenKeeps {
+  std::vector<vx_plan::verifier::AudioKeep> keeps;
+};
+struct NaiveKeeps {
+  std::uint32_t pause_ms = 0;
+};
+struct PlanKeeps {
+  std::reference_wrapper<const vx_plan::planner::Planned> planned;
+};
+using KeepSource = std::variant<NoKeeps, GivenKeeps, NaiveKeeps, PlanKeeps>;
+// "none", "given", "naive" or "plan".
+std::string_view label(const KeepSource& source);
+
+// Keeps in order, not overlapping, each inside [0, total) and not empty.
+std::expected<void, analyze::JobError> check_keeps(
+    std::span<const vx_plan::verifier::AudioKeep> keeps, std::int64_t total,
+    const std::filesystem::path& job_folder);
+// Everything from 0 to `total`, cut at each pause of at least `pause_ms`
+// between speech regions; the head and the tail stay.
+std::vector<vx_plan::verifier::AudioKeep> naive_keeps(
+    std::span<const vx_core::schema::speech::Region> regions, std::uint32_t source_rate,
+    std::uint32_t pause_ms, std::int64_t total);
+
+// Everything the review screen draws the edit over: media, speech track,
+// array sizes, the verifier summary of the keeps, the words and the vision
+// track. Reads the job folder only.
+std::expected<vx_core::json::Value, analyze::JobError> session_json(
+    const analyze::Analysis& analysis, const KeepSource& source,
+    const vx_core::profile::Profile& profile);
 
 // Pieces of the review session.
 std::vector<std::reference_wrapper<const vx_core::schema::speech::Region>> speech_regions(

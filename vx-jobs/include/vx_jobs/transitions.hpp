@@ -128,4 +128,14 @@ std::optional<std::array<std::uint8_t, 3>> rgb(std::string_view text);
 // join are dropped, and one without a readable colour takes its kind's own.
 std::vector<vx_render::transitions::Transition> placed_to_render(std::vector<Placed> placed);
 
+// The items placed on this plan's joins as the render draws them: sorted by
+// join, the first of each join only. `frame_times` are the source video's
+// sorted frame times.
+std::vector<vx_render::transitions::Transition> for_render(
+    const vx_core::schema::plan::EditPlan& plan, std::span<const std::int64_t> frame_times,
+    std::span<const Item> items);
+
+// The transitions' share of a render's cache key; empty for none.
+std::string key_part(std::span<const vx_render::transitions::Transition> transitions);
+
 }  // namespace vx_jobs::transitions

@@ -4,6 +4,7 @@
 #include "jsonl.hpp"
 #include "vx_core/files.hpp"
 #include "vx_jobs/loaders.hpp"
+#include "vx_jobs/user_state.hpp"
 
 namespace vx_jobs::loaders {
 
@@ -59,6 +60,8 @@ std::expected<bool, LoadError> load(const Row& row, const std::filesystem::path&
           : files::erased::load(file, row.kind(), out,
                                 set_aside ? files::OnDamage::set_aside : files::OnDamage::leave);
   if (!failure) return true;
+  // The user is told about a file of theirs that was set aside.
+  if (set_aside) user_state::remember(file, *failure);
   switch (row.policy) {
     case Policy::absent:
     case Policy::set_aside:
