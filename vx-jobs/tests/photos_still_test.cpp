@@ -14,7 +14,9 @@
 #include "vx_core/files.hpp"
 #include "vx_core/schema/media_json.hpp"
 #include "vx_jobs/analysis.hpp"
+#include "vx_jobs/layers.hpp"
 #include "vx_jobs/photos.hpp"
+#include "vx_media/index.hpp"
 #include "vx_media/probe.hpp"
 
 namespace photos_still_test {
@@ -208,6 +210,38 @@ TEST(PhotoStill, HeldSpansAndOwnCuts) {
   auto parts = photos::photo_parts(project);
   ASSERT_EQ(parts.size(), 1u);
   EXPECT_EQ(parts[0].first.source, still_key);
+
+  // Placed by the user (add 0): the photo becomes a picture of the plan over
+  // its part's frames of the project's video, sized on the still's canvas.
+  auto project_video_job = project;
+  vx_core::schema::media::VideoInfo v;
+  v.width = 96;
+  v.height = 160;
+  v.time_base = *vx_core::time::TimeBase::make(*vx_core::rational::Rational::make(1, 15360));
+  v.avg_frame_rate = *vx_core::rational::Rational::make(30, 1);
+  project_video_job.media.video = v;
+  EXPECT_TRUE(photos::stills(project_video_job).empty());  // not prepared yet
+  auto prepared = placed_still(photo, still_video);
+  prepared.prepared = photos::Prepared{4000, 3000, false, 1, "", "ffmpeg"};
+  ASSERT_TRUE(photos::save(still_video, prepared));
+  std::vector<vx_media::index::FrameIndex::Entry> entries;
+  for (std::int64_t f = 0; f < 300; ++f) entries.push_back({f * 512, true});
+  support::write(project.dir.frame_index(),
+                 vx_media::index::FrameIndex::from_entries(entries)->to_bytes());
+  EXPECT_TRUE(photos::stills(project_video_job).empty());  // not placed yet
+  vx_jobs::layers::Layers doc;
+  vx_jobs::transform::Place place;
+  place.x = 0.25;
+  place.y = 0.75;
+  place.h = 0.5;
+  doc.places[photos::element(0)] = place;
+  ASSERT_TRUE(vx_jobs::layers::save(project.dir.user_stage("review"), doc));
+  // Frames 62 (sample 99200) to 250 (sample 400000) at 30 fps; half the
+  // canvas's shorter side high, the photo's shape kept.
+  EXPECT_EQ(photos::stills(project_video_job),
+            (std::vector<vx_core::schema::plan::StillPicture>{
+                {62 * 512, 250 * 512, (still_video.parent_path() / "photo.png").string(), 24, 120,
+                 64, 48, 0}}));
 }
 
 }  // namespace photos_still_test
