@@ -7,6 +7,7 @@
 
 #include "vx_acoustic/arrays.hpp"
 #include "vx_core/files.hpp"
+#include "vx_core/int128.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/schema/speech_json.hpp"
 #include "vx_core/utf8.hpp"
@@ -41,8 +42,8 @@ std::int64_t transcript_mid(const Word& w) {
 }  // namespace
 
 std::int64_t part_to_project(std::int64_t p, const combine::Part& part, std::uint32_t rate) {
-  const __int128 moved =
-      static_cast<__int128>(p - part.src_at) * rate / std::max<std::uint32_t>(part.src_rate, 1);
+  const vx_core::i128 moved = static_cast<vx_core::i128>(p - part.src_at) * rate /
+                              std::max<std::uint32_t>(part.src_rate, 1);
   return part.at[0] + static_cast<std::int64_t>(moved);
 }
 
