@@ -39,11 +39,15 @@ std::int64_t transcript_mid(const Word& w) {
   return (w.start.value + std::max(w.start.value, w.end.value)) / 2;
 }
 
+}  // namespace
+
 std::int64_t part_to_project(std::int64_t p, const combine::Part& part, std::uint32_t rate) {
   const vx_core::i128 moved = static_cast<vx_core::i128>(p - part.src_at) * rate /
                               std::max<std::uint32_t>(part.src_rate, 1);
   return part.at[0] + static_cast<std::int64_t>(moved);
 }
+
+namespace {
 
 // The part holding the project sample, by its place in the list.
 std::optional<std::size_t> part_holding(std::span<const combine::Part> list, std::int64_t sample) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace vx_jobs::transform {
 
@@ -24,6 +25,17 @@ std::expected<Place, std::string> check(Place place, Target target) {
   // A tiny negative remainder rounds up to exactly 360 when shifted.
   if (place.rotation_deg >= 360.0) place.rotation_deg = 0;
   return place;
+}
+
+bool off_frame(const Box& box, double width, double height) {
+  const double turn = box.rotation * std::numbers::pi / 180.0;
+  const double c = std::cos(turn);
+  const double s = std::sin(turn);
+  const double hx = (std::abs(box.w * c) + std::abs(box.h * s)) / 2;
+  const double hy = (std::abs(box.w * s) + std::abs(box.h * c)) / 2;
+  // Half a pixel either way is rounding, not a box leaving the frame.
+  return box.cx - hx < -0.5 || box.cy - hy < -0.5 || box.cx + hx > width + 0.5 ||
+         box.cy + hy > height + 0.5;
 }
 
 }  // namespace vx_jobs::transform

@@ -71,4 +71,18 @@ std::expected<Element, std::string> Element::parse(std::string_view key) {
   return nothing();
 }
 
+std::string Element::key() const {
+  switch (kind) {
+    case Kind::Item:
+      return fmt::format("layer:{}", id);
+    case Kind::Graphic:
+      return fmt::format("graphic:{}", id);
+    case Kind::MainClip:
+      return fmt::format("main:{}", clip);
+    case Kind::Named:
+      break;
+  }
+  return name;
+}
+
 }  // namespace vx_jobs::transform

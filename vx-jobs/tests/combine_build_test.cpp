@@ -23,7 +23,7 @@ namespace cb = vx_jobs::combine;
 namespace fx = vx_acoustic::testing;
 
 // Two seconds: the first black and silent, the second white with a tone.
-void make_two_halves(const fs::path& out) {
+void make_two_halves(const fs::path& out, std::string_view size = "64x48") {
   fx::must_run({"ffmpeg",
                 "-nostdin",
                 "-v",
@@ -32,7 +32,7 @@ void make_two_halves(const fs::path& out) {
                 "-f",
                 "lavfi",
                 "-i",
-                "color=c=black:s=64x48:r=25:d=2",
+                "color=c=black:s=" + std::string(size) + ":r=25:d=2",
                 "-f",
                 "lavfi",
                 "-i",
@@ -132,6 +132,44 @@ TEST(CombineBuild, ARangedRecordingKeepsPictureAndSoundTogether) {
   EXPECT_LT(dark, 40);
   EXPECT_LT(quiet, 100);
   auto [grey, loud] = look_and_listen(out, 2.3);
+  EXPECT_GT(grey, 200);
+  EXPECT_GT(loud, 1000);
+}
+
+// A portrait recording after a landscape one: both fitted onto the first
+// one's canvas, cropped around the middle, and encoded as HEVC with every
+// frame and sample where the record says.
+TEST(CombineBuild, OtherShapesAreFittedOntoTheCanvas) {
+  recs::TempDir dir;
+  fs::path wide = dir.path() / "wide.mov";
+  fs::path tall = dir.path() / "tall.mov";
+  make_two_halves(wide);
+  make_two_halves(tall, "48x64");
+  fs::path out = dir.path() / "combined.mov";
+  float last = 0;
+  auto built = cb::build_in(support::media_tools(), {recording(wide), recording(tall)},
+                            std::nullopt, out, [&](float f) { last = f; });
+  ASSERT_TRUE(built) << built.error();
+  EXPECT_EQ(built->mode, "normalized");
+  EXPECT_EQ(built->canvas, (cb::Canvas{64, 48, {25, 1}, 48000, 1}));
+  EXPECT_EQ(built->clips[0].scale, (std::array<std::uint32_t, 2>{64, 48}));
+  EXPECT_EQ(built->clips[1].scale, (std::array<std::uint32_t, 2>{64, 86}));
+  EXPECT_EQ(built->clips[1].crop, (std::array<std::uint32_t, 2>{0, 18}));
+  EXPECT_EQ(built->clips[1].face, std::nullopt);
+  EXPECT_GT(last, 0.9F);
+  auto joined = vx_media::probe::probe(support::media_tools(), out, nullptr);
+  ASSERT_TRUE(joined) << joined.error().message();
+  ASSERT_TRUE(joined->video);
+  EXPECT_EQ(joined->video->codec, "hevc");
+  EXPECT_EQ(std::tuple(joined->video->width, joined->video->height), std::tuple(64u, 48u));
+  EXPECT_EQ(joined->video->nb_frames, 100u);
+  EXPECT_EQ(joined->video->color.primaries, "bt709");
+  ASSERT_EQ(joined->audio.size(), 1u);
+  EXPECT_EQ(joined->audio.front().codec, "pcm_s24le");
+  auto originals = cb::originals_from(*built, built->canvas);
+  ASSERT_TRUE(originals);
+  EXPECT_EQ(originals->paths, (std::vector<fs::path>{wide, tall}));
+  auto [grey, loud] = look_and_listen(out, 3.3);
   EXPECT_GT(grey, 200);
   EXPECT_GT(loud, 1000);
 }

@@ -171,6 +171,24 @@ TEST(CostPricing, LocalDates) {
   // 2024-02-29 23:30 UTC is already 1 March two hours east.
   const auto leap = Local::of(1709249400000, 7200);
   EXPECT_EQ(std::tuple(leap.year, leap.month, leap.day), std::tuple(2024, 3u, 1u));
+  struct Case {
+    std::int64_t ms, offset;
+    std::int64_t year;
+    std::uint32_t month, day;
+  };
+  const Case cases[] = {
+      {0, -3600, 1969, 12, 31},           // an hour west of the epoch
+      {951782400000, 0, 2000, 2, 29},     // a 400th year leaps
+      {4107542400000, 0, 2100, 3, 1},     // a 100th year does not
+      {1714519800000, 3600, 2024, 5, 1},  // 23:30 on the last of April, an hour east
+      {1714519800000, 0, 2024, 4, 30},
+  };
+  for (const auto& c : cases) {
+    const auto d = Local::of(c.ms, c.offset);
+    EXPECT_EQ(std::tuple(d.year, d.month, d.day, d.offset_s),
+              std::tuple(c.year, c.month, c.day, c.offset))
+        << c.ms;
+  }
 }
 
 TEST_F(CostLedger, TotalsOverTheFile) {

@@ -19,7 +19,18 @@
 #include <utility>
 #include <vector>
 
+#include <chrono>
+
 #include "vx_core/files.hpp"
+
+namespace vx_media::sidecar {
+class Sidecar;
+class CancelToken;
+}  // namespace vx_media::sidecar
+
+namespace vx_render::video {
+struct Subtitles;
+}  // namespace vx_render::video
 
 namespace vx_jobs::caption_frames {
 
@@ -132,5 +143,62 @@ std::string balanced_sum(std::span<const std::string> terms);
 // (modification time, path) of every entry of "pics" whose time can be read.
 std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> picture_files(
     const std::filesystem::path& pics_dir);
+
+// ---------------------------------------------------------------------------
+// The caption frames of one output
+
+// Milliseconds of an ASS time "H:MM:SS.cc" (the fraction counts hundredths
+// whatever its length); none for any other form.
+std::optional<std::int64_t> ass_time_ms(std::string_view text);
+
+// Draws the given output frames of the caption layers at `width` by
+// `height` into "pics" of `folder`, each picture named by its pixels; a frame
+// with nothing visible has none.
+using DrawnFrames = std::map<std::uint64_t, std::optional<std::string>>;
+std::expected<DrawnFrames, std::string> draw_frames(
+    const vx_media::sidecar::Sidecar& tools, std::span<const vx_render::video::Subtitles> layers,
+    std::uint32_t out_width, std::uint32_t out_height, std::int64_t num, std::int64_t den,
+    std::span<const std::uint64_t> frames, std::uint32_t width, std::uint32_t height,
+    const std::filesystem::path& work, const vx_media::sidecar::CancelToken* cancel,
+    const std::filesystem::path& folder);
+
+// What to draw: nothing, the segment that shows one frame, or the missing
+// segments nearest a focus frame until the time budget is spent.
+struct DrawMode {
+  enum class Kind : std::uint8_t { none, frame, near };
+  Kind kind = Kind::none;
+  std::uint64_t frame = 0;
+  std::chrono::milliseconds budget{0};
+};
+
+// Output frames [from, to) that show one picture (none: nothing visible).
+struct CaptionRun {
+  std::uint64_t from = 0;
+  std::uint64_t to = 0;
+  std::optional<std::string> file;
+  friend bool operator==(const CaptionRun&, const CaptionRun&) = default;
+};
+
+struct CaptionFrames {
+  std::uint32_t version = 3;
+  std::string key;  // changes whenever any segment changes
+  std::array<std::int64_t, 2> fps{};
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint64_t frames = 0;
+  std::vector<CaptionRun> runs;
+  std::vector<std::array<std::uint64_t, 2>> pending;  // [from, to) not drawn yet
+  std::filesystem::path folder;                       // where the pictures are
+};
+
+// The caption frames of an output whose caption layers are `layers`, kept in
+// base/name/"{w}x{h}": each span of frames with one look drawn once and
+// reused; none without layers.
+std::expected<std::optional<CaptionFrames>, std::string> frames_for(
+    const vx_media::sidecar::Sidecar& tools, std::span<const vx_render::video::Subtitles> layers,
+    std::string_view name, const std::filesystem::path& base, std::uint32_t out_width,
+    std::uint32_t out_height, std::uint32_t width, std::uint32_t height, std::int64_t num,
+    std::int64_t den, std::uint64_t frames, const DrawMode& mode, const std::filesystem::path& work,
+    const vx_media::sidecar::CancelToken* cancel);
 
 }  // namespace vx_jobs::caption_frames

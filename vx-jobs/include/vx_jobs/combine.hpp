@@ -21,6 +21,10 @@ namespace vx_media::sidecar {
 class Sidecar;
 }  // namespace vx_media::sidecar
 
+namespace vx_vision {
+struct Frame;
+}  // namespace vx_vision
+
 namespace vx_jobs::combine {
 
 // The tag of the combining rules; a new tag puts new combinations into new
@@ -115,6 +119,18 @@ std::expected<void, vx_core::files::FileError> save(const std::filesystem::path&
 std::optional<std::int64_t> sample_of_frame(std::int64_t frame, std::uint32_t sample_rate,
                                             const std::array<std::int64_t, 2>& fps);
 
+// The last canvas frame whose first sample is at or before `sample`.
+std::int64_t frame_at_or_before(std::int64_t sample, const Canvas& canvas);
+// The fewest canvas frames that last a whole number of samples, that number
+// being a multiple of every positive count given.
+std::int64_t frame_cycle_with(const std::vector<std::int64_t>& counts, const Canvas& canvas);
+
+// The picture's size as shown: a quarter turn either way swaps the sides.
+std::array<std::uint32_t, 2> displayed_size(const vx_core::schema::media::VideoInfo& video);
+// The canvas one recording would give on its own; none without a picture,
+// a sound or a frame rate.
+std::optional<Canvas> canvas_of(const vx_core::schema::media::MediaInfo& media);
+
 // Recording times, in seconds since 1970 UTC: read from an ISO-like text
 // ("2024-05-06T12:34:56.5+02:00"), or asked of ffprobe for a file.
 std::optional<double> parse_time(std::string_view text);
@@ -187,6 +203,57 @@ std::expected<Built, std::string> build_in(const vx_media::sidecar::Sidecar& too
                                            const std::optional<Canvas>& canvas,
                                            const std::filesystem::path& output,
                                            const std::function<void(float)>& progress);
+
+// Where a face sits in a recording's displayed picture, as fractions from
+// the top left: its centre and its top edge.
+struct Face {
+  double x = 0;
+  double y = 0;
+  double top = 0;
+  friend bool operator==(const Face&, const Face&) = default;
+};
+
+// A recording scaled to cover the canvas, and the canvas-sized window cut
+// from it: the face kept near the upper middle, the window centred without
+// one. All four numbers are even.
+struct Fill {
+  std::array<std::uint32_t, 2> scale{};
+  std::array<std::uint32_t, 2> crop{};
+  friend bool operator==(const Fill&, const Fill&) = default;
+};
+Fill fill_crop(std::uint32_t width, std::uint32_t height, std::uint32_t canvas_width,
+               std::uint32_t canvas_height, const std::optional<Face>& face);
+
+// The speaker's face over the analysed frames: in each frame the largest
+// face seen with confidence 0.5 or more (the later one on a tie), then the
+// median of each measure. None when no frame has one.
+std::optional<Face> face_in(const std::vector<vx_vision::Frame>& frames);
+// The same from the vision helper's look at the recording twice a second;
+// none when the helper is missing or fails.
+std::optional<Face> face_of(const std::filesystem::path& recording);
+
+// The filters that bring a stream to BT.709 limited range: through the
+// tone-mapping table for HDR, by a matrix conversion otherwise.
+std::expected<std::string, std::string> to_bt709(const vx_core::schema::media::VideoInfo& video);
+
+// A normalized recording's whole video chain on the canvas: fitted, re-timed,
+// cut to its placement (its last picture repeated when it runs short) and
+// converted to BT.709.
+std::expected<std::string, std::string> clip_chain(const BuiltClip& clip, const Canvas& canvas);
+
+// What an export needs to render from the original recordings rather than
+// the combined file.
+struct Originals {
+  std::vector<std::filesystem::path> paths;
+  std::vector<std::string> chains;
+  std::array<std::int64_t, 2> fps{};
+  friend bool operator==(const Originals&, const Originals&) = default;
+};
+// None unless the combination was normalized and every chain can be built.
+std::optional<Originals> originals_from(const Built& built, const Canvas& canvas);
+// The same from a combined video's manifest, on the manifest's own canvas
+// when it keeps one.
+std::optional<Originals> originals(const std::filesystem::path& video);
 
 // Where recordings meet in a combined video: the first canvas sample of
 // every recording after the first; none without a built manifest.

@@ -36,6 +36,10 @@ std::vector<combine::Part> parts(const Analysis& job);
 // has no grandparent or the key is not a job key.
 std::optional<std::filesystem::path> source_dir(const Analysis& job, std::string_view key);
 
+// A sample of the part's source, at the part's rate, on the project's
+// timeline at `rate`.
+std::int64_t part_to_project(std::int64_t p, const combine::Part& part, std::uint32_t rate);
+
 using WordPairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;  // project, part
 std::expected<std::vector<std::pair<std::filesystem::path, WordPairs>>, JobError> part_words(
     const Analysis& job, const vx_core::schema::transcript::Transcript& transcript);

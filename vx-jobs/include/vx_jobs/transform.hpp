@@ -28,4 +28,19 @@ enum class Target : bool { element, main_clip };
 // rotation 0 up to 360). The main clip never has a box.
 std::expected<Place, std::string> check(Place place, Target target = Target::element);
 
+// A placed rectangle in output pixels: its centre, its size and its turn in
+// degrees.
+struct Box {
+  double cx = 0;
+  double cy = 0;
+  double w = 0;
+  double h = 0;
+  double rotation = 0;
+  friend bool operator==(const Box&, const Box&) = default;
+};
+
+// Whether the turned box reaches more than half a pixel past any edge of a
+// frame of `width` by `height` pixels.
+bool off_frame(const Box& box, double width, double height);
+
 }  // namespace vx_jobs::transform

@@ -23,6 +23,8 @@ struct Element {
   // as given: "not an item: {}", "not a clip: {}" or "nothing to place
   // called {}".
   static std::expected<Element, std::string> parse(std::string_view key);
+  // The key text that `parse` reads back into this element.
+  std::string key() const;
   friend bool operator==(const Element&, const Element&) = default;
 };
 

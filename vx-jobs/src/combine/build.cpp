@@ -5,7 +5,9 @@
 #include <system_error>
 
 #include "vx_core/files.hpp"
+#include "vx_core/int128.hpp"
 #include "vx_jobs/combine.hpp"
+#include "vx_jobs/photos.hpp"
 #include "vx_media/decode.hpp"
 #include "vx_media/sidecar.hpp"
 
@@ -14,13 +16,6 @@ namespace {
 
 using vx_core::schema::media::MediaInfo;
 using vx_core::schema::media::VideoInfo;
-
-// The displayed orientation: a quarter turn either way swaps the sides.
-std::array<std::uint32_t, 2> shown_size(const VideoInfo& v) {
-  int turn = v.rotation_deg % 180;
-  if (turn < 0) turn += 180;
-  return turn == 90 ? std::array{v.height, v.width} : std::array{v.width, v.height};
-}
 
 std::optional<vx_core::rational::Rational> stream_rate(const VideoInfo& v) {
   if (v.avg_frame_rate && v.avg_frame_rate->num() > 0) return v.avg_frame_rate;
@@ -40,7 +35,7 @@ std::expected<Canvas, std::string> derived_canvas(const std::vector<Recording>& 
   Canvas canvas;
   canvas.fps = {rate->num(), rate->den()};
   if (!copy || first.is_vfr) canvas.fps = nearest_standard_rate(rate->num(), rate->den());
-  auto [w, h] = shown_size(first);
+  auto [w, h] = displayed_size(first);
   canvas.width = w;
   canvas.height = h;
   const vx_core::schema::media::AudioInfo* reference = nullptr;
@@ -72,24 +67,6 @@ std::int64_t sample_at(std::int64_t frame, const Canvas& canvas) {
 
 std::string six_decimals(double v) {
   return fmt::format("{:.6f}", v);
-}
-
-// Stands in for the fitting of a recording onto the canvas: cut to its
-// range, re-timed, scaled to fill and centre-cropped, padded with its last
-// picture to exactly its frames.
-std::string video_chain(const BuiltClip& clip, const Canvas& canvas) {
-  std::string chain;
-  if (clip.range) {
-    double start = static_cast<double>(clip.range->from_frame) *
-                   static_cast<double>(canvas.fps[1]) / static_cast<double>(canvas.fps[0]);
-    chain += fmt::format("trim=start={},", six_decimals(start));
-  }
-  chain += fmt::format(
-      "setpts=PTS-STARTPTS,fps={}/{},scale={}:{}:force_original_aspect_ratio=increase,crop={}:{},"
-      "setsar=1,format=yuv420p,tpad=stop=-1:stop_mode=clone,trim=end_frame={},setpts=PTS-STARTPTS",
-      canvas.fps[0], canvas.fps[1], canvas.width, canvas.height, canvas.width, canvas.height,
-      clip.frames);
-  return chain;
 }
 
 }  // namespace
@@ -187,6 +164,21 @@ std::expected<Built, std::string> build_in(const vx_media::sidecar::Sidecar& too
     clip.frames = lengths[k];
     clip.start_sample = sample_at(next, canvas);
     clip.samples = sample_at(next + clip.frames, canvas) - clip.start_sample;
+    if (!copy) {
+      const auto [w, h] = displayed_size(*media.video);
+      // Only a recording of another shape needs its face found: the crop of
+      // one within a percent of the canvas's shape moves nothing.
+      const vx_core::i128 skew = static_cast<vx_core::i128>(h) * canvas.width -
+                                 static_cast<vx_core::i128>(w) * canvas.height;
+      const bool other_shape =
+          100 * (skew < 0 ? -skew : skew) > static_cast<vx_core::i128>(w) * canvas.height;
+      std::optional<Face> face;
+      if (other_shape && !photos::is_still(entry.path)) face = face_of(entry.path);
+      const Fill fill = fill_crop(w, h, canvas.width, canvas.height, face);
+      clip.scale = fill.scale;
+      clip.crop = fill.crop;
+      if (face) clip.face = std::array{face->x, face->y};
+    }
     auto tb = media.video->time_base.get();
     clip.source_start_s = static_cast<double>(media.video->start_pts) *
                           static_cast<double>(tb.num()) / static_cast<double>(tb.den());
@@ -229,7 +221,9 @@ std::expected<Built, std::string> build_in(const vx_media::sidecar::Sidecar& too
           start + clip.samples, "0.003", six_decimals(fade_out), "0.003", k);
     }
     if (!copy) {
-      graph += fmt::format("[{}:v:0]{}[v{}];", input, video_chain(clip, canvas), k);
+      auto chain = clip_chain(clip, canvas);
+      if (!chain) return std::unexpected(chain.error());
+      graph += fmt::format("[{}:v:0]{}[v{}];", input, *chain, k);
       joins += fmt::format("[v{}][a{}]", k, k);
     } else {
       joins += fmt::format("[a{}]", k);
