@@ -44,6 +44,10 @@ struct ExportOutcome {
   std::string message;
   std::vector<std::string> warnings;
   std::optional<ExportKind> fallback_for;  // the kind this output stands in for
+  // A kind that made nothing, with why.
+  static ExportOutcome failed(ExportKind kind, std::string message) {
+    return ExportOutcome{kind, false, std::nullopt, std::move(message), {}, std::nullopt};
+  }
   friend bool operator==(const ExportOutcome&, const ExportOutcome&) = default;
 };
 

@@ -55,13 +55,6 @@ std::expected<vx_nle::Written, vx_nle::NleError> written_by(
   }
 }
 
-ExportOutcome failed(ExportKind kind, std::string message) {
-  ExportOutcome o;
-  o.kind = kind;
-  o.message = std::move(message);
-  return o;
-}
-
 }  // namespace
 
 std::string timeline_name(const Naming& naming, const std::filesystem::path& source) {
@@ -77,7 +70,7 @@ ExportOutcome write_timeline(ExportKind kind, const TimelineJob& job) {
   auto path = vx_render::output::unique_named_path(
       job.folder, source, output_base(job.naming, source, mode_word(kind, 0, 0)),
       extension_of(kind));
-  if (!path) return failed(kind, path.error().message());
+  if (!path) return ExportOutcome::failed(kind, path.error().message());
 
   // Editors get the original files: a combined video is described by the
   // recordings it was made of, each keep cut at the joins.
@@ -107,16 +100,16 @@ ExportOutcome write_timeline(ExportKind kind, const TimelineJob& job) {
   }
 
   auto written = written_by(kind, plan, media, input);
-  if (!written) return failed(kind, written.error().message());
+  if (!written) return ExportOutcome::failed(kind, written.error().message());
   std::filesystem::path part = *path;
   part += ".part";
   // A file for the user, readable as the editor needs it.
   if (auto saved =
           vx_core::files::write_atomic(part, written->text, vx_core::files::Reach::everyone);
       !saved)
-    return failed(kind, saved.error().text());
+    return ExportOutcome::failed(kind, saved.error().text());
   if (auto placed = vx_render::output::finish_no_clobber(part, *path); !placed)
-    return failed(kind, placed.error().text);
+    return ExportOutcome::failed(kind, placed.error().text);
 
   ExportOutcome o;
   o.kind = kind;

@@ -19,10 +19,6 @@ bool is_social(ExportKind kind) {
   return kind == ExportKind::Social || kind == ExportKind::SocialHevc;
 }
 
-ExportOutcome failed(ExportKind kind, std::string message) {
-  return ExportOutcome{kind, false, std::nullopt, std::move(message), {}, std::nullopt};
-}
-
 // Halves of one kind's fraction: a smart render fills the first, the ProRes
 // file that stands in for it the second.
 Fraction half(const Fraction& progress, double offset) {
@@ -168,13 +164,15 @@ ExportOutcome VideoExports::smart(const fs::path& output, const Fraction& progre
   }
   auto path = output_path(in_.request, in_.audio.media.path, "I", "mov");
   if (!path)
-    return failed(ExportKind::Smart,
-                  fmt::format("Smart render didn't verify ({}), and {}", *reason, path.error()));
+    return ExportOutcome::failed(
+        ExportKind::Smart,
+        fmt::format("Smart render didn't verify ({}), and {}", *reason, path.error()));
   auto prores = render(ExportKind::Prores, *path, half(progress, 0.5));
   if (!prores)
-    return failed(ExportKind::Smart, fmt::format("Smart render didn't verify ({}); ProRes failed "
-                                                 "too: {}",
-                                                 *reason, prores.error()));
+    return ExportOutcome::failed(ExportKind::Smart,
+                                 fmt::format("Smart render didn't verify ({}); ProRes failed "
+                                             "too: {}",
+                                             *reason, prores.error()));
   return verified_outcome(
       ExportKind::Smart, std::move(*prores),
       fmt::format("Smart render didn't verify ({}). Exported ProRes instead: ", *reason),
@@ -187,15 +185,16 @@ ExportOutcome VideoExports::make(ExportKind kind, const Fraction& progress) {
   const auto& request = in_.request;
   auto path = output_path(request, in_.audio.media.path,
                           mode_word(kind, request.width, request.height), extension_of(kind));
-  if (!path) return failed(kind, path.error());
-  if (audio_error_) return failed(kind, fmt::format("Couldn't build the audio: {}", *audio_error_));
+  if (!path) return ExportOutcome::failed(kind, path.error());
+  if (audio_error_)
+    return ExportOutcome::failed(kind, fmt::format("Couldn't build the audio: {}", *audio_error_));
   ExportOutcome made;
   if (kind == ExportKind::Smart) {
     made = smart(*path, progress);
   } else {
     auto rendered = render(kind, *path, progress);
     made = rendered ? verified_outcome(kind, std::move(*rendered), "", std::nullopt)
-                    : failed(kind, rendered.error());
+                    : ExportOutcome::failed(kind, rendered.error());
   }
   if (!made.ok) return made;
   if (is_social(kind))
