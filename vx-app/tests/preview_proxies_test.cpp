@@ -30,6 +30,11 @@ struct Stand {
   int spawns = 0;
   bool refuse_spawn = false;
 
+  // Wakes a maker that waits for its token.
+  void poke() {
+    std::lock_guard lock(mutex);
+    cv.notify_all();
+  }
   void release(std::int64_t job) {
     std::lock_guard lock(mutex);
     released.insert(job);
@@ -80,7 +85,7 @@ struct Stand {
 std::vector<std::string> statuses(const RecordingEmitter& e, std::int64_t job) {
   std::vector<std::string> out;
   for (const auto& ev : e.named("preview://proxy")) {
-    if (ev.payload.find("job_id")->as_pos_int() != static_cast<std::uint64_t>(job)) continue;
+    if (*ev.payload.find("job_id") != vx_core::json::Value(job)) continue;
     const std::string s = ev.payload.find("status")->as_string() + "@" +
                           vx_core::json::write(*ev.payload.find("fraction"));
     if (s.starts_with("making@") && s != "making@0.0") continue;
@@ -89,7 +94,19 @@ std::vector<std::string> statuses(const RecordingEmitter& e, std::int64_t job) {
   return out;
 }
 
+bool has_event(const std::vector<Event>& all, std::int64_t job, std::string_view status) {
+  return std::any_of(all.begin(), all.end(), [&](const Event& e) {
+    return e.name == "preview://proxy" && *e.payload.find("job_id") == vx_core::json::Value(job) &&
+           e.payload.find("status")->as_string() == status;
+  });
+}
+
 struct Fixture : ::testing::Test {
+  // The worker sends its last event just after the waiting call returns.
+  bool ended(std::int64_t job, std::string_view status) {
+    return emitter->wait(
+        [&](const std::vector<Event>& all) { return has_event(all, job, status); });
+  }
   Stand stand;
   std::shared_ptr<RecordingEmitter> emitter = std::make_shared<RecordingEmitter>();
   std::shared_ptr<px::Proxies> proxies =
@@ -124,6 +141,7 @@ TEST_F(Fixture, RequestsMergeAndRunInOrder) {
   EXPECT_EQ(first.get().value(), "/proxies/proxy-1.mp4");
   EXPECT_EQ(second.get().value(), "/proxies/proxy-2.mp4");
   EXPECT_EQ(again.get().value(), "/proxies/proxy-2.mp4");
+  ASSERT_TRUE(ended(2, "ready"));
   EXPECT_EQ(stand.spawns, 1);
   EXPECT_EQ(stand.started, (std::vector<std::int64_t>{1, 2}));
   EXPECT_EQ(statuses(*emitter, 2), (std::vector<std::string>{"making@0.0", "ready@1.0"}));
@@ -131,7 +149,7 @@ TEST_F(Fixture, RequestsMergeAndRunInOrder) {
   const auto all = emitter->named("preview://proxy");
   auto index_of = [&](std::int64_t job, std::string_view status) {
     for (std::size_t i = 0; i < all.size(); ++i)
-      if (all[i].payload.find("job_id")->as_pos_int() == static_cast<std::uint64_t>(job) &&
+      if (*all[i].payload.find("job_id") == vx_core::json::Value(job) &&
           all[i].payload.find("status")->as_string() == status)
         return i;
     return all.size();
@@ -153,13 +171,14 @@ TEST_F(Fixture, CancellingQueuedAndRunningRequests) {
   EXPECT_EQ(statuses(*emitter, 4), std::vector<std::string>{"cancelled@0.0"});
 
   EXPECT_TRUE(proxies->preview_proxy_cancel(3));
+  stand.poke();
   EXPECT_FALSE(proxies->preview_proxy_cancel(3));  // already stopping
   auto r = running.get();
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), "The preview was stopped.");
   ASSERT_TRUE(emitter->wait([](const std::vector<Event>& all) {
     return std::count_if(all.begin(), all.end(), [](const Event& e) {
-             return e.payload.find("job_id")->as_pos_int() == 3 &&
+             return *e.payload.find("job_id") == vx_core::json::Value(3) &&
                     e.payload.find("status")->as_string() == "cancelled";
            }) >= 2;
   }));
@@ -193,6 +212,7 @@ TEST_F(Fixture, FailuresEndTheirRequestOnly) {
     auto got = ask(c.job).get();
     ASSERT_FALSE(got) << c.job;
     EXPECT_EQ(got.error().text(), c.error);
+    ASSERT_TRUE(ended(c.job, "failed"));
     EXPECT_EQ(statuses(*emitter, c.job).back(), "failed@0.0");
   }
   EXPECT_EQ(ask(9).get().value(), "/proxies/proxy-9.mp4");

@@ -187,19 +187,20 @@ std::expected<JsonReply, std::string> Batched::results(const std::string& custom
     return std::unexpected(fmt::format("the batch's results: HTTP {}", reply->status));
   }
   auto line = vx_retake::client::find_batch_result(reply->body, custom);
-  if (!line) return std::unexpected("the batch's results don't have this request");
-  const json::Value* result = line->find("result");
+  const json::Value* result = line ? line->find("result") : nullptr;
   const json::Value* type = result ? result->find("type") : nullptr;
+  const bool succeeded = type && type->is_string() && type->as_string() == "succeeded";
+  // An ended batch that did not answer this request never will: the next
+  // ask of the same request makes a new one.
+  if (!succeeded) forget(custom);
+  if (!line) return std::unexpected("the batch's results don't have this request");
   if (!type || !type->is_string()) return std::unexpected("the batch's result has no type");
   const std::string& kind = type->as_string();
-  if (kind == "succeeded") {
+  if (succeeded) {
     const json::Value* message = result->find("message");
     return JsonReply{200, std::nullopt,
                      json::write(message ? *message : json::Value(), json::Layout::Compact)};
   }
-  // A batch that did not succeed gives the same outcome for ever: the next
-  // ask of the same request makes a new one.
-  forget(custom);
   if (kind == "errored") {
     const json::Value* error = result->find("error");
     const json::Value* inner = error ? error->find("error") : nullptr;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
+#include <map>
 
 #include "vx_acoustic/arrays.hpp"
 #include "vx_core/digest.hpp"
@@ -13,6 +15,8 @@
 #include "vx_jobs/clips_json.hpp"
 #include "vx_jobs/retake.hpp"
 #include "vx_jobs/retake_json.hpp"
+#include "vx_jobs/visual.hpp"
+#include "vx_retake/detect.hpp"
 #include "vx_retake/prompt.hpp"
 #include "vx_retake/result_json.hpp"
 
@@ -49,8 +53,8 @@ std::optional<ClipKey> parse_clip_key(std::string_view text) {
   std::int64_t index = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
   if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  // Only the form clip_key writes: no sign, no leading zeros.
-  if (clip_key(text.substr(0, 64), index) != text) return std::nullopt;
+  // Only the form clip_key writes for a clip: no sign, no leading zeros.
+  if (index < 0 || clip_key(text.substr(0, 64), index) != text) return std::nullopt;
   return ClipKey{std::string(text.substr(0, 64)), index};
 }
 
@@ -103,6 +107,54 @@ std::expected<void, JobError> save_record(const fs::path& clip_folder, const Cli
   if (auto w = vx_acoustic::arrays::write_atomic(file, *text); !w)
     return std::unexpected(JobError(JobError::Failed{file, w.error().message(), kStage}));
   return {};
+}
+
+vx_retake::RetakeResult shift(vx_retake::RetakeResult result, std::uint64_t first) {
+  const std::uint32_t by =
+      first <= std::numeric_limits<std::uint32_t>::max() ? static_cast<std::uint32_t>(first) : 0;
+  auto move = [by](auto& spans) {
+    for (auto& r : spans) {
+      r.first += by;
+      r.last += by;
+    }
+  };
+  move(result.ranges);
+  move(result.rules_ranges);
+  move(result.llm_ranges);
+  move(result.suggest_spans);
+  for (auto& line : result.takes) move(line.attempts);
+  std::map<std::uint32_t, VisualKinds> visual;
+  for (auto& [word, kinds] : shift_visual_words(result.visual_words, first))
+    visual.emplace(word, std::move(kinds));
+  result.visual_words = std::move(visual);
+  return result;
+}
+
+vx_retake::RetakeResult cut_window(const analyze::Analysis& long_job,
+                                   const vx_core::profile::RetakeParams& params,
+                                   const transcribe::TranscriptFile& transcript,
+                                   std::uint32_t first, std::uint32_t last,
+                                   const vx_retake::client::AiContext* client,
+                                   const fs::path& detection_folder, const SetLevels& set_levels) {
+  auto views = vx_retake::prompt::views(transcript.transcript, long_job.track.source_rate.get());
+  if (set_levels) set_levels(long_job, views);
+  if (auto track = visual::load_visual(long_job.dir.path()))
+    vx_retake::prompt::set_visual(views, transcript.transcript, track->track);
+  std::vector<vx_retake::WordView> window;
+  if (last < views.size() && static_cast<std::uint64_t>(last) + 1 >= first) {
+    window.assign(views.begin() + first, views.begin() + last + 1);
+    for (std::size_t k = 0; k < window.size(); ++k)
+      window[k].i = static_cast<std::uint32_t>(
+          std::min<std::size_t>(k, std::numeric_limits<std::uint32_t>::max()));
+  }
+  std::error_code ec;
+  fs::create_directories(detection_folder, ec);
+  vx_retake::DetectOptions options;
+  options.editing_rules = params.prompt == vx_core::profile::RetakePrompt::EditingRules;
+  options.guard = params.guard;
+  options.short_answer = true;
+  if (params.policy) options.policy = params.trim_opening_okay;
+  return shift(vx_retake::detect(window, client, detection_folder, options), first);
 }
 
 std::vector<Range> compose(std::size_t word_count, std::uint32_t first, std::uint32_t last,

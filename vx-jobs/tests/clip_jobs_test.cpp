@@ -165,4 +165,52 @@ TEST(ClipJobs, ResultIsKeyedByItsRanges) {
   EXPECT_NE(job::ranges_hash(changed), stored->hash);
 }
 
+TEST(ClipJobs, WindowNumbersMoveBackToTheLongVideo) {
+  vx_retake::RetakeResult r;
+  r.ranges = {{3, 5, Label::Retake, "again"}};
+  r.rules_ranges = {{0, 2, Label::Content, ""}};
+  r.llm_ranges = {{1, 1, Label::Filler, "um"}};
+  r.suggest_spans = {{4, 6, "unsure"}};
+  r.takes = {{"line", false, {{2, 3, "complete"}}}};
+  r.visual_words = {{7, {}}};
+  const auto moved = job::shift(r, 100);
+  EXPECT_EQ(moved.ranges, (std::vector<Range>{{103, 105, Label::Retake, "again"}}));
+  EXPECT_EQ(moved.rules_ranges.front().last, 102u);
+  EXPECT_EQ(moved.llm_ranges.front().first, 101u);
+  EXPECT_EQ(moved.suggest_spans.front().first, 104u);
+  EXPECT_EQ(moved.takes.front().attempts.front().last, 103u);
+  EXPECT_TRUE(moved.visual_words.contains(107));
+  EXPECT_EQ(job::shift(r, std::uint64_t{1} << 40).ranges, r.ranges);  // too far: unmoved
+}
+
+TEST(ClipJobs, DetectionSeesOnlyTheWindow) {
+  recs::TempDir dir;
+  vx_jobs::transcribe::TranscriptFile transcript;
+  for (std::uint32_t k = 0; k < 150; ++k) {
+    vx_core::schema::transcript::Word w;
+    w.i = k;
+    w.text = "word" + std::to_string(k);
+    w.start = w.asr_start = vx_core::time::SampleTime{static_cast<std::int64_t>(k) * 16000};
+    w.end = w.asr_end = vx_core::time::SampleTime{static_cast<std::int64_t>(k) * 16000 + 12000};
+    w.confidence = 0.9;
+    transcript.transcript.words.push_back(w);
+  }
+  vx_jobs::analyze::Analysis long_job{{}, {}, vx_jobs::cache::JobDir::at(dir.path()), {}, {}};
+  long_job.track.source_rate = *vx_core::time::SampleRate::make(32000);
+  std::size_t seen = 0;
+  const job::SetLevels levels = [&](const vx_jobs::analyze::Analysis&,
+                                    std::span<vx_retake::WordView> words) { seen = words.size(); };
+  const auto result = job::cut_window(long_job, {}, transcript, 100, 140, nullptr,
+                                      dir.path() / "clips" / "llm", levels);
+  EXPECT_EQ(seen, 150u);  // levels are set over the whole video
+  ASSERT_FALSE(result.ranges.empty());
+  EXPECT_EQ(result.ranges.front().first, 100u);
+  EXPECT_EQ(result.ranges.back().last, 140u);
+  EXPECT_TRUE(fs::is_directory(dir.path() / "clips" / "llm"));
+
+  const auto empty =
+      job::cut_window(long_job, {}, transcript, 10, 160, nullptr, dir.path() / "clips" / "llm");
+  EXPECT_TRUE(empty.ranges.empty());
+}
+
 }  // namespace clip_jobs_test

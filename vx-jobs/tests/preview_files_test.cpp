@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "media_tools.hpp"
 #include "record_support.hpp"
 #include "speech_fixture.hpp"
 #include "vx_jobs/proxy.hpp"
@@ -19,21 +20,8 @@ using vx_jobs::analyze::Analysis;
 using vx_jobs::analyze::JobError;
 using vx_media::sidecar::Sidecar;
 
-Sidecar tools() {
-  auto t = Sidecar::locate();
-  if (!t) {
-    ADD_FAILURE() << t.error().message();
-    std::abort();
-  }
-  return *t;
-}
-
-void make(const fs::path& out, std::initializer_list<std::string> inputs_and_options) {
-  std::vector<std::string> argv{"ffmpeg", "-nostdin", "-v", "error", "-y"};
-  argv.insert(argv.end(), inputs_and_options);
-  argv.push_back(out.string());
-  fx::must_run(argv);
-}
+using media_tools::make;
+using media_tools::tools;
 
 // A probed clip as the analysis stage would leave its record.
 Analysis analysed(const fs::path& cache, const fs::path& file) {
@@ -98,22 +86,22 @@ TEST(PreviewProxy, TwoCallersAtOnceShareOneMaker) {
   recs::TempDir cache;
   const Analysis job = analysed(cache.path(), clips().video);
   std::array<std::optional<std::expected<fs::path, JobError>>, 2> got;
-  std::array<int, 2> ends{};
+  std::array<bool, 2> made{};
   {
     std::jthread a([&] {
-      got[0] = vx_jobs::proxy::ensure_proxy_with(tools(), job, nullptr,
-                                                 [&](float f) { ends[0] += f == 1.0f; });
+      got[0] =
+          vx_jobs::proxy::ensure_proxy_with(tools(), job, nullptr, [&](float) { made[0] = true; });
     });
     std::jthread b([&] {
-      got[1] = vx_jobs::proxy::ensure_proxy_with(tools(), job, nullptr,
-                                                 [&](float f) { ends[1] += f == 1.0f; });
+      got[1] =
+          vx_jobs::proxy::ensure_proxy_with(tools(), job, nullptr, [&](float) { made[1] = true; });
     });
   }
   for (const auto& g : got) {
     ASSERT_TRUE(g && *g) << (g ? g->error().message() : "no answer");
     EXPECT_EQ(**g, vx_jobs::proxy::proxy_path(job));
   }
-  EXPECT_EQ(ends[0] + ends[1], 1);  // made once; the other caller found it
+  EXPECT_NE(made[0], made[1]);  // made once; the other caller found it
   EXPECT_TRUE(vx_media::probe::probe(tools(), vx_jobs::proxy::proxy_path(job), nullptr));
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,7 +17,10 @@
 #include "vx_core/profile.hpp"
 #include "vx_jobs/analysis.hpp"
 #include "vx_jobs/clips.hpp"
+#include "vx_jobs/transcribe.hpp"
+#include "vx_retake/client.hpp"
 #include "vx_retake/result.hpp"
+#include "vx_retake/word_view.hpp"
 
 namespace vx_jobs::clips::job {
 
@@ -31,7 +35,7 @@ struct ClipKey {
   friend bool operator==(const ClipKey&, const ClipKey&) = default;
 };
 // A clip key read back, accepted only in the shape `clip_key` makes from a
-// job key (64 lower-case hexadecimal digits) and a decimal index, so a
+// job key (64 lower-case hexadecimal digits) and an index from 0, so a
 // name found on disk can never lead outside the jobs folder.
 std::optional<ClipKey> parse_clip_key(std::string_view text);
 bool is_job_key(std::string_view text);
@@ -51,6 +55,25 @@ std::filesystem::path record_path(const std::filesystem::path& clip_folder);
 std::optional<ClipRecord> load_record(const std::filesystem::path& clip_folder);
 std::expected<void, JobError> save_record(const std::filesystem::path& clip_folder,
                                           const ClipRecord& record);
+
+// Every word number of the result moved up by `first` (0 when it does not
+// fit 32 bits): ranges of all three lists, suggested spans, take attempts
+// and the visual words.
+vx_retake::RetakeResult shift(vx_retake::RetakeResult result, std::uint64_t first);
+
+// Sets the words' levels against the main speaker (the pipeline's own).
+using SetLevels = std::function<void(const analyze::Analysis&, std::span<vx_retake::WordView>)>;
+
+// Retake detection on the clip's window first..last of the long video's
+// words, with the short answer budget; the result in the long video's word
+// numbers. No client: the rules alone.
+vx_retake::RetakeResult cut_window(const analyze::Analysis& long_job,
+                                   const vx_core::profile::RetakeParams& params,
+                                   const transcribe::TranscriptFile& transcript,
+                                   std::uint32_t first, std::uint32_t last,
+                                   const vx_retake::client::AiContext* client,
+                                   const std::filesystem::path& detection_folder,
+                                   const SetLevels& set_levels = {});
 
 // The labels of the long video's words as ranges: every word outside the
 // window first..last is outside the clip; inside it, the ranges' labels,
