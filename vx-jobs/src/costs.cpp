@@ -422,4 +422,13 @@ std::string group(double whole) {
   return group(whole >= 18446744073709551616.0 ? UINT64_MAX : static_cast<std::uint64_t>(whole));
 }
 
+std::string tokens_text(double tokens) {
+  if (!std::isfinite(tokens)) return "0";
+  return group(whole_up(std::max(tokens, 0.0)));
+}
+
+std::int64_t now_ms() {
+  return corrections::now_ms();
+}
+
 }  // namespace vx_jobs::costs

@@ -114,6 +114,19 @@ TEST(Allowance, LevelsAndMessages) {
   EXPECT_EQ(group(10251.0), "10,251");
 }
 
+TEST(CostTexts, TokenAmountsForPeople) {
+  const std::pair<double, std::string_view> cases[] = {
+      {0.2, "1"},        {-5, "0"},       {1234.0, "1,234"}, {0.0, "0"},
+      {999.01, "1,000"}, {INFINITY, "0"}, {NAN, "0"},
+  };
+  for (const auto& [amount, text] : cases) EXPECT_EQ(tokens_text(amount), text) << amount;
+  EXPECT_EQ(group(std::uint64_t{100000}), "100,000");
+  const std::int64_t wall = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+  EXPECT_LE(std::abs(now_ms() - wall), 1000);
+}
+
 TEST(CostPricing, RepliesArePricedByTheirUsage) {
   struct Row {
     const char* what;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "media_tools.hpp"
 #include "record_support.hpp"
 #include "speech_fixture.hpp"
 #include "vx_jobs/layers.hpp"
@@ -19,21 +20,8 @@ namespace fx = vx_acoustic::testing;
 namespace ly = vx_jobs::layers;
 using vx_media::sidecar::Sidecar;
 
-Sidecar tools() {
-  auto t = Sidecar::locate();
-  if (!t) {
-    ADD_FAILURE() << t.error().message();
-    std::abort();
-  }
-  return *t;
-}
-
-void make(const fs::path& out, std::initializer_list<std::string> inputs_and_options) {
-  std::vector<std::string> argv{"ffmpeg", "-nostdin", "-v", "error", "-y"};
-  argv.insert(argv.end(), inputs_and_options);
-  argv.push_back(out.string());
-  fx::must_run(argv);
-}
+using media_tools::make;
+using media_tools::tools;
 
 TEST(LayerSource, MadeFromVideosAndPictures) {
   recs::TempDir dir;

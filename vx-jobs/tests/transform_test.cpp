@@ -9,6 +9,7 @@
 #include "record_support.hpp"
 #include "vx_core/json.hpp"
 #include "vx_jobs/transform_json.hpp"
+#include "vx_jobs/transform_warnings.hpp"
 
 namespace transform_test {
 
@@ -91,6 +92,42 @@ TEST(PlaceCheck, BringsPlacesIntoRangeOrRefusesThem) {
         Place{0, 0, 1, none, -0.5, 0}, Place{nan, 0, 1, none, none, 0},
         Place{0, 0, 1, none, none, inf}, Place{0, 0, 1, inf, none, 0}})
     EXPECT_EQ(vx_jobs::transform::check(refused).error(), "not a place on the frame");
+}
+
+TEST(PlacementWarnings, FrameFacesAndCaptions) {
+  using namespace vx_jobs::transform;
+  using W = Warning;
+  const std::vector<Box> faces = {{400, 300, 600, 500}, {700, 300, 900, 500}};
+  const Box captions{100, 1500, 980, 1700};
+  struct Case {
+    const char* what;
+    FramePlace place;
+    std::vector<Box> faces;
+    std::optional<Box> captions;
+    std::vector<W> want;
+  } cases[] = {
+      {"fills the frame", {540, 960, 1080, 1920, 0}, {}, std::nullopt, {}},
+      {"turned by 10 degrees", {540, 960, 1080, 1920, 10}, {}, std::nullopt, {W::off_frame}},
+      {"0.4 px past the right edge", {540.4, 960, 1080, 1920, 0}, {}, std::nullopt, {}},
+      {"0.6 px past the right edge", {540.6, 960, 1080, 1920, 0}, {}, std::nullopt, {W::off_frame}},
+      {"0.6 px past the left edge", {539.4, 960, 1080, 1920, 0}, {}, std::nullopt, {W::off_frame}},
+      {"touches a face", {300, 400, 200, 200, 0}, faces, captions, {}},
+      {"over two faces and the captions",
+       {650, 1000, 400, 1200, 0},
+       faces,
+       captions,
+       {W::face, W::captions}},
+      {"off the frame, over the captions",
+       {1000, 1600, 400, 100, 0},
+       {},
+       captions,
+       {W::off_frame, W::captions}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(warnings(c.place, c.faces, c.captions, 1080, 1920), c.want) << c.what;
+  EXPECT_EQ(warning_name(W::off_frame), "off_frame");
+  EXPECT_EQ(warning_name(W::face), "face");
+  EXPECT_EQ(warning_name(W::captions), "captions");
 }
 
 }  // namespace transform_test

@@ -101,6 +101,9 @@ const std::string& thread_name();
 
 class ExportChannel;
 class AccountsLink;
+namespace proxies {
+class Proxies;
+}
 
 class AppCore : public std::enable_shared_from_this<AppCore> {
  public:
@@ -258,6 +261,11 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
       const std::map<std::int64_t, std::vector<std::string>>& without = {});
   void run_export(const ExportTask& task);
 
+  // Preview proxies, made one at a time by the "preview-proxy" worker; the
+  // call blocks until the job's proxy is made or stopped.
+  std::expected<std::filesystem::path, AppError> preview_proxy(std::int64_t id);
+  bool preview_proxy_cancel(std::int64_t id);
+
   // The pause each stage start is held for (0: none), and whether face
   // detection starts after transcription.
   std::atomic<std::uint64_t> stage_pause_ms{0};
@@ -305,6 +313,9 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::mutex queue_mutex_;
   std::condition_variable_any queue_cv_;
   std::uint64_t queue_count_ = 0;
+
+  std::mutex proxies_mutex_;
+  std::shared_ptr<proxies::Proxies> proxies_;
 
   std::mutex export_tx_mutex_;
   std::shared_ptr<ExportChannel> export_tx_;

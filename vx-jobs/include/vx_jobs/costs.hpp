@@ -174,5 +174,11 @@ struct Allowance {
 // is negative or not finite is written as 0.
 std::string group(std::uint64_t n);
 std::string group(double whole);
+// A token amount for people: rounded up to a whole number, negatives as 0,
+// anything not finite as "0".
+std::string tokens_text(double tokens);
+// The time stamp of a ledger line: milliseconds since the Unix epoch, 0
+// for a clock set before it.
+std::int64_t now_ms();
 
 }  // namespace vx_jobs::costs
