@@ -401,6 +401,105 @@ struct ZoomData {
 void apply_zoom_keys(Value& document, const ZoomData& zoom,
                      const std::vector<std::pair<double, double>>* shrink, DraftIds& ids);
 
+// -- Caption text
+
+// One caption as the export hands it over; times in ticks of the input's rate.
+struct CaptionEntry {
+  std::optional<std::pair<std::int64_t, std::int64_t>> display;
+  std::string text;
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  std::size_t keep = 0;
+  std::int64_t keep_offset = 0;  // output position of `start` from the keep's start
+};
+
+// The phrase layout of a highlight style, in canvas pixels (y down).
+struct HighlightLayout {
+  struct Word {
+    std::string text;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    std::size_t keep = 0;
+    std::int64_t keep_offset = 0;
+  };
+  struct WordRef {
+    std::size_t word = 0;
+    double x = 0;
+    double width = 0;
+  };
+  struct Line {
+    std::vector<WordRef> words;
+    double baseline = 0;
+  };
+  struct Block {
+    std::vector<Line> lines;
+    std::size_t first_word = 0;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    double em = 0;
+  };
+  std::vector<Word> words;
+  std::vector<Block> blocks;
+  std::optional<std::string> box_color;
+  double canvas_width = 1080;
+  double canvas_height = 1920;
+};
+
+struct CaptionInput {
+  std::vector<CaptionEntry> captions;
+  const captions::CaptionStyle* style = nullptr;
+  std::optional<HighlightLayout> highlight;
+  std::uint32_t rate = 48000;  // positive
+};
+
+// What a highlight line and a word box differ in.
+struct TextLook {
+  std::string color;
+  double alpha = 1.0;
+  bool shadow = true;
+};
+
+// The caption segment and text material CapCut saves, which every caption
+// starts from: {"_comment", "segment", "material"}.
+const Value& caption_template();
+
+// One segment per shown caption; their text and animation materials go
+// into `materials`.
+vx_core::json::Array caption_segments(const CaptionInput& input,
+                                      const std::vector<std::int64_t>& keep_start,
+                                      std::int64_t duration_us, vx_core::json::Object& materials,
+                                      DraftIds& ids);
+
+struct HighlightSegments {
+  vx_core::json::Array lines;
+  vx_core::json::Array boxes;
+};
+HighlightSegments highlight_segments(const captions::CaptionStyle& style, std::uint32_t rate,
+                                     const HighlightLayout& layout,
+                                     const std::vector<std::int64_t>& keep_start,
+                                     std::int64_t duration_us, vx_core::json::Object& materials,
+                                     DraftIds& ids);
+
+struct TextPlace {
+  std::int64_t start = 0;
+  std::int64_t duration = 0;
+  double x = 0;
+  double y = 0;
+  double font_size = 15;
+  double scale = 1;
+  std::uint64_t render_index = 14000;
+};
+Value text_segment(const captions::CaptionStyle& style, std::string_view text,
+                   const TextPlace& place, const TextLook& look,
+                   const std::optional<std::string>& background, vx_core::json::Object& materials,
+                   DraftIds& ids);
+// The style's letter spacing and line height on a text material.
+void text_spacing(Value& material, const captions::CaptionStyle& style);
+
+// The segments of both lists in one list ordered by their timeline start,
+// equal starts keeping their order.
+vx_core::json::Array sorted_segments(vx_core::json::Array first, vx_core::json::Array second);
+
 // -- Sound tracks
 
 // One sound clip of the draft's timeline, in microseconds.

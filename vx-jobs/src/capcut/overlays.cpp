@@ -37,12 +37,6 @@ Object& capcut_materials(Value& document) {
   return materials.as_object();
 }
 
-void capcut_push(Object& materials, const char* list, Value item) {
-  Value& target = materials[list];
-  if (!target.is_array()) target = Array{};
-  target.as_array().push_back(std::move(item));
-}
-
 // The main track's first "hdr_settings", which the layers under and over
 // the speaker repeat.
 Value capcut_hdr(Value& document) {
@@ -62,7 +56,7 @@ Value capcut_layer_segment(Value& document, DraftIds& ids, const fs::path& path,
   std::string material_id = ids.next();
   Value material = video_material(material_id, path, width, height, material_us, false);
   if (photo) material.as_object()["type"] = "photo";
-  capcut_push(materials, "videos", std::move(material));
+  push_material(materials, "videos", std::move(material));
   Value segment =
       segment_record(ids.next(), material_id, source_start, duration, target_start, refs);
   Object& seg = segment.as_object();

@@ -51,6 +51,14 @@ inline std::int64_t muldiv(std::int64_t a, std::int64_t b, std::int64_t c) {
   return (q < vx_core::kI64Min || q > vx_core::kI64Max) ? 0 : static_cast<std::int64_t>(q);
 }
 
+// Appends to a list of the draft's materials, made an array when it is not.
+inline void push_material(vx_core::json::Object& materials, const char* list,
+                          vx_core::json::Value item) {
+  vx_core::json::Value& target = materials[list];
+  if (!target.is_array()) target = vx_core::json::Array{};
+  target.as_array().push_back(std::move(item));
+}
+
 // A double rounded to the nearest integer, halves away from zero; 0 when it
 // does not fit.
 inline std::int64_t round_away(double v) {
