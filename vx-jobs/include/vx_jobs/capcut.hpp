@@ -516,4 +516,75 @@ struct Sound {
 std::expected<void, std::string> apply_sounds(Value& draft, const std::vector<Sound>& sounds,
                                               const std::filesystem::path& folder, DraftIds& ids);
 
+// -- Writing and registering a draft
+
+struct DraftInput {
+  const Detected* detected = nullptr;
+  const vx_core::schema::plan::EditPlan* plan = nullptr;
+  const vx_core::schema::media::MediaInfo* media = nullptr;
+  std::string name;
+  std::optional<std::filesystem::path> cover;
+  std::optional<CaptionInput> captions;
+  std::optional<Slides> slides;
+  std::vector<Sound> sounds;
+  std::optional<ZoomData> zoom;
+  std::optional<Corner> corner;
+  std::optional<Crop> crop;  // the social frame, when set
+  std::vector<Overlay> overlays;
+  bool captions_picture = false;
+  std::vector<float> volumes;  // per keep
+  std::vector<std::optional<ClipPlace>> places;
+  std::optional<std::int64_t> now_us;  // the system clock when unset
+};
+
+struct WrittenDraft {
+  std::string name;
+  std::filesystem::path path;
+  std::uint64_t clips = 0;
+  std::uint64_t duration_us = 0;
+  bool copied = false;
+};
+
+// Writes the draft into CapCut's drafts folder and enters it in CapCut's
+// draft list; on failure nothing of the draft stays behind.
+std::expected<WrittenDraft, std::string> write_draft_full(const DraftInput& input);
+
+// Hides the caption text tracks under the names that say they only
+// approximate the captions picture.
+void mark_editable_captions(Value& document);
+
+// Compact, sorted keys, through "{name}.json.vantrel-tmp" and a rename.
+std::expected<void, std::string> write_json_atomic(const std::filesystem::path& target,
+                                                   const Value& value);
+
+struct ExpectedDraft {
+  std::uint64_t clips = 0;
+  std::uint64_t duration_us = 0;
+  std::uint64_t text_segments = 0;
+};
+// Writes both documents and the cover, then reads the draft back and checks it.
+std::expected<void, std::string> write_draft_files(
+    const std::filesystem::path& folder, const Value& document, const Value& meta,
+    const std::optional<std::filesystem::path>& cover, const ExpectedDraft& expected);
+
+struct DraftFacts {
+  std::string draft_id;
+  std::string name;
+  std::filesystem::path folder;
+  std::filesystem::path drafts_root;
+  std::filesystem::path media_path;
+  std::int64_t media_duration_us = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::int64_t duration_us = 0;
+  std::int64_t now_us = 0;
+};
+Value draft_meta_info(const DraftFacts& facts);
+Value draft_store_entry(const DraftFacts& facts);
+
+// Copies the speaker cut-out and the flagged B-roll into `folder`; the
+// cut-out's copy and each item's path in the draft.
+std::expected<std::pair<std::filesystem::path, std::vector<std::filesystem::path>>, std::string>
+copy_corner_media(const std::filesystem::path& folder, const Corner& corner);
+
 }  // namespace vx_jobs::capcut
