@@ -11,6 +11,8 @@
 #include "vx_core/json.hpp"
 #include "vx_jobs/capcut.hpp"
 #include "vx_jobs/captions.hpp"
+#include "vx_jobs/export_capcut.hpp"
+#include "vx_jobs/export_driver.hpp"
 #include "vx_media/probe.hpp"
 #include "vx_media/sidecar.hpp"
 
@@ -319,6 +321,70 @@ TEST(CapcutDraft, EditableCaptionsAreHiddenUnderTheirOwnNames) {
       R"j({"attribute":1,"name":"Editable captions (approximate)","segments":[{"visible":false}],"type":"text"},)j"
       R"j({"attribute":1,"name":"Editable caption boxes (approximate)","segments":[],"type":"text"},)j"
       R"j({"name":"Title","segments":[{}],"type":"text"}])j");
+}
+
+// plutil and pgrep stand-ins: the installed version, CapCut closed.
+capcut::Probes probes(const fs::path& dir, const std::string& version) {
+  auto script = [&](const std::string& name, const std::string& body) {
+    auto p = dir / name;
+    recs::write_file(p, "#!/bin/sh\n" + body + "\n");
+    ::chmod(p.c_str(), 0700);
+    return p;
+  };
+  capcut::Probes p;
+  p.plutil = script("plutil", version.empty() ? "exit 1" : "printf '" + version + "'");
+  p.pgrep = script("pgrep", "exit 1");
+  return p;
+}
+
+TEST(CapcutExport, DraftOrProresInItsPlace) {
+  namespace ex = vx_jobs::export_;
+  Home home;
+  drafts_folder(home.drafts(), R"({"all_draft_store":[]})");
+  Job job(home.dir.path() / "talk.mov");
+  auto run = [&](const std::string& version, std::vector<ex::ExportKind> kinds) {
+    ex::CapcutRequest req;
+    req.app = home.dir.path() / "CapCut.app";
+    req.drafts = home.drafts();
+    req.probes = probes(home.dir.path(), version);
+    req.draft = job.input(capcut::Detected{}, "Talk CapCut");
+    req.draft.captions_picture = true;
+    req.has_animations = true;
+    ex::ExportRequest request;
+    request.title = "Talk";
+    request.kinds = std::move(kinds);
+    request.folder = home.dir.path() / "out";
+    ex::ExportSteps steps;
+    steps.capcut = [&] { return ex::capcut_export(req); };
+    steps.video = [&](ex::ExportKind k, const std::function<void(double)>&) {
+      return ex::ExportOutcome{k, true, home.dir.path() / "out" / "v.mov", "Video made.", {}, {}};
+    };
+    return ex::run_export(request, job.media.path, home.dir.path() / "cache",
+                          home.dir.path() / "work", nullptr, nullptr, steps);
+  };
+
+  auto missing = run("", {ex::ExportKind::Capcut});
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_EQ(missing[0].kind, ex::ExportKind::Prores);
+  EXPECT_EQ(missing[0].fallback_for, ex::ExportKind::Capcut);
+  EXPECT_TRUE(missing[0].message.starts_with(
+      "Couldn't write the CapCut draft (CapCut isn't installed in /Applications.)."))
+      << missing[0].message;
+  EXPECT_EQ(run("9.0", {ex::ExportKind::Capcut, ex::ExportKind::Prores}).size(), 1u);
+
+  auto made = run("8.3.1", {ex::ExportKind::Capcut});
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_TRUE(made[0].ok) << made[0].message;
+  EXPECT_EQ(made[0].path, home.drafts() / "Talk CapCut");
+  EXPECT_EQ(made[0].message,
+            "Draft \"Talk CapCut\" with 1 clips is in CapCut 8.3.1. Open CapCut to edit it. The "
+            "source was cloned into the draft because CapCut can only read files under ~/Movies.");
+  EXPECT_EQ(made[0].warnings,
+            (std::vector<std::string>{
+                "The captions are the picture track \"Captions\", exactly as in the MP4 (CapCut's "
+                "editable text isn't in the draft; the .srt has the words).",
+                "CapCut drafts don't carry the main clips' animation: it's left out (the video "
+                "exports have it)."}));
 }
 
 }  // namespace capcut_draft_test
