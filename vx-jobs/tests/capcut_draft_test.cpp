@@ -167,10 +167,14 @@ TEST(CapcutDraft, RealRecordingKeepsItsCutsAtEveryRate) {
     EXPECT_EQ(meta["tm_draft_create"], 1'700'000'000'123'456);
     EXPECT_EQ(meta["draft_materials"][0]["value"][0]["create_time"], 1'700'000'000);
     EXPECT_EQ(meta["draft_is_from_deeplink"], "false");
+    EXPECT_EQ(meta.size(), 50u);
+    EXPECT_EQ(meta["draft_materials"].size(), 6u);
+    EXPECT_EQ(meta["draft_materials"][0]["value"][0]["file_Path"], videos[0]["path"]);
     json list = read_json(drafts / "root_meta_info.json");
     EXPECT_EQ(list["draft_ids"], 6);
     EXPECT_EQ(list["all_draft_store"][0]["draft_name"], "Talk");
     EXPECT_EQ(list["all_draft_store"][0]["draft_id"], meta["draft_id"]);
+    EXPECT_EQ(list["all_draft_store"][0].size(), 37u);
     EXPECT_EQ(list["all_draft_store"][1]["draft_name"], "Other");
     // Sorted keys, compact, nothing left of the temporary names.
     EXPECT_NE(recs::read_file(drafts / "root_meta_info.json").find(R"("x":{"a":2,"b":1})"),
@@ -385,6 +389,43 @@ TEST(CapcutExport, DraftOrProresInItsPlace) {
                 "editable text isn't in the draft; the .srt has the words).",
                 "CapCut drafts don't carry the main clips' animation: it's left out (the video "
                 "exports have it)."}));
+}
+
+TEST(CapcutExport, CompanionsFromRealMedia) {
+  namespace ex = vx_jobs::export_;
+  recs::TempDir dir;
+  vx_media::sidecar::Sidecar tools("/usr/bin/ffmpeg", "/usr/bin/ffprobe");
+  MediaInfo media = recording(dir.path() / "layer.mov", rat(25, 1));
+  ASSERT_TRUE(media.video);
+
+  auto cover = dir.path() / "capcut_cover.jpg";
+  recs::write_file(cover, "old");
+  ASSERT_TRUE(ex::grab_frame(tools, cover, pts_at(media, rat(25, 1), 30), media, nullptr));
+  EXPECT_EQ(recs::read_file(cover).substr(0, 2), "\xFF\xD8");
+  EXPECT_FALSE(ex::grab_frame(tools, cover, 0, MediaInfo{}, nullptr));
+
+  auto folder = dir.path() / "capcut_layer_sounds";
+  recs::write_file(folder / "stale.wav", "old");
+  std::vector<ex::LayerSound> sounds(11, {media.path, 0.5, 48000, 24000, -6});
+  auto made = ex::capcut_layer_sounds(tools, sounds, 48000, folder, nullptr);
+  ASSERT_TRUE(made) << made.error();
+  ASSERT_EQ(made->size(), 11u);
+  EXPECT_EQ((*made)[10].path.filename(), "layer-sound-010.wav");
+  EXPECT_EQ((*made)[0].start, 1'000'000);
+  EXPECT_EQ((*made)[0].duration, 500'000);
+  EXPECT_NEAR((*made)[0].volume, 0.501, 0.001);
+  EXPECT_FALSE(fs::exists(folder / "stale.wav"));
+  auto probed = vx_media::probe::probe(tools, (*made)[0].path, nullptr);
+  ASSERT_TRUE(probed) << probed.error().message();
+  ASSERT_EQ(probed->audio.size(), 1u);
+
+  sounds.push_back({dir.path() / "gone.mov", 0, 0, 48000, 0});
+  auto failed = ex::capcut_layer_sounds(tools, sounds, 48000, folder, nullptr);
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().starts_with("A layer video's sound couldn't be read: "))
+      << failed.error();
+
+  EXPECT_EQ(ex::main_clip_volumes(0.5f, {2.0f}, 3), (std::vector<float>{1.0f, 0.5f, 0.5f}));
 }
 
 }  // namespace capcut_draft_test

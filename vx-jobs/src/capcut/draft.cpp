@@ -181,6 +181,40 @@ std::expected<void, std::string> write_draft_files(const fs::path& folder, const
   return {};
 }
 
+namespace {
+
+// What the draft's meta file and its entry in the draft list both say.
+Object capcut_draft_facts(const DraftFacts& f) {
+  Object o{{"cloud_draft_cover", false},
+           {"cloud_draft_sync", false},
+           {"draft_cloud_last_action_download", false},
+           {"draft_fold_path", capcut_text(f.folder)},
+           {"draft_id", f.draft_id},
+           {"draft_name", f.name},
+           {"draft_root_path", capcut_text(f.drafts_root)},
+           {"tm_draft_cloud_entry_id", -1},
+           {"tm_draft_cloud_modified", 0},
+           {"tm_draft_cloud_parent_entry_id", -1},
+           {"tm_draft_cloud_space_id", -1},
+           {"tm_draft_cloud_user_id", -1},
+           {"tm_draft_create", f.now_us},
+           {"tm_draft_modified", f.now_us},
+           {"tm_draft_removed", 0},
+           {"tm_duration", f.duration_us}};
+  for (const char* empty :
+       {"draft_cloud_purchase_info", "draft_cloud_template_id", "draft_cloud_tutorial_info",
+        "draft_cloud_videocut_purchase_info", "draft_new_version", "draft_type",
+        "draft_web_article_video_enter_from", "pippit_avatar_url", "pippit_extra_info", "pippit_id",
+        "pippit_user_name", "tm_draft_cloud_completed"})
+    o.emplace(empty, "");
+  for (const char* no : {"draft_is_ai_shorts", "draft_is_cloud_temp_draft", "draft_is_invisible",
+                         "draft_is_pippit_draft", "draft_is_web_article_video"})
+    o.emplace(no, false);
+  return o;
+}
+
+}  // namespace
+
 Value draft_meta_info(const DraftFacts& f) {
   std::string file = capcut_text(f.media_path.filename());
   Object media{{"ai_group_type", ""},
@@ -203,99 +237,35 @@ Value draft_meta_info(const DraftFacts& f) {
   Array groups;
   for (int t : {0, 1, 2, 3, 6, 7})
     groups.push_back(Object{{"type", t}, {"value", t == 0 ? Array{Value(media)} : Array{}}});
-  return Object{{"cloud_draft_cover", false},
-                {"cloud_draft_sync", false},
-                {"cloud_package_completed_time", ""},
-                {"draft_cloud_capcut_purchase_info", ""},
-                {"draft_cloud_last_action_download", false},
-                {"draft_cloud_package_type", ""},
-                {"draft_cloud_purchase_info", ""},
-                {"draft_cloud_template_id", ""},
-                {"draft_cloud_tutorial_info", ""},
-                {"draft_cloud_videocut_purchase_info", ""},
-                {"draft_cover", "draft_cover.jpg"},
-                {"draft_deeplink_url", ""},
-                {"draft_enterprise_info", Object{{"draft_enterprise_extra", ""},
-                                                 {"draft_enterprise_id", ""},
-                                                 {"draft_enterprise_name", ""},
-                                                 {"enterprise_material", Array{}}}},
-                {"draft_fold_path", capcut_text(f.folder)},
-                {"draft_id", f.draft_id},
-                {"draft_is_ae_produce", false},
-                {"draft_is_ai_packaging_used", false},
-                {"draft_is_ai_shorts", false},
-                {"draft_is_ai_translate", false},
-                {"draft_is_article_video_draft", false},
-                {"draft_is_cloud_temp_draft", false},
-                {"draft_is_from_deeplink", "false"},
-                {"draft_is_invisible", false},
-                {"draft_is_pippit_draft", false},
-                {"draft_is_web_article_video", false},
-                {"draft_materials", std::move(groups)},
-                {"draft_materials_copied_info", Array{}},
-                {"draft_name", f.name},
-                {"draft_need_rename_folder", false},
-                {"draft_new_version", ""},
-                {"draft_removable_storage_device", ""},
-                {"draft_root_path", capcut_text(f.drafts_root)},
-                {"draft_segment_extra_info", Array{}},
-                {"draft_timeline_materials_size_", 0},
-                {"draft_type", ""},
-                {"draft_web_article_video_enter_from", ""},
-                {"pippit_avatar_url", ""},
-                {"pippit_extra_info", ""},
-                {"pippit_id", ""},
-                {"pippit_user_name", ""},
-                {"tm_draft_cloud_completed", ""},
-                {"tm_draft_cloud_entry_id", -1},
-                {"tm_draft_cloud_modified", 0},
-                {"tm_draft_cloud_parent_entry_id", -1},
-                {"tm_draft_cloud_space_id", -1},
-                {"tm_draft_cloud_user_id", -1},
-                {"tm_draft_create", f.now_us},
-                {"tm_draft_modified", f.now_us},
-                {"tm_draft_removed", 0},
-                {"tm_duration", f.duration_us}};
+  Object o = capcut_draft_facts(f);
+  for (const char* empty :
+       {"cloud_package_completed_time", "draft_cloud_capcut_purchase_info",
+        "draft_cloud_package_type", "draft_deeplink_url", "draft_removable_storage_device"})
+    o.emplace(empty, "");
+  for (const char* no :
+       {"draft_is_ae_produce", "draft_is_ai_packaging_used", "draft_is_ai_translate",
+        "draft_is_article_video_draft", "draft_need_rename_folder"})
+    o.emplace(no, false);
+  o.emplace("draft_cover", "draft_cover.jpg");
+  o.emplace("draft_enterprise_info", Object{{"draft_enterprise_extra", ""},
+                                            {"draft_enterprise_id", ""},
+                                            {"draft_enterprise_name", ""},
+                                            {"enterprise_material", Array{}}});
+  o.emplace("draft_is_from_deeplink", "false");  // a string, as CapCut writes it
+  o.emplace("draft_materials", std::move(groups));
+  o.emplace("draft_materials_copied_info", Array{});
+  o.emplace("draft_segment_extra_info", Array{});
+  o.emplace("draft_timeline_materials_size_", 0);
+  return o;
 }
 
 Value draft_store_entry(const DraftFacts& f) {
-  return Object{{"cloud_draft_cover", false},
-                {"cloud_draft_sync", false},
-                {"draft_cloud_last_action_download", false},
-                {"draft_cloud_purchase_info", ""},
-                {"draft_cloud_template_id", ""},
-                {"draft_cloud_tutorial_info", ""},
-                {"draft_cloud_videocut_purchase_info", ""},
-                {"draft_cover", capcut_text(f.folder / "draft_cover.jpg")},
-                {"draft_fold_path", capcut_text(f.folder)},
-                {"draft_id", f.draft_id},
-                {"draft_is_ai_shorts", false},
-                {"draft_is_cloud_temp_draft", false},
-                {"draft_is_invisible", false},
-                {"draft_is_pippit_draft", false},
-                {"draft_is_web_article_video", false},
-                {"draft_json_file", capcut_text(f.folder / "draft_info.json")},
-                {"draft_name", f.name},
-                {"draft_new_version", ""},
-                {"draft_root_path", capcut_text(f.drafts_root)},
-                {"draft_timeline_materials_size", 0},
-                {"draft_type", ""},
-                {"draft_web_article_video_enter_from", ""},
-                {"pippit_avatar_url", ""},
-                {"pippit_extra_info", ""},
-                {"pippit_id", ""},
-                {"pippit_user_name", ""},
-                {"streaming_edit_draft_ready", true},
-                {"tm_draft_cloud_completed", ""},
-                {"tm_draft_cloud_entry_id", -1},
-                {"tm_draft_cloud_modified", 0},
-                {"tm_draft_cloud_parent_entry_id", -1},
-                {"tm_draft_cloud_space_id", -1},
-                {"tm_draft_cloud_user_id", -1},
-                {"tm_draft_create", f.now_us},
-                {"tm_draft_modified", f.now_us},
-                {"tm_draft_removed", 0},
-                {"tm_duration", f.duration_us}};
+  Object o = capcut_draft_facts(f);
+  o.emplace("draft_cover", capcut_text(f.folder / "draft_cover.jpg"));
+  o.emplace("draft_json_file", capcut_text(f.folder / "draft_info.json"));
+  o.emplace("draft_timeline_materials_size", 0);
+  o.emplace("streaming_edit_draft_ready", true);
+  return o;
 }
 
 std::expected<std::pair<fs::path, std::vector<fs::path>>, std::string> copy_corner_media(
