@@ -3,6 +3,7 @@
 // closed, the ids, times and colours every part of a draft shares, and the
 // frame of the draft document with its canvas passes.
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -196,6 +197,309 @@ struct ClipPlace {
 void apply_places(Value& document, const std::vector<std::size_t>& keep_of_segment,
                   const std::vector<std::optional<ClipPlace>>& places, DraftIds& ids);
 
+// -- Keyframes, timeline times and the drafts folder
+
+// The keyframe objects of the pairs, each with the next draft id.
+vx_core::json::Array keyframe_list(const KeyPoints& points, DraftIds& ids);
+// (time, first value) per keyframe object; what is not a number reads as 0.
+KeyPoints read_keyframes(const Value& keyframes);
+
+// A key with three values at a position of the sample clock.
+struct ClockKey {
+  std::int64_t position = 0;
+  std::array<double, 3> values{};
+};
+// The keys with their positions turned into timeline microseconds:
+// base + clamp(position in µs − start, 0, length).
+std::vector<ClockKey> keys_on_timeline(const std::vector<ClockKey>& keys, std::uint32_t rate,
+                                       std::int64_t start, std::int64_t length, std::int64_t base);
+// Seconds on the timeline the same way, the seconds rounded to whole µs.
+std::vector<std::int64_t> seconds_on_timeline(const std::vector<double>& seconds,
+                                              std::int64_t start, std::int64_t length,
+                                              std::int64_t base);
+
+// A layer item's transform at one instant: its centre in picture pixels
+// (y down), its shown size, turn in degrees and opacity.
+struct ItemKey {
+  std::int64_t time = 0;
+  double x = 0, y = 0, scale_x = 1, scale_y = 1, rotation = 0, opacity = 1;
+};
+// The same in CapCut's clip terms: scale relative to CapCut's own fit of the
+// material, position in half-canvas units with y up.
+struct CapcutKey {
+  std::int64_t time = 0;
+  double scale_x = 1, scale_y = 1, x = 0, y = 0, rotation = 0, alpha = 1;
+};
+struct Size2 {
+  double w = 1, h = 1;
+};
+// `scale` and (`cx`, `cy`) place the picture's frame on the canvas.
+std::vector<CapcutKey> transform_keys(const std::vector<ItemKey>& keys, double scale, double cx,
+                                      double cy, Size2 picture, Size2 material, Size2 canvas,
+                                      std::int64_t base, std::int64_t length);
+
+// A main-clip zoom key: zoom factor and offsets in half-canvas units.
+struct ZoomKey {
+  std::int64_t time = 0;
+  double z = 1, dx = 0, dy = 0;
+};
+struct PlacedKey {
+  std::int64_t time = 0;
+  double scale = 1, x = 0, y = 0, rotation = 0;
+};
+// The zoom keys of a main clip the user moved, scaled and turned.
+std::vector<PlacedKey> zoom_keys(const std::vector<ZoomKey>& keys, const ClipPlace& place,
+                                 Size2 canvas);
+
+// (time, one value) pairs of keys.
+KeyPoints key_component(const std::vector<CapcutKey>& keys, std::size_t component);
+
+// The curve's y at each value: linear between points, held outside them.
+std::vector<double> curve_at(const std::vector<double>& values,
+                             const std::vector<std::pair<double, double>>& curve);
+
+struct Marker {
+  std::string source;
+  std::int64_t position = 0;
+};
+// The timeline µs of the source's markers strictly inside (lo, hi).
+std::vector<std::int64_t> marker_times(const std::vector<Marker>& markers, std::string_view source,
+                                       std::int64_t start, vx_core::rational::Rational ratio,
+                                       std::int64_t lo, std::int64_t hi);
+// The µs starts of the parts after the first strictly inside (lo, hi).
+std::vector<std::int64_t> part_starts(const std::vector<std::int64_t>& part_samples,
+                                      vx_core::rational::Rational clock, std::int64_t lo,
+                                      std::int64_t hi);
+
+// The text "draft_name" of each entry of "all_draft_store".
+std::vector<std::string> draft_names(const Value& draft_list);
+
+struct DraftInfo {
+  std::filesystem::file_time_type modified;
+  std::filesystem::path path;
+};
+// Each draft's "draft_info.json" with its modification time, in listing
+// order; unreadable entries are skipped. An error when the folder cannot be
+// listed.
+std::expected<std::vector<DraftInfo>, std::string> draft_infos(
+    const std::filesystem::path& drafts_root);
+
+// Cuts the list to n or fills it up to n with the value.
+void fill_list(std::vector<std::int64_t>& list, std::size_t n, std::int64_t fill);
+
+// -- Overlay tracks
+
+// The explainer slides: one movie over a span of the output, and how much
+// the speaker shrinks under it (seconds, amount from 0).
+struct Slides {
+  std::filesystem::path movie;
+  std::vector<std::pair<double, double>> shrink;
+  std::int64_t first_frame = 0;
+  std::int64_t last_frame = 0;  // included
+  double shown_from = 0;
+  double shown_to = 0;
+  std::uint32_t fps = 30;
+};
+
+// The shrink amount at `seconds` on the curve.
+double shrink_at(const std::vector<std::pair<double, double>>& curve, double seconds);
+
+struct CornerItem {
+  std::filesystem::path path;
+  std::int64_t source_start = 0;
+  std::int64_t start = 0;
+  std::int64_t duration = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool copy = false;
+  bool still = false;
+};
+
+// The speaker cut out over B-roll.
+struct Corner {
+  std::filesystem::path cutout;
+  std::vector<CornerItem> items;
+  std::uint32_t crop_x_permille = 500;
+};
+
+// One placement of a placed overlay, in frame pixels.
+struct OverlayKey {
+  std::int64_t time = 0;
+  double cx = 0, cy = 0, w = 0, h = 0, rotation = 0, opacity = 1;
+};
+
+// One layer item of the export as its own track of the draft.
+struct Overlay {
+  std::filesystem::path path;
+  std::string label;
+  std::string file_name;
+  std::optional<std::vector<OverlayKey>> keys;  // none: unplaced
+  std::int64_t start = 0;
+  std::int64_t duration = 0;
+  std::int64_t source_start = 0;
+  double frame_width = 0;
+  double frame_height = 0;
+  bool still = false;
+  std::int64_t length = 0;  // unplaced only
+  std::uint64_t render_index = 0;
+  double scale = 1.0;
+  double x = 0.0;
+  double y = 0.0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// The "Slides" track after the main one; with `shrink_main` the speaker
+// shrinks under it here (otherwise the zoom keys carry the shrink).
+void slides_track(Value& document, const Slides& slides, const std::filesystem::path& movie,
+                  DraftIds& ids, bool shrink_main);
+// The "B-roll" and "Speaker cut-out" tracks after the main one, with the
+// canvas turned 9:16 first when the source is not.
+void corner_tracks(Value& document, const Corner& corner, const std::filesystem::path& cutout,
+                   const std::vector<std::filesystem::path>& item_paths, std::uint32_t source_width,
+                   std::uint32_t source_height, DraftIds& ids);
+// One track per overlay at the end, each file copied into `resources`.
+std::expected<void, std::string> overlay_tracks(Value& document,
+                                                const std::vector<Overlay>& overlays,
+                                                const std::filesystem::path& resources,
+                                                DraftIds& ids);
+
+// -- Zoom keys of the main track
+
+// One zoom punch as the CapCut writer reads it: its ticks, focus point
+// (shares of the picture, y down), strength and keys (tick, level, ramp
+// flag, linear flag).
+struct ZoomPunch {
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  double fx = 0.5;
+  double fy = 0.5;
+  double amount = 1.0;
+  struct Key {
+    std::int64_t at = 0;
+    double level = 0;
+    bool ramp = false;
+    bool linear = false;
+  };
+  std::vector<Key> keys;
+  // The factor at tick t, each key taking hold `shift` ticks early.
+  double z_at(std::int64_t t, std::int64_t shift) const;
+};
+
+// The ticks a zoom motion needs between a and b (both included).
+std::vector<std::int64_t> zoom_key_times(const std::vector<ZoomPunch>& zooms, std::int64_t a,
+                                         std::int64_t b, std::uint32_t rate);
+
+struct ZoomData {
+  std::vector<ZoomPunch> zooms;
+  std::vector<SplitPoint> splits;
+  std::uint32_t rate = 48000;  // ticks per second of the zooms
+};
+
+// Clip values and keyframes of the main segments from the zooms and the
+// speaker shrink under slides.
+void apply_zoom_keys(Value& document, const ZoomData& zoom,
+                     const std::vector<std::pair<double, double>>* shrink, DraftIds& ids);
+
+// -- Caption text
+
+// One caption as the export hands it over; times in ticks of the input's rate.
+struct CaptionEntry {
+  std::optional<std::pair<std::int64_t, std::int64_t>> display;
+  std::string text;
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  std::size_t keep = 0;
+  std::int64_t keep_offset = 0;  // output position of `start` from the keep's start
+};
+
+// The phrase layout of a highlight style, in canvas pixels (y down).
+struct HighlightLayout {
+  struct Word {
+    std::string text;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    std::size_t keep = 0;
+    std::int64_t keep_offset = 0;
+  };
+  struct WordRef {
+    std::size_t word = 0;
+    double x = 0;
+    double width = 0;
+  };
+  struct Line {
+    std::vector<WordRef> words;
+    double baseline = 0;
+  };
+  struct Block {
+    std::vector<Line> lines;
+    std::size_t first_word = 0;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    double em = 0;
+  };
+  std::vector<Word> words;
+  std::vector<Block> blocks;
+  std::optional<std::string> box_color;
+  double canvas_width = 1080;
+  double canvas_height = 1920;
+};
+
+struct CaptionInput {
+  std::vector<CaptionEntry> captions;
+  const captions::CaptionStyle* style = nullptr;
+  std::optional<HighlightLayout> highlight;
+  std::uint32_t rate = 48000;  // positive
+};
+
+// What a highlight line and a word box differ in.
+struct TextLook {
+  std::string color;
+  double alpha = 1.0;
+  bool shadow = true;
+};
+
+// The caption segment and text material CapCut saves, which every caption
+// starts from: {"_comment", "segment", "material"}.
+const Value& caption_template();
+
+// One segment per shown caption; their text and animation materials go
+// into `materials`.
+vx_core::json::Array caption_segments(const CaptionInput& input,
+                                      const std::vector<std::int64_t>& keep_start,
+                                      std::int64_t duration_us, vx_core::json::Object& materials,
+                                      DraftIds& ids);
+
+struct HighlightSegments {
+  vx_core::json::Array lines;
+  vx_core::json::Array boxes;
+};
+HighlightSegments highlight_segments(const captions::CaptionStyle& style, std::uint32_t rate,
+                                     const HighlightLayout& layout,
+                                     const std::vector<std::int64_t>& keep_start,
+                                     std::int64_t duration_us, vx_core::json::Object& materials,
+                                     DraftIds& ids);
+
+struct TextPlace {
+  std::int64_t start = 0;
+  std::int64_t duration = 0;
+  double x = 0;
+  double y = 0;
+  double font_size = 15;
+  double scale = 1;
+  std::uint64_t render_index = 14000;
+};
+Value text_segment(const captions::CaptionStyle& style, std::string_view text,
+                   const TextPlace& place, const TextLook& look,
+                   const std::optional<std::string>& background, vx_core::json::Object& materials,
+                   DraftIds& ids);
+// The style's letter spacing and line height on a text material.
+void text_spacing(Value& material, const captions::CaptionStyle& style);
+
+// The segments of both lists in one list ordered by their timeline start,
+// equal starts keeping their order.
+vx_core::json::Array sorted_segments(vx_core::json::Array first, vx_core::json::Array second);
+
 // -- Sound tracks
 
 // One sound clip of the draft's timeline, in microseconds.
@@ -211,5 +515,76 @@ struct Sound {
 // a failure is the message for the user.
 std::expected<void, std::string> apply_sounds(Value& draft, const std::vector<Sound>& sounds,
                                               const std::filesystem::path& folder, DraftIds& ids);
+
+// -- Writing and registering a draft
+
+struct DraftInput {
+  const Detected* detected = nullptr;
+  const vx_core::schema::plan::EditPlan* plan = nullptr;
+  const vx_core::schema::media::MediaInfo* media = nullptr;
+  std::string name;
+  std::optional<std::filesystem::path> cover;
+  std::optional<CaptionInput> captions;
+  std::optional<Slides> slides;
+  std::vector<Sound> sounds;
+  std::optional<ZoomData> zoom;
+  std::optional<Corner> corner;
+  std::optional<Crop> crop;  // the social frame, when set
+  std::vector<Overlay> overlays;
+  bool captions_picture = false;
+  std::vector<float> volumes;  // per keep
+  std::vector<std::optional<ClipPlace>> places;
+  std::optional<std::int64_t> now_us;  // the system clock when unset
+};
+
+struct WrittenDraft {
+  std::string name;
+  std::filesystem::path path;
+  std::uint64_t clips = 0;
+  std::uint64_t duration_us = 0;
+  bool copied = false;
+};
+
+// Writes the draft into CapCut's drafts folder and enters it in CapCut's
+// draft list; on failure nothing of the draft stays behind.
+std::expected<WrittenDraft, std::string> write_draft_full(const DraftInput& input);
+
+// Hides the caption text tracks under the names that say they only
+// approximate the captions picture.
+void mark_editable_captions(Value& document);
+
+// Compact, sorted keys, through "{name}.json.vantrel-tmp" and a rename.
+std::expected<void, std::string> write_json_atomic(const std::filesystem::path& target,
+                                                   const Value& value);
+
+struct ExpectedDraft {
+  std::uint64_t clips = 0;
+  std::uint64_t duration_us = 0;
+  std::uint64_t text_segments = 0;
+};
+// Writes both documents and the cover, then reads the draft back and checks it.
+std::expected<void, std::string> write_draft_files(
+    const std::filesystem::path& folder, const Value& document, const Value& meta,
+    const std::optional<std::filesystem::path>& cover, const ExpectedDraft& expected);
+
+struct DraftFacts {
+  std::string draft_id;
+  std::string name;
+  std::filesystem::path folder;
+  std::filesystem::path drafts_root;
+  std::filesystem::path media_path;
+  std::int64_t media_duration_us = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::int64_t duration_us = 0;
+  std::int64_t now_us = 0;
+};
+Value draft_meta_info(const DraftFacts& facts);
+Value draft_store_entry(const DraftFacts& facts);
+
+// Copies the speaker cut-out and the flagged B-roll into `folder`; the
+// cut-out's copy and each item's path in the draft.
+std::expected<std::pair<std::filesystem::path, std::vector<std::filesystem::path>>, std::string>
+copy_corner_media(const std::filesystem::path& folder, const Corner& corner);
 
 }  // namespace vx_jobs::capcut

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "values.hpp"
 #include "vx_core/env.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/utf8.hpp"
@@ -79,11 +80,6 @@ std::optional<std::string> capcut_read(const fs::path& file) {
   return bytes;
 }
 
-struct RecentDraft {
-  fs::path info;
-  fs::file_time_type modified;
-};
-
 }  // namespace
 
 std::optional<std::string> installed_version(const fs::path& app, const Probes& probes) {
@@ -129,37 +125,20 @@ std::expected<Detected, std::string> detect(const fs::path& app, const fs::path&
   if (!store || !store->is_array())
     return std::unexpected("CapCut's draft list has an unexpected format.");
 
-  std::vector<RecentDraft> recent;
-  fs::directory_iterator it(drafts_root, ec);
-  if (ec) return std::unexpected("can't read CapCut's drafts folder: " + ec.message());
-  for (fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) break;
-    fs::path info = it->path() / "draft_info.json";
-    std::error_code item;
-    if (!fs::is_regular_file(info, item)) continue;
-    auto modified = fs::last_write_time(info, item);
-    if (item) continue;
-    recent.push_back({info, modified});
-  }
-  std::stable_sort(recent.begin(), recent.end(), [](const RecentDraft& a, const RecentDraft& b) {
-    return a.modified > b.modified;
-  });
+  auto listed = draft_infos(drafts_root);
+  if (!listed) return std::unexpected("can't read CapCut's drafts folder: " + listed.error());
+  std::vector<DraftInfo> recent = std::move(*listed);
+  std::stable_sort(recent.begin(), recent.end(),
+                   [](const DraftInfo& a, const DraftInfo& b) { return a.modified > b.modified; });
 
   std::optional<DraftTemplate> found;
   for (std::size_t i = 0; i < recent.size() && i < 5; ++i) {
-    auto draft = vx_core::json::parse(capcut_read(recent[i].info).value_or(""));
+    auto draft = vx_core::json::parse(capcut_read(recent[i].path).value_or(""));
     if (!draft)
       return std::unexpected(
           "CapCut's recent drafts aren't plain JSON (this CapCut version encrypts drafts), so "
           "Vantrel can't write one safely.");
-    std::int64_t format = 0;
-    if (const Value* v = draft->find("version")) {
-      if (v->kind() == Value::Kind::PosInt &&
-          v->as_pos_int() <= static_cast<std::uint64_t>(INT64_MAX))
-        format = static_cast<std::int64_t>(v->as_pos_int());
-      else if (v->kind() == Value::Kind::NegInt)
-        format = v->as_neg_int();
-    }
+    std::int64_t format = int_or_zero(draft->find("version"));
     if (format != kDraftFormat)
       return std::unexpected(fmt::format(
           "CapCut's draft format changed (version {}, expected {}), so Vantrel can't write one "

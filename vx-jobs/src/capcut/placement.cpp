@@ -1,6 +1,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "values.hpp"
 #include "vx_jobs/capcut.hpp"
 
 namespace vx_jobs::capcut {
@@ -8,20 +9,6 @@ namespace vx_jobs::capcut {
 namespace {
 
 using vx_core::json::Object;
-
-double capcut_number(const Value* v, double absent) {
-  if (!v) return absent;
-  switch (v->kind()) {
-    case Value::Kind::PosInt:
-      return static_cast<double>(v->as_pos_int());
-    case Value::Kind::NegInt:
-      return static_cast<double>(v->as_neg_int());
-    case Value::Kind::Float:
-      return v->as_float();
-    default:
-      return absent;
-  }
-}
 
 struct PlacedClip {
   double scale, x, y;
@@ -53,32 +40,13 @@ const Value* capcut_entry_points(const Value& segment, std::string_view type) {
   return nullptr;
 }
 
-KeyPoints capcut_read_points(const Value& list) {
-  KeyPoints points;
-  for (const Value& k : list.as_array()) {
-    const Value* t = k.find("time_offset");
-    std::int64_t at = 0;
-    if (t && t->kind() == Value::Kind::PosInt &&
-        t->as_pos_int() <= static_cast<std::uint64_t>(INT64_MAX))
-      at = static_cast<std::int64_t>(t->as_pos_int());
-    else if (t && t->kind() == Value::Kind::NegInt)
-      at = t->as_neg_int();
-    const Value* values = k.find("values");
-    double v = values && values->is_array() && !values->as_array().empty()
-                   ? capcut_number(&values->as_array()[0], 0.0)
-                   : 0.0;
-    points.emplace_back(at, v);
-  }
-  return points;
-}
-
 }  // namespace
 
 void apply_places(Value& document, const std::vector<std::size_t>& keep_of_segment,
                   const std::vector<std::optional<ClipPlace>>& places, DraftIds& ids) {
   const Value* canvas = document.find("canvas_config");
-  double w = capcut_number(canvas ? canvas->find("width") : nullptr, 1080);
-  double h = capcut_number(canvas ? canvas->find("height") : nullptr, 1920);
+  double w = number_or(canvas ? canvas->find("width") : nullptr, 1080);
+  double h = number_or(canvas ? canvas->find("height") : nullptr, 1920);
   if (!document.is_object()) return;
   Value& tracks = document.as_object()["tracks"];
   if (!tracks.is_array() || tracks.as_array().empty()) return;
@@ -101,11 +69,10 @@ void apply_places(Value& document, const std::vector<std::size_t>& keep_of_segme
     if (!clip.is_object()) clip = Object{};
     const Value* scale = clip.find("scale");
     const Value* transform = clip.find("transform");
-    PlacedClip now = frame.of(capcut_number(scale ? scale->find("x") : nullptr, 1),
-                              capcut_number(transform ? transform->find("x") : nullptr, 0),
-                              capcut_number(transform ? transform->find("y") : nullptr, 0));
-    double degrees = std::fmod(place.rotation, 360.0);
-    if (degrees < 0) degrees += 360.0;
+    PlacedClip now = frame.of(number_or(scale ? scale->find("x") : nullptr, 1),
+                              number_or(transform ? transform->find("x") : nullptr, 0),
+                              number_or(transform ? transform->find("y") : nullptr, 0));
+    double degrees = turn_degrees(place.rotation);
     clip.as_object()["scale"] = Object{{"x", now.scale}, {"y", now.scale}};
     clip.as_object()["transform"] = Object{{"x", now.x}, {"y", now.y}};
     clip.as_object()["rotation"] = degrees;
@@ -115,8 +82,8 @@ void apply_places(Value& document, const std::vector<std::size_t>& keep_of_segme
     const Value* x_list = capcut_entry_points(segment, "KFTypePositionX");
     const Value* y_list = capcut_entry_points(segment, "KFTypePositionY");
     if (!s_list || !x_list || !y_list) continue;
-    KeyPoints s_pts = capcut_read_points(*s_list), x_pts = capcut_read_points(*x_list),
-              y_pts = capcut_read_points(*y_list);
+    KeyPoints s_pts = read_keyframes(*s_list), x_pts = read_keyframes(*x_list),
+              y_pts = read_keyframes(*y_list);
     if (s_pts.empty() || s_pts.size() != x_pts.size() || s_pts.size() != y_pts.size()) continue;
     KeyPoints scales, xs, ys;
     for (std::size_t k = 0; k < s_pts.size(); ++k) {

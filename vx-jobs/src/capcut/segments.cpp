@@ -298,12 +298,10 @@ Value keyframe_point(DraftIds& ids, std::int64_t time_offset, double value) {
 Value common_keyframe_entry(DraftIds& ids, std::string_view property_type,
                             const KeyPoints& points) {
   std::string id = ids.next();
-  Array list;
-  for (auto [offset, value] : points) list.push_back(keyframe_point(ids, offset, value));
   return Object{{"id", id},
                 {"material_id", ""},
                 {"property_type", property_type},
-                {"keyframe_list", std::move(list)}};
+                {"keyframe_list", keyframe_list(points, ids)}};
 }
 
 Value common_keyframes(DraftIds& ids, const KeyPoints& scale, const KeyPoints& x,
