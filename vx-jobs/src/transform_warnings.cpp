@@ -8,7 +8,7 @@ namespace vx_jobs::transform {
 
 namespace {
 
-bool overlap(const Box& a, const Box& b) {
+bool overlap(const Edges& a, const Edges& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
@@ -26,7 +26,7 @@ std::string_view warning_name(Warning w) {
   return "off_frame";
 }
 
-Box bounds(const FramePlace& p) {
+Edges bounds(const FramePlace& p) {
   const double t = p.rotation_deg * std::numbers::pi / 180.0;
   const double c = std::cos(t);
   const double s = std::sin(t);
@@ -35,13 +35,13 @@ Box bounds(const FramePlace& p) {
   return {p.x - half_w, p.y - half_h, p.x + half_w, p.y + half_h};
 }
 
-std::vector<Warning> warnings(const FramePlace& place, std::span<const Box> faces,
-                              std::optional<Box> captions, double width, double height) {
-  const Box b = bounds(place);
+std::vector<Warning> warnings(const FramePlace& place, std::span<const Edges> faces,
+                              std::optional<Edges> captions, double width, double height) {
+  const Edges b = bounds(place);
   std::vector<Warning> out;
   if (b.bottom > height + 0.5 || b.right > width + 0.5 || b.left < -0.5 || b.top < -0.5)
     out.push_back(Warning::off_frame);
-  if (std::any_of(faces.begin(), faces.end(), [&](const Box& f) { return overlap(b, f); }))
+  if (std::any_of(faces.begin(), faces.end(), [&](const Edges& f) { return overlap(b, f); }))
     out.push_back(Warning::face);
   if (captions && overlap(b, *captions)) out.push_back(Warning::captions);
   return out;

@@ -97,13 +97,13 @@ TEST(PlaceCheck, BringsPlacesIntoRangeOrRefusesThem) {
 TEST(PlacementWarnings, FrameFacesAndCaptions) {
   using namespace vx_jobs::transform;
   using W = Warning;
-  const std::vector<Box> faces = {{400, 300, 600, 500}, {700, 300, 900, 500}};
-  const Box captions{100, 1500, 980, 1700};
+  const std::vector<Edges> faces = {{400, 300, 600, 500}, {700, 300, 900, 500}};
+  const Edges captions{100, 1500, 980, 1700};
   struct Case {
     const char* what;
     FramePlace place;
-    std::vector<Box> faces;
-    std::optional<Box> captions;
+    std::vector<Edges> faces;
+    std::optional<Edges> captions;
     std::vector<W> want;
   } cases[] = {
       {"fills the frame", {540, 960, 1080, 1920, 0}, {}, std::nullopt, {}},

@@ -20,7 +20,7 @@ struct FramePlace {
 };
 
 // A rectangle by its edges.
-struct Box {
+struct Edges {
   double left = 0;
   double top = 0;
   double right = 0;
@@ -32,10 +32,10 @@ enum class Warning { off_frame, face, captions };
 std::string_view warning_name(Warning w);
 
 // The bounding box of the turned element.
-Box bounds(const FramePlace& place);
+Edges bounds(const FramePlace& place);
 // At most one of each, in the order off_frame, face, captions. Half a pixel
 // beyond an edge is still inside; boxes that only touch do not overlap.
-std::vector<Warning> warnings(const FramePlace& place, std::span<const Box> faces,
-                              std::optional<Box> captions, double width, double height);
+std::vector<Warning> warnings(const FramePlace& place, std::span<const Edges> faces,
+                              std::optional<Edges> captions, double width, double height);
 
 }  // namespace vx_jobs::transform
