@@ -8,6 +8,7 @@
 
 #include "media_fixture.hpp"
 #include "vx_render/layers.hpp"
+#include "vx_render/layers_render.hpp"
 
 namespace layers_test {
 
@@ -284,6 +285,38 @@ TEST(LayerPicture, RawFramesOfOneItem) {
   const auto alpha = static_cast<unsigned char>(run->stdout_bytes[3]);
   EXPECT_GT(alpha, 100);
   EXPECT_LT(alpha, 160);
+}
+
+TEST(LayerBundles, HandedToTheDriverInStackingOrder) {
+  ly::Layers layers;
+  layers.width = 1080;
+  layers.height = 1920;
+  layers.under_style = {image("/m/a.png", 100, 100, 50, 50)};
+  ly::Item masked = image("/m/b.png", 300, 300, 50, 50);
+  masked.mask = "/m/mask.png";
+  layers.top = {masked};
+  const auto tools = mt::system_tools();
+  mt::TempDir dir;
+  auto prepared = ly::prepare_layers(layers, tools, ly::Bt709{})(dir.path(), 30, 1, 2);
+  ASSERT_TRUE(prepared) << prepared.error().message();
+  EXPECT_EQ(prepared->input_args, ly::input_args(layers.all()));
+  EXPECT_EQ(prepared->inputs, (std::array<std::size_t, 3>{1, 0, 2}));
+  EXPECT_EQ(prepared->group_on(2, 4, "lyt"),
+            ly::group_on(layers.top, 4, "lyt", ly::Bt709{}, 1080, 1920));
+  EXPECT_EQ(prepared->group_on(1, 4, "lyc"), "");
+  vx_render::video::LayerOnto onto;
+  onto.first_input = 2;
+  onto.width = 1920;
+  onto.height = 1080;
+  onto.pix_fmt = "yuv420p";
+  onto.matrix = "bt709";
+  onto.seconds = 2;
+  onto.tags = "setparams=colorspace=bt709";
+  const auto text = prepared->onto_stored(onto);
+  EXPECT_EQ(text.rfind("color=c=black@0:s=1080x1920:r=30/1:d=3.000,format=rgba[lyc_b0];[2:v]", 0),
+            0u);
+  EXPECT_NE(text.find("[lyin][lyc_top]overlay=x=0:y=0:eof_action=pass:format=yuv420[v]"),
+            std::string::npos);
 }
 
 }  // namespace layers_test
