@@ -53,7 +53,8 @@ std::pair<std::string, std::vector<std::pair<double, double>>> layer_zoom_comman
   std::string commands;
   for (const auto& c : zoom_commands(keys, region, name)) {
     if (!commands.empty()) commands += ' ';
-    commands += c.text;
+    // sendcmd takes no command without its time.
+    commands += fmt::format("{:.6f} [enter] {}", c.time, c.text);
   }
   double a = 0;
   for (std::size_t i = 1; i < keys.size(); ++i) {

@@ -79,6 +79,7 @@ std::expected<std::string, RenderError> concat_list(const std::vector<ConcatEntr
       return std::unexpected(
           RenderError(RenderError::File{e.file, "can't be named in a join list"}));
     text += "file " + concat_quote(e.file) + "\n";
+    if (e.inpoint) text += "inpoint " + *e.inpoint + "\n";
     if (e.outpoint) text += "outpoint " + *e.outpoint + "\n";
   }
   return text;

@@ -33,7 +33,7 @@ TEST(Placement, LayerZoomWindows) {
   ASSERT_EQ(one.second.size(), 1u);
   EXPECT_NEAR(one.second[0].first, 1.0 - 1.0 / 60, 1e-12);
   EXPECT_NEAR(one.second[0].second, 1.0 + 1.0 / 60, 1e-12);
-  EXPECT_EQ(one.first.rfind("v360@lz h_fov 53.1301024, ", 0), 0u);
+  EXPECT_EQ(one.first.rfind("0.999500 [enter] v360@lz h_fov 53.1301024, ", 0), 0u);
   EXPECT_TRUE(
       video::layer_zoom_commands({{0, 1, 0.5, 0.5}, {1, 1, 0.2, 0.5}}, {}, "z").second.empty());
   // Keys a step apart join one window; a later one opens another.

@@ -391,4 +391,109 @@ TEST(Assemble, AMissingVideoOrAWrongFrameCountStopsBeforeAnyFolder) {
   EXPECT_NE(none.error().message().find("this file has no video"), std::string::npos);
 }
 
+TEST(Splice, ChangedSpansWidenToWholeGops) {
+  const std::vector<std::uint64_t> keys{0, 30, 60, 90};
+  const struct {
+    std::vector<splice::Span> in;
+    std::vector<splice::Span> out;
+  } cases[] = {
+      {{{35, 40}}, {{30, 60}}},         {{{60, 61}}, {{60, 90}}},
+      {{{59, 61}}, {{30, 90}}},         {{{100, 130}}, {{90, 120}}},
+      {{{120, 125}, {10, 10}}, {}},     {{{35, 40}, {45, 70}}, {{30, 90}}},
+      {{{0, 30}, {30, 31}}, {{0, 60}}},  // touching spans merge
+  };
+  for (const auto& c : cases) EXPECT_EQ(splice::segments(c.in, keys, 120), c.out);
+  EXPECT_EQ(splice::segments({{50, 52}}, {0}, 120), (std::vector<splice::Span>{{0, 120}}));
+
+  const auto frames = every_tick(400);
+  const auto plan = plan_of({{40, 50}, {96, 140}});
+  const Transition dissolve{0, Kind::Dissolve, 3, 3};
+  EXPECT_TRUE(splice::changed_frames(plan, frames, {dissolve}, {dissolve}).empty());
+  const auto added = splice::changed_frames(plan, frames, {}, {dissolve});
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_LT(added[0].first, 10u);
+  EXPECT_GT(added[0].second, 10u);
+  auto wipe = dissolve;
+  wipe.kind = Kind::Wipe;
+  EXPECT_EQ(splice::changed_frames(plan, frames, {dissolve}, {wipe}),
+            (std::vector<splice::Span>{added[0], added[0]}));
+}
+
+TEST(Splice, ListCopiesTheUntouchedStretches) {
+  splice::Packets base;
+  base.tb = {1, 15360};
+  for (std::int64_t i = 0; i < 300; ++i) base.pts.push_back(512 * i);
+  const auto list = splice::splice_list("/p/base.mp4", base, {{60, 120}}, "/w");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(*list,
+            "ffconcat version 1.0\nfile '/p/base.mp4'\noutpoint 2.000000\nfile "
+            "'/w/segment_0.mp4'\noutpoint 2.000000\nfile '/p/base.mp4'\ninpoint 4.000000\n");
+  EXPECT_EQ(*splice::splice_list("/p/base.mp4", base, {{0, 300}}, "/w"),
+            "ffconcat version 1.0\nfile '/w/segment_0.mp4'\n");
+  EXPECT_EQ(*splice::splice_list("/p/base.mp4", base, {}, "/w"),
+            "ffconcat version 1.0\nfile '/p/base.mp4'\ninpoint 0.000000\n");
+  EXPECT_EQ(*splice::splice_list("/p/base.mp4", base, {{30, 60}, {240, 300}}, "/w"),
+            "ffconcat version 1.0\nfile '/p/base.mp4'\noutpoint 1.000000\nfile "
+            "'/w/segment_0.mp4'\noutpoint 1.000000\nfile '/p/base.mp4'\ninpoint "
+            "2.000000\noutpoint 8.000000\nfile '/w/segment_1.mp4'\n");
+}
+
+TEST(Splice, ReRendersOnlyTheChangedGopsOfAPreview) {
+  Assembly a;
+  prepare(a);
+  a.job.plan.gaps.clear();
+  a.job.audio_samples = 96000 + 128000;
+  a.job.edited_audio =
+      mt::make_media(a.clip.dir / "edit2.wav", {"-f", "lavfi", "-i", "sine=f=330:r=48000", "-af",
+                                                "atrim=end_sample=224000", "-c:a", "pcm_s16le"});
+  auto base = seg::assemble(a.job, "splice base");
+  ASSERT_TRUE(base) << base.error().message();
+  const std::vector<Transition> now{{0, Kind::Dissolve, 3, 3}};
+  splice::SpliceArgs args;
+  args.runner = &a.clip.tools;
+  args.media = a.clip.media;
+  args.plan = a.job.plan;
+  args.frames = a.clip.pts;
+  args.transitions = now;
+  args.base = a.job.output;
+  args.spans = splice::changed_frames(args.plan, args.frames, {}, now);
+  ASSERT_FALSE(args.spans.empty());
+  args.output = a.clip.dir / "spliced.mp4";
+  args.work = a.clip.dir / "splice work";
+  std::vector<float> progress;
+  args.progress = [&](float f) { progress.push_back(f); };
+  auto done = splice::splice(args);
+  ASSERT_TRUE(done) << done.error().message();
+  EXPECT_EQ(done->frames, 140u);
+  ASSERT_FALSE(done->spans.empty());
+  EXPECT_LT(done->rendered, 140u);  // not everything again
+  EXPECT_FLOAT_EQ(progress.back(), 1.0f);
+  EXPECT_FALSE(fs::exists(args.output.string() + ".part"));
+  // Outside the re-rendered GOPs the frames are the base preview's own.
+  const auto before = frame_lumas(a.job.output);
+  const auto after = frame_lumas(args.output);
+  ASSERT_EQ(after.size(), before.size());
+  bool differs = false;
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    const bool inside = std::ranges::any_of(
+        done->spans, [&](const auto& s) { return i >= s.first && i < s.second; });
+    if (!inside) {
+      EXPECT_EQ(after[i], before[i]) << i;
+    }
+    differs = differs || after[i] != before[i];
+  }
+  EXPECT_TRUE(differs);  // the dissolve shows
+
+  // A plan that no longer fits the base preview is refused before rendering.
+  args.plan.keeps.back().v_out_pts = a.clip.pts[199];
+  args.output = a.clip.dir / "refused.mp4";
+  auto refused = splice::splice(args);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message().find(
+                "the base preview has 140 frames (keyframe first: true), the edit 139"),
+            std::string::npos)
+      << refused.error().message();
+  EXPECT_FALSE(fs::exists(args.output));
+}
+
 }  // namespace segments_test

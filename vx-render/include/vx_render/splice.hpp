@@ -16,6 +16,7 @@
 #include "vx_media/sidecar.hpp"
 #include "vx_render/error.hpp"
 #include "vx_render/orientation.hpp"
+#include "vx_render/packets.hpp"
 #include "vx_render/transitions.hpp"
 
 namespace vx_render::splice {
@@ -48,6 +49,7 @@ std::string concat_time(std::int64_t ticks, std::int64_t num, std::int64_t den);
 struct ConcatEntry {
   std::filesystem::path file;
   std::optional<std::string> outpoint;
+  std::optional<std::string> inpoint{};
 };
 
 // The text of an "ffconcat version 1.0" list. Every entry must be an absolute
@@ -96,5 +98,59 @@ std::expected<void, RenderError> render_range(const RangeInputs& in,
                                               std::int64_t timescale,
                                               const std::filesystem::path& out,
                                               const std::filesystem::path& work);
+
+// Output frames [start, end).
+using Span = std::pair<std::uint64_t, std::uint64_t>;
+
+// The spans drawn differently by two transition lists of one plan: each
+// drawn transition without an equal in the other list, sorted, not merged.
+std::vector<Span> changed_frames(const EditPlan& plan, const std::vector<std::int64_t>& frames,
+                                 const std::vector<Transition>& old_list,
+                                 const std::vector<Transition>& new_list);
+
+// The spans widened to whole GOPs of a preview (its key packet positions and
+// packet count), sorted and merged where they touch.
+std::vector<Span> segments(const std::vector<Span>& spans, const std::vector<std::uint64_t>& keys,
+                           std::uint64_t total);
+
+struct SpliceArgs {
+  const vx_media::sidecar::Sidecar* runner = nullptr;
+  MediaInfo media;
+  EditPlan plan;  // unchanged since the base preview
+  std::vector<std::int64_t> frames;
+  std::vector<Transition> transitions;  // the new ones
+  std::filesystem::path base;           // read only
+  std::vector<Span> spans;
+  std::filesystem::path output;  // must not exist
+  std::filesystem::path work;
+  std::function<void(float)> progress;
+  const vx_media::sidecar::CancelToken* cancel = nullptr;
+  video::ToneMapping tone;
+  TransitionDrawer draw;
+};
+
+struct Spliced {
+  std::vector<Span> spans;  // re-rendered, GOP-aligned
+  std::uint64_t rendered = 0;
+  std::uint64_t frames = 0;
+};
+
+// The join list of a splice: the base preview's untouched stretches and the
+// re-rendered segments "segment_{i}.mp4" of `work`, in output order.
+std::expected<std::string, RenderError> splice_list(const std::filesystem::path& base,
+                                                    const Packets& base_packets,
+                                                    const std::vector<Span>& spans,
+                                                    const std::filesystem::path& work);
+
+// A new preview made from an earlier one of the same plan by rendering only
+// the GOPs whose frames changed and joining by stream copy; checked frame
+// time by frame time and decoded in full before it takes the output's name.
+std::expected<Spliced, RenderError> splice(const SpliceArgs& args);
+
+// Why a joined file may not stand in for its base preview, if it may not.
+std::expected<void, std::string> check_spliced(const vx_media::sidecar::Sidecar& runner,
+                                               const std::filesystem::path& joined,
+                                               const std::filesystem::path& base,
+                                               const Packets& base_packets);
 
 }  // namespace vx_render::splice
