@@ -10,6 +10,7 @@
 #include "core_support.hpp"
 #include "vx_app/settings_store.hpp"
 #include "vx_core/json.hpp"
+#include "vx_core/log.hpp"
 #include "vx_jobs/plan_stage.hpp"
 #include "vx_jobs/retake_stage.hpp"
 
@@ -88,9 +89,10 @@ class JobExports : public ::testing::Test {
         vx_jobs::retake::retake_stage_with(job_.analysis, job_.profile, job_.transcript, {}));
   }
   // Exports the job and waits for the render worker to finish it.
-  db::JobRow exported(std::int64_t id, const std::vector<ExportKind>& kinds) {
+  db::JobRow exported(std::int64_t id, const std::vector<ExportKind>& kinds,
+                      const std::vector<std::string>& without = {}) {
     core_->start_workers();
-    auto started = core_->export_jobs({id}, kinds, out(), "Launch");
+    auto started = core_->export_jobs({id}, kinds, out(), "Launch", {{id, without}});
     EXPECT_TRUE(started) << started.error().text();
     EXPECT_TRUE(emitter_->wait(
         [](const std::vector<Event>& events) {
@@ -119,7 +121,8 @@ TEST_F(JobExports, AReviewedJobBecomesASocialMp4InTheFrameOfItsSettings) {
   ASSERT_TRUE(settings::save(core_->db(), *s));
   auto id = reviewed();
 
-  auto row = exported(id, {ExportKind::Social});
+  vx_core::log::Capture logs("info");
+  auto row = exported(id, {ExportKind::Social}, {"music"});
   EXPECT_EQ(row.state, "done");
   ASSERT_TRUE(row.exports);
   const auto& outcomes = row.exports->find("outcomes")->as_array();
@@ -151,6 +154,17 @@ TEST_F(JobExports, AReviewedJobBecomesASocialMp4InTheFrameOfItsSettings) {
   EXPECT_NEAR(static_cast<double>(picture.frames), seconds * 25, 1.5);
   EXPECT_NEAR(picture.seconds, seconds, 1.5 * frame);
   EXPECT_NEAR(sound.seconds, picture.seconds, 1.5 * frame);
+
+  // The person's choice to leave parts out is noted once.
+  int noted = 0;
+  for (const auto& r : logs.records()) {
+    if (r.message != "exported without these parts (the person's choice)") continue;
+    ++noted;
+    ASSERT_TRUE(r.field("without"));
+    EXPECT_EQ(*r.field("without"), R"(["music"])");
+    EXPECT_EQ(*r.field("job"), std::to_string(id));
+  }
+  EXPECT_EQ(noted, 1);
 
   // The render's progress reached the row's events, ending whole.
   auto progress = emitter_->named("export://progress");
