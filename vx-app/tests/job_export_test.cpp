@@ -8,6 +8,7 @@
 
 #include "analysed_job.hpp"
 #include "core_support.hpp"
+#include "probed_streams.hpp"
 #include "vx_app/settings_store.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"
@@ -21,42 +22,8 @@ using namespace vx_app::testing;
 namespace fs = std::filesystem;
 using vx_jobs::export_::ExportKind;
 
-struct Stream {
-  std::string type;
-  std::string codec;
-  std::int64_t frames = 0;
-  double seconds = 0;
-  std::int64_t width = 0;
-  std::int64_t height = 0;
-};
-
-double number_in(const Value& stream, std::string_view key) {
-  const auto* v = stream.find(key);
-  return v && v->is_string() ? std::stod(v->as_string()) : -1;
-}
-std::int64_t integer_in(const Value& stream, std::string_view key) {
-  const auto* v = stream.find(key);
-  return v && v->kind() == Value::Kind::PosInt ? static_cast<std::int64_t>(v->as_pos_int()) : 0;
-}
-
-// Every stream of the file, its frames counted by decoding.
-std::vector<Stream> probe(const vx_media::sidecar::Sidecar& tools, const fs::path& file) {
-  auto out = tools.run(vx_media::sidecar::Tool::Ffprobe,
-                       {"-v", "error", "-count_frames", "-show_entries",
-                        "stream=codec_type,codec_name,nb_read_frames,duration,width,height", "-of",
-                        "json", file.string()},
-                       {});
-  EXPECT_TRUE(out) << out.error().message();
-  std::vector<Stream> streams;
-  if (!out) return streams;
-  auto doc = vx_core::json::parse(out->stdout_bytes);
-  EXPECT_TRUE(doc);
-  for (const auto& s : doc->find("streams")->as_array())
-    streams.push_back({s.find("codec_type")->as_string(), s.find("codec_name")->as_string(),
-                       static_cast<std::int64_t>(number_in(s, "nb_read_frames")),
-                       number_in(s, "duration"), integer_in(s, "width"), integer_in(s, "height")});
-  return streams;
-}
+using probed_streams::probe;
+using probed_streams::Stream;
 
 // A job store whose cache holds one copy of the analysed video, its row
 // finished and waiting for review.
