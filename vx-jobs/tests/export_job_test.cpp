@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "analysed_job.hpp"
+#include "probed_streams.hpp"
 #include "vx_core/json.hpp"
 #include "vx_jobs/export_job.hpp"
 #include "vx_jobs/plan_stage.hpp"
@@ -19,36 +20,8 @@ namespace fs = std::filesystem;
 namespace ex = vx_jobs::export_;
 using ex::ExportKind;
 
-struct Stream {
-  std::string type;
-  std::string codec;
-  std::int64_t frames = 0;
-  double seconds = 0;
-};
-
-double number_in(const vx_core::json::Value& stream, std::string_view key) {
-  const auto* v = stream.find(key);
-  return v && v->is_string() ? std::stod(v->as_string()) : -1;
-}
-
-// Every stream of the file, its frames counted by decoding.
-std::vector<Stream> probe(const vx_media::sidecar::Sidecar& tools, const fs::path& file) {
-  auto out = tools.run(
-      vx_media::sidecar::Tool::Ffprobe,
-      {"-v", "error", "-count_frames", "-show_entries",
-       "stream=codec_type,codec_name,nb_read_frames,duration", "-of", "json", file.string()},
-      {});
-  EXPECT_TRUE(out) << out.error().message();
-  std::vector<Stream> streams;
-  if (!out) return streams;
-  auto doc = vx_core::json::parse(out->stdout_bytes);
-  EXPECT_TRUE(doc);
-  for (const auto& s : doc->find("streams")->as_array())
-    streams.push_back({s.find("codec_type")->as_string(), s.find("codec_name")->as_string(),
-                       static_cast<std::int64_t>(number_in(s, "nb_read_frames")),
-                       number_in(s, "duration")});
-  return streams;
-}
+using probed_streams::probe;
+using probed_streams::Stream;
 
 TEST(ExportJob, AReviewedJobBecomesSocialAndProResFilesWithPictureAndSoundInStep) {
   analysed_job::Job job;

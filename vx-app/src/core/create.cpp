@@ -7,6 +7,7 @@
 #include "core/channel.hpp"
 #include "core/threads.hpp"
 #include "vx_app/app_core.hpp"
+#include "vx_app/export_driver.hpp"
 #include "vx_app/orphans.hpp"
 #include "vx_app/settings_store.hpp"
 #include "vx_core/files.hpp"
@@ -184,6 +185,11 @@ std::expected<std::shared_ptr<AppCore>, AppError> AppCore::create(
                        {{"recovered", std::to_string(recovery->resumed)}});
   }
   delete_leftovers(config);
+  // Unless a caller brings a driver of its own, the render workers make the
+  // real exports with the built-in editing profile.
+  if (!config.exporter) {
+    config.exporter = std::make_shared<JobExporter>(vx_core::profile::Profile::default_profile());
+  }
   auto jobs = db->list();
   if (!jobs) return std::unexpected(AppError::database(jobs.error()));
   std::vector<fs::path> protected_paths;

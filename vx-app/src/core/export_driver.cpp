@@ -1,0 +1,161 @@
+// The export of one job on a render worker: the job's analysis and a fresh
+// plan at the pacing of its view, the naming and output choices of its
+// settings, then the job modules' export and its outcomes as the job row
+// keeps them.
+
+#include "vx_app/export_driver.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "vx_app/app_core.hpp"
+#include "vx_app/settings_choices_json.hpp"
+#include "vx_app/settings_json.hpp"
+#include "vx_app/settings_store.hpp"
+#include "vx_core/json.hpp"
+#include "vx_core/log.hpp"
+#include "vx_core/timing.hpp"
+#include "vx_jobs/export_job.hpp"
+#include "vx_jobs/export_json.hpp"
+#include "vx_jobs/layers.hpp"
+#include "vx_jobs/plan_stage.hpp"
+
+namespace vx_app {
+namespace {
+
+using vx_core::json::Value;
+namespace ex = vx_jobs::export_;
+
+constexpr std::string_view kNoTools =
+    "The media tools (ffmpeg and ffprobe) weren't found, so nothing can be exported.";
+
+// The settings with the job's own options laid over them.
+std::expected<settings::Settings, AppError> settings_for_view(db::Db& db, std::int64_t id) {
+  auto loaded = settings::load(db);
+  if (!loaded) return std::unexpected(loaded.error());
+  auto text = db.options(id);
+  if (!text) return std::unexpected(AppError::database(text.error()));
+  if (!*text || (*text)->empty()) return std::move(*loaded);
+  auto tree = vx_core::json::parse(**text);
+  if (!tree) {
+    return std::unexpected(
+        AppError::message("this video's options couldn't be read: " + tree.error().text()));
+  }
+  auto options = vx_core::json::from_value<settings::VideoOptions>(*tree);
+  if (!options) {
+    return std::unexpected(
+        AppError::message("this video's options couldn't be read: " + options.error().text()));
+  }
+  return settings::over(*options, std::move(*loaded));
+}
+
+// The style burned in as captions: none when captions are off or their
+// track is hidden in the editor.
+std::optional<std::string> caption_style(const settings::Settings& s,
+                                         const vx_jobs::analyze::Analysis& job) {
+  if (!s.captions) return std::nullopt;
+  const auto doc = vx_jobs::layers::load(job.dir.user_stage("review"));
+  if (vx_jobs::layers::track_flags(doc, "captions").hidden) return std::nullopt;
+  return s.caption_style;
+}
+
+// An outcome as the job row keeps it. A path that cannot be written as JSON
+// text loses only its path, so the outcome's result still reaches the row.
+Value outcome_value(const ex::ExportOutcome& outcome) {
+  if (auto v = vx_core::json::to_value(outcome)) return std::move(*v);
+  ex::ExportOutcome pathless = outcome;
+  pathless.path.reset();
+  return *vx_core::json::to_value(pathless);
+}
+
+}  // namespace
+
+settings::Settings effective(settings::Settings s) {
+  auto off = [&](std::string_view feature) { return !settings::feature_on(s, feature); };
+  if (off("numbers_as_digits")) s.caption_digits = false;
+  if (off("caption_spacing")) {
+    s.caption_letter_em = 0.0;
+    s.caption_line_height.reset();
+  }
+  if (off("aspect_ratios")) s.aspect = vx_core::aspect::Aspect::Portrait9x16;
+  if (off("motion_graphics")) s.motion_graphics = false;
+  if (off("exact_captions")) s.export_editor_captions = "editable";
+  return s;
+}
+
+FrameSize frame_size(vx_core::aspect::Aspect aspect) {
+  using vx_core::aspect::Aspect;
+  switch (aspect) {
+    case Aspect::Portrait9x16:
+      return {1080, 1920};
+    case Aspect::Portrait4x5:
+      return {1080, 1350};
+    case Aspect::Square:
+      return {1080, 1080};
+    case Aspect::Landscape4x3:
+      return {1440, 1080};
+  }
+  return {};
+}
+
+std::expected<std::vector<Value>, AppError> JobExporter::run(AppCore& core, const ExportTask& task,
+                                                             const CancelToken& cancel,
+                                                             const ExportProgress& progress) {
+  std::optional<vx_core::timing::Guard> getting_ready(
+      vx_core::timing::span("export: getting ready (looks, sounds, music, keyframes, layers)"));
+  const auto& tools = core.config().tools;
+  if (!tools) return std::unexpected(AppError::message(std::string(kNoTools)));
+
+  auto job = core.load_job(task.id);
+  if (!job) return std::unexpected(job.error());
+  cache::touch(job->dir.path());
+
+  auto view = settings_for_view(core.db(), task.id);
+  if (!view) return std::unexpected(view.error());
+  const settings::Settings s = effective(std::move(*view));
+
+  auto planned = vx_jobs::plan::plan_job(*job, profile_, settings::pause_cap_ms(s.pacing));
+  if (!planned) return std::unexpected(AppError::job(planned.error().message()));
+  auto plan = std::move(planned->plan);
+  if (!settings::feature_on(s, "photos")) plan.stills.clear();
+
+  // A row that cannot be read only costs the export its title.
+  std::optional<std::string> title;
+  if (auto row = core.db().get(task.id); row && *row) title = (*row)->title;
+
+  if (!task.without.empty()) {
+    vx_core::log::emit(
+        vx_core::log::Level::Info, "vx_app", "exported without these parts (the person's choice)",
+        {{"job", std::to_string(task.id)},
+         {"without", *vx_core::json::to_json(task.without, vx_core::json::Layout::Compact)}});
+  }
+
+  ex::ExportRequest request;
+  request.title = std::move(title);
+  request.name = task.name;
+  request.caption_style = caption_style(s, *job);
+  request.kinds = task.kinds;
+  request.folder = task.dest;
+  request.name_template = s.name_template;
+  request.preset = std::string(vx_core::record::name_of(s.pacing.preset));
+  const FrameSize frame = frame_size(s.aspect);
+  request.width = frame.width;
+  request.height = frame.height;
+  request.social_crop_permille = std::min<std::uint16_t>(s.social_crop_permille, 1000);
+  if (s.crop_y_permille)
+    request.crop_y_permille = std::min<std::uint16_t>(*s.crop_y_permille, 1000);
+  request.keep_hdr = s.export_keep_hdr;
+  getting_ready.reset();
+
+  auto outcomes = ex::export_job(
+      *tools, *job, plan, request, profile_, core.config().cache_root, &cancel,
+      [&](ExportKind kind, double fraction) { progress(kind, static_cast<float>(fraction)); });
+  std::vector<Value> values;
+  values.reserve(outcomes.size());
+  for (const auto& outcome : outcomes) values.push_back(outcome_value(outcome));
+  return values;
+}
+
+}  // namespace vx_app
