@@ -8,6 +8,9 @@ option(VX_UNITY "Build components in unity batches" ON)
 # preset takes 64, day-to-day builds 16.
 set(VX_UNITY_BATCH 16 CACHE STRING "Files per unity batch")
 set(VX_TEST_OPTIMIZE "-O0" CACHE STRING "Optimisation flags for test code")
+# Test tables build records with designated initialisers that leave the other
+# fields at their defaults on purpose; g++ 12 warns about every such field.
+set(VX_TEST_WARNINGS -Wno-missing-field-initializers)
 
 set(vx_pch_common <algorithm> <array> <chrono> <cstdint> <expected> <filesystem> <functional>
     <map> <memory> <optional> <set> <string> <string_view> <utility> <variant> <vector>
@@ -23,7 +26,7 @@ target_precompile_headers(vx_pch PRIVATE ${vx_pch_common})
 # The test kind: the same headers and GoogleTest, at the tests' optimisation.
 add_library(vx_pch_tests OBJECT ${_vx_pch_src})
 target_link_libraries(vx_pch_tests PRIVATE fmt::fmt GTest::gtest GTest::gmock)
-target_compile_options(vx_pch_tests PRIVATE ${VX_TEST_OPTIMIZE})
+target_compile_options(vx_pch_tests PRIVATE ${VX_TEST_OPTIMIZE} ${VX_TEST_WARNINGS})
 target_precompile_headers(vx_pch_tests PRIVATE ${vx_pch_common} <gtest/gtest.h> <gmock/gmock.h>
                           <fstream> <sstream> <thread>)
 
@@ -32,7 +35,7 @@ function(vx_compile_budget target kind)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VX_UNITY_BATCH})
   endif()
   if(kind STREQUAL "tests")
-    target_compile_options(${target} PRIVATE ${VX_TEST_OPTIMIZE})
+    target_compile_options(${target} PRIVATE ${VX_TEST_OPTIMIZE} ${VX_TEST_WARNINGS})
     target_precompile_headers(${target} REUSE_FROM vx_pch_tests)
   else()
     target_precompile_headers(${target} REUSE_FROM vx_pch)
