@@ -55,10 +55,13 @@ TEST(ExportJob, AReviewedJobBecomesSocialAndProResFilesWithPictureAndSoundInStep
   }
   EXPECT_EQ(outcomes[2].kind, ExportKind::Smart);
   EXPECT_EQ(outcomes[2].fallback_for, ExportKind::Smart);
-  EXPECT_TRUE(outcomes[2].message.starts_with(
-      "Smart render didn't verify (there's no smart renderer on this system). Exported ProRes "
-      "instead: "))
+  // The fixture's encoding cannot be matched at the keeps' ends, so the smart
+  // render refuses with its reason and ProRes stands in.
+  EXPECT_TRUE(outcomes[2].message.starts_with("Smart render didn't verify ("))
       << outcomes[2].message;
+  EXPECT_NE(outcomes[2].message.find("). Exported ProRes instead: "), std::string::npos)
+      << outcomes[2].message;
+  EXPECT_EQ(outcomes[2].message.find("there's no smart renderer"), std::string::npos);
   const fs::path work = ex::work_folder(job.analysis.dir.path(), "export", plan.media_blake3);
   EXPECT_TRUE(fs::is_directory(work));
   EXPECT_FALSE(fs::exists(work / "final_audio.wav"));

@@ -3,6 +3,7 @@
 #include "vx_jobs/export_job.hpp"
 #include "vx_jobs/export_video.hpp"
 #include "vx_jobs/plan_stage.hpp"
+#include "vx_render/smart.hpp"
 
 namespace vx_jobs::export_ {
 
@@ -33,6 +34,14 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
       if (auto index = plan::frame_index(job); !index)
         return std::unexpected(index.error().message());
       return {};
+    };
+    // Copies the source's own GOPs where it can; a refusal carries its reason
+    // and the ProRes stand-in takes over.
+    in.smart_render = [&job](const vx_render::video::RenderRequest& r)
+        -> std::expected<vx_render::video::Rendered, std::string> {
+      auto index = plan::frame_index(job);
+      if (!index) return std::unexpected(index.error().message());
+      return vx_render::smart::render_smart(r, *index);
     };
     // Made once, when the first video kind comes up, and shared by the rest.
     auto videos = std::make_shared<VideoExports>(std::move(in));
