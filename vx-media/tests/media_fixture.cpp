@@ -62,6 +62,30 @@ std::filesystem::path make_media(const std::filesystem::path& out, std::vector<s
   return out;
 }
 
+std::filesystem::path make_lossless_picture(const std::filesystem::path& out,
+                                            const std::string& lavfi_source) {
+  return make_media(out, {"-f",
+                          "lavfi",
+                          "-i",
+                          lavfi_source,
+                          "-c:v",
+                          "libx264",
+                          "-qp",
+                          "0",
+                          "-g",
+                          "30",
+                          "-pix_fmt",
+                          "yuv420p",
+                          "-color_primaries",
+                          "bt709",
+                          "-color_trc",
+                          "bt709",
+                          "-colorspace",
+                          "bt709",
+                          "-color_range",
+                          "tv"});
+}
+
 std::filesystem::path write_script(const std::filesystem::path& path, const std::string& body) {
   write_file(path, "#!/bin/sh\n" + body + "\n");
   std::filesystem::permissions(path, std::filesystem::perms::owner_all);

@@ -34,6 +34,12 @@ int run_program(const std::vector<std::string>& argv);
 // fails the test when ffmpeg fails.
 std::filesystem::path make_media(const std::filesystem::path& out, std::vector<std::string> args);
 
+// A silent, lossless H.264 picture from a lavfi source, one keyframe every
+// 30 frames and tagged BT.709 limited range, so that renders of it can be
+// compared frame by frame.
+std::filesystem::path make_lossless_picture(const std::filesystem::path& out,
+                                            const std::string& lavfi_source);
+
 // Writes an executable /bin/sh script; returns its path.
 std::filesystem::path write_script(const std::filesystem::path& path, const std::string& body);
 

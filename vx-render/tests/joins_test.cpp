@@ -180,28 +180,9 @@ struct Clip {
 };
 
 void make_clip(Clip& c) {
-  const fs::path src = mt::make_media(
+  const fs::path src = mt::make_lossless_picture(
       c.dir / "source.mp4",
-      {"-f",
-       "lavfi",
-       "-i",
-       "color=c=black:s=64x36:r=30:d=5,geq=lum='if(lt(N\\,130)\\,16\\,235)':cb=128:cr=128",
-       "-c:v",
-       "libx264",
-       "-qp",
-       "0",
-       "-g",
-       "30",
-       "-pix_fmt",
-       "yuv420p",
-       "-color_primaries",
-       "bt709",
-       "-color_trc",
-       "bt709",
-       "-colorspace",
-       "bt709",
-       "-color_range",
-       "tv"});
+      "color=c=black:s=64x36:r=30:d=5,geq=lum='if(lt(N\\,130)\\,16\\,235)':cb=128:cr=128");
   auto media = vx_media::probe::probe(c.tools, src, nullptr);
   ASSERT_TRUE(media) << media.error().message();
   auto index = vx_media::index::build_frame_index(c.tools, src, media->video->index,

@@ -157,28 +157,9 @@ struct Clip {
 };
 
 void make_clip(Clip& c) {
-  const fs::path src =
-      mt::make_media(c.dir / "source.mp4",
-                     {"-f",
-                      "lavfi",
-                      "-i",
-                      "color=c=black:s=64x48:r=30:d=8,geq=lum='16+mod(N\\,50)*4':cb=128:cr=128",
-                      "-c:v",
-                      "libx264",
-                      "-qp",
-                      "0",
-                      "-g",
-                      "30",
-                      "-pix_fmt",
-                      "yuv420p",
-                      "-color_primaries",
-                      "bt709",
-                      "-color_trc",
-                      "bt709",
-                      "-colorspace",
-                      "bt709",
-                      "-color_range",
-                      "tv"});
+  const fs::path src = mt::make_lossless_picture(
+      c.dir / "source.mp4",
+      "color=c=black:s=64x48:r=30:d=8,geq=lum='16+mod(N\\,50)*4':cb=128:cr=128");
   auto media = vx_media::probe::probe(c.tools, src, nullptr);
   ASSERT_TRUE(media) << media.error().message();
   auto index = vx_media::index::build_frame_index(c.tools, src, media->video->index,
