@@ -59,6 +59,19 @@ TEST(ExportEditorInputs, MoviesFillTheFrameOrSitWhereTheMainVideoDoes) {
   EXPECT_TRUE(ex::movie_inputs({}, "/w", false, place).empty());
 }
 
+TEST(ExportEditorInputs, EmojiBecomePicturesInWholePixelsAndSeconds) {
+  const std::vector<vx_jobs::caption_presets::EmojiPlace> placed = {
+      {0, "1f525", 100.5, 200.49, 63.5, 30, 75}, {3, "2764", -10.5, 0, 2.4, 0, 1}};
+  const auto got = ex::emoji_pictures(placed, "/emoji", 30);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].path, "/emoji/1f525.png");
+  EXPECT_EQ(std::tuple(got[0].x, got[0].y, got[0].size), std::tuple(101, 200, 64));
+  EXPECT_DOUBLE_EQ(got[0].start, 1.0);
+  EXPECT_DOUBLE_EQ(got[0].end, 2.5);
+  EXPECT_EQ(std::tuple(got[1].x, got[1].y, got[1].size), std::tuple(-11, 0, 2));
+  EXPECT_DOUBLE_EQ(ex::emoji_pictures(placed, "/emoji", 0)[0].end, 75.0);
+}
+
 TEST(ExportEditorInputs, SoundFilesBecomeExactTimesOrTheFirstErrorStops) {
   const std::vector<ex::AudioFile> files = {{"/d/voice.wav", 24000, 72000}, {"/d/sfx.wav", 0, 1}};
   auto got = ex::audio_file_spans(files, 48000);

@@ -16,7 +16,9 @@
 #include "vx_core/rational.hpp"
 #include "vx_core/schema/media.hpp"
 #include "vx_core/schema/plan.hpp"
+#include "vx_jobs/caption_presets.hpp"
 #include "vx_jobs/compound.hpp"
+#include "vx_render/captions.hpp"
 #include "vx_render/placement.hpp"
 
 namespace vx_jobs::export_ {
@@ -36,6 +38,14 @@ struct MergedPictureContext {
 std::vector<vx_core::schema::plan::MergedPicture> merged_pictures(
     std::span<const compound::MergedClip> merged, std::span<const std::string> pictures,
     const MergedPictureContext& context);
+
+// The caption emoji as pictures burned over the captions: "{code}.png" in
+// `emoji_dir`, placed and sized in whole pixels (halves away from zero),
+// shown from its first frame to its last at `fps` frames a second (a rate
+// that is not above 0 counts as 1).
+std::vector<vx_render::video::CaptionImage> emoji_pictures(
+    std::span<const caption_presets::EmojiPlace> placements, const std::filesystem::path& emoji_dir,
+    double fps);
 
 // A rendered movie laid over the frame: its scale of the frame and its
 // offset from the frame's middle in half-frames, y up.

@@ -1,5 +1,7 @@
 #include "vx_jobs/export_editor_inputs.hpp"
 
+#include <cmath>
+
 namespace vx_jobs::export_ {
 
 std::vector<vx_core::schema::plan::MergedPicture> merged_pictures(
@@ -14,6 +16,19 @@ std::vector<vx_core::schema::plan::MergedPicture> merged_pictures(
     out.insert(out.end(), std::make_move_iterator(drawn.begin()),
                std::make_move_iterator(drawn.end()));
   }
+  return out;
+}
+
+std::vector<vx_render::video::CaptionImage> emoji_pictures(
+    std::span<const caption_presets::EmojiPlace> placements, const std::filesystem::path& emoji_dir,
+    double fps) {
+  const double rate = fps > 0 ? fps : 1;
+  std::vector<vx_render::video::CaptionImage> out;
+  out.reserve(placements.size());
+  for (const auto& e : placements)
+    out.push_back({emoji_dir / (e.code + ".png"), std::llround(e.x), std::llround(e.y),
+                   std::llround(e.size), static_cast<double>(e.start) / rate,
+                   static_cast<double>(e.end) / rate});
   return out;
 }
 
