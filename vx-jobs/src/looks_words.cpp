@@ -179,6 +179,26 @@ std::vector<CardBox> card_boxes(std::span<const CardT> cards, std::span<const st
   return out;
 }
 
+std::vector<Span> two_list_spans(std::span<const BlurT> blurs, std::span<const BrollT> brolls) {
+  std::vector<Span> out;
+  out.reserve(blurs.size() + brolls.size());
+  for (const auto& b : blurs) out.push_back({b.start, b.end});
+  for (const auto& b : brolls) out.push_back({b.start, b.end});
+  return out;
+}
+
+std::vector<std::pair<double, double>> span_seconds(const Timeline& timeline) {
+  const double rate = std::max<std::uint32_t>(timeline.rate, 1);
+  // Only the glass card blurs behind its B-roll (the card floats over it).
+  const std::span<const BrollT> brolls = timeline.look == "glass_card"
+                                             ? std::span<const BrollT>(timeline.brolls)
+                                             : std::span<const BrollT>{};
+  std::vector<std::pair<double, double>> out;
+  for (const auto& s : two_list_spans(timeline.blurs, brolls))
+    out.emplace_back(static_cast<double>(s.start) / rate, static_cast<double>(s.end) / rate);
+  return out;
+}
+
 std::vector<Piece> card_pieces(std::span<const CardT> cards, std::string_view prefix,
                                std::size_t first) {
   std::vector<Piece> out;

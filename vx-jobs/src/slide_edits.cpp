@@ -8,6 +8,7 @@
 #include "folder.hpp"
 #include "vx_core/json.hpp"
 #include "vx_jobs/loaders.hpp"
+#include "vx_jobs/slide_edit_steps.hpp"
 #include "vx_jobs/slide_edits_json.hpp"
 
 namespace vx_jobs::slide_edits {
@@ -25,35 +26,6 @@ std::expected<SlideKey, std::string> parse_key(std::string_view key) {
   if (ec != std::errc() || end != last) return unknown;
   return out;
 }
-
-namespace {
-
-// The position of the first word whose number is at least `n`.
-std::optional<std::size_t> first_at_or_above(std::span<const ExplainerWord> words,
-                                             std::uint32_t n) {
-  for (std::size_t p = 0; p < words.size(); ++p)
-    if (words[p].i >= n) return p;
-  return std::nullopt;
-}
-
-explainer::Element to_plan_element(const ElementEdit& e, std::size_t at, std::size_t slide_at) {
-  explainer::Element out;
-  out.type = e.type;
-  out.appear_word = std::max(at, slide_at);
-  out.tags = e.tags;
-  out.counter_value = e.counter_value;
-  out.counter_prefix = e.counter_prefix;
-  out.counter_suffix = e.counter_suffix;
-  out.counter_label = e.counter_label;
-  out.cards = e.cards;
-  out.rows = e.rows;
-  out.progress_filled = e.progress_filled;
-  out.progress_total = e.progress_total;
-  out.progress_label = e.progress_label;
-  return out;
-}
-
-}  // namespace
 
 fs::path file_path(const fs::path& review_dir) {
   return review_dir / "slides.json";
@@ -82,27 +54,7 @@ std::optional<SlideContent> anchored(const explainer::Slide& slide,
   c.label = slide.label;
   c.headline = slide.headline;
   c.accent_word = slide.accent_word;
-  for (const auto& e : slide.elements) {
-    if (e.appear_word >= words.size()) continue;
-    ElementEdit x;
-    x.type = e.type;
-    x.word = words[e.appear_word].i;
-    x.tags = e.tags;
-    x.counter_value = e.counter_value;
-    x.counter_prefix = e.counter_prefix;
-    x.counter_suffix = e.counter_suffix;
-    x.counter_label = e.counter_label;
-    x.cards = e.cards;
-    x.rows = e.rows;
-    x.progress_filled = e.progress_filled;
-    x.progress_total = e.progress_total;
-    x.progress_label = e.progress_label;
-    if (std::any_of(e.item_words.begin(), e.item_words.end(),
-                    [](auto& w) { return w.has_value(); }))
-      for (const auto& w : e.item_words)
-        x.item_words.push_back(w && *w < words.size() ? std::optional(words[*w].i) : std::nullopt);
-    c.elements.push_back(std::move(x));
-  }
+  c.elements = anchor_elements(slide.elements, words);
   return c;
 }
 
@@ -110,16 +62,10 @@ std::pair<explainer::Plan, std::vector<SlideInfo>> overlay(const explainer::Plan
                                                            std::span<const ExplainerWord> words,
                                                            const SlideEdits& edits) {
   std::size_t g = plan.grow_at_word;
-  if (edits.now.grow && !words.empty())
-    if (auto at = first_at_or_above(words, *edits.now.grow)) g = *at;
+  if (edits.now.grow)
+    if (auto at = place_word(words, *edits.now.grow)) g = *at;
 
-  struct Shown {
-    std::size_t at;
-    bool user;
-    explainer::Slide slide;
-    SlideInfo info;
-  };
-  std::vector<Shown> shown;
+  std::vector<ShownSlide> shown;
   std::vector<std::uint32_t> ai_words;
   for (const auto& s : plan.slides) {
     if (s.appear_word >= words.size()) continue;
@@ -131,54 +77,44 @@ std::pair<explainer::Plan, std::vector<SlideInfo>> overlay(const explainer::Plan
         std::any_of(edits.now.slides.begin(), edits.now.slides.end(),
                     [&](const SlideEdit& u) { return u.from == n || u.slide.word == n; });
     if (hidden) continue;
-    SlideInfo info{"c" + std::to_string(n), {}, false, false};
-    for (const auto& e : s.elements)
-      if (e.appear_word < words.size()) info.element_words.push_back(words[e.appear_word].i);
-    shown.push_back({s.appear_word, false, s, std::move(info)});
+    SlideInfo info{"c" + std::to_string(n), element_word_indices(s.elements, words), false, false};
+    shown.emplace_back(s, Shown{false, std::move(info)});
   }
   for (const auto& u : edits.now.slides) {
-    const auto at = first_at_or_above(words, u.slide.word);
+    const auto at = place_word(words, u.slide.word);
     if (!at || *at >= g) continue;
     explainer::Slide s;
     s.label = u.slide.label;
     s.headline = u.slide.headline;
     s.accent_word = u.slide.accent_word;
     s.appear_word = *at;
+    s.elements = place_elements(u.slide.elements, words, *at);
     SlideInfo info{
         "e" + std::to_string(u.id),
         {},
         true,
         u.from && std::find(ai_words.begin(), ai_words.end(), *u.from) != ai_words.end()};
-    for (const auto& e : u.slide.elements) {
-      const auto eat = first_at_or_above(words, e.word);
-      if (!eat) continue;
-      auto element = to_plan_element(e, *eat, *at);
-      for (const auto& w : e.item_words) {
-        std::optional<std::size_t> item;
-        if (w)
-          if (auto iat = first_at_or_above(words, *w)) item = std::max(*iat, *at);
-        element.item_words.push_back(item);
-      }
-      s.elements.push_back(std::move(element));
-      info.element_words.push_back(e.word);
-    }
-    shown.push_back({*at, true, std::move(s), std::move(info)});
+    for (const auto& e : u.slide.elements)
+      if (place_word(words, e.word)) info.element_words.push_back(e.word);
+    shown.emplace_back(std::move(s), Shown{true, std::move(info)});
   }
-  std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) {
-    return a.at != b.at ? a.at < b.at : (a.user && !b.user);
+  // On one word the user's slide comes first, so it is the one kept.
+  std::stable_sort(shown.begin(), shown.end(), [](const ShownSlide& a, const ShownSlide& b) {
+    return a.first.appear_word != b.first.appear_word ? a.first.appear_word < b.first.appear_word
+                                                      : (a.second.user && !b.second.user);
   });
+  drop_same_anchor(shown);
   explainer::Plan out;
+  std::vector<Shown> records;
+  split_shown(std::move(shown), out.slides, records);
   std::vector<SlideInfo> infos;
-  std::optional<std::size_t> last_at;
-  for (auto& s : shown) {
-    if (last_at && *last_at == s.at) continue;
-    last_at = s.at;
-    const auto number = out.slides.size() + 1;
-    s.slide.number = number > std::numeric_limits<std::uint32_t>::max()
-                         ? std::numeric_limits<std::uint32_t>::max()
-                         : static_cast<std::uint32_t>(number);
-    out.slides.push_back(std::move(s.slide));
-    infos.push_back(std::move(s.info));
+  infos.reserve(records.size());
+  for (std::size_t k = 0; k < out.slides.size(); ++k) {
+    const auto number = k + 1;
+    out.slides[k].number = number > std::numeric_limits<std::uint32_t>::max()
+                               ? std::numeric_limits<std::uint32_t>::max()
+                               : static_cast<std::uint32_t>(number);
+    infos.push_back(std::move(records[k].info));
   }
   out.shrink_at_word = out.slides.empty() ? plan.shrink_at_word : out.slides.front().appear_word;
   out.grow_at_word = std::max(g, out.shrink_at_word + 1);

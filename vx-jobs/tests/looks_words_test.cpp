@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vx_core/json.hpp"
+#include "vx_jobs/looks_json.hpp"
 #include "vx_jobs/looks_words.hpp"
 
 namespace looks_words_test {
@@ -130,6 +132,40 @@ TEST(LooksWords, CardBoxesAndPieces) {
                         {"look:card:0", 1, 60.125, 17.875, 99.25, 40.75, 12},
                         {"look:card:1", 1, 1.0, 2.75, 2, 3, 0.5}}));
   EXPECT_EQ(vx_jobs::looks::card_pieces(std::span(cards).last(1), "", 7).at(0).name, "card:7");
+}
+
+TEST(LooksWords, BlurSpansInSecondsAddTheBrollOnlyForTheGlassCard) {
+  // A timeline as the interface stores it: two blurred words, one B-roll.
+  const std::string stored =
+      R"({"version":"looks-v6","look":"glass_card","accent":"#3E7BEA","rate":48000,)"
+      R"("fps":[30,1],"frames":300,"total":480000,"behind":[],"outline":[],"cards":[],)"
+      R"("blurs":[{"start":48000,"end":96000,"word":2,"text":"GEAR","lead":"","lead_words":[]},)"
+      R"({"start":240000,"end":264000,"word":9,"text":"FOCUS","lead":"","lead_words":[]}],)"
+      R"("titles":[],"brolls":[{"start":120000,"end":192000,"word":5,"file":"/media/desk.jpg",)"
+      R"("photo":true,"name":"desk"}],"hook_title":null,"keys":[],"speaker_off":[]})";
+  auto timeline = vx_core::json::parse_json_bytes<vx_jobs::looks::Timeline>(stored);
+  ASSERT_TRUE(timeline) << timeline.error().text();
+  using Seconds = std::vector<std::pair<double, double>>;
+
+  EXPECT_EQ(
+      vx_jobs::looks::two_list_spans(timeline->blurs, timeline->brolls),
+      (std::vector<vx_jobs::looks::Span>{{48000, 96000}, {240000, 264000}, {120000, 192000}}));
+  struct Row {
+    std::string look;
+    std::uint32_t rate;
+    Seconds want;
+  };
+  const std::vector<Row> rows = {
+      {"glass_card", 48000, {{1, 2}, {5, 5.5}, {2.5, 4}}},
+      {"Glass_Card", 48000, {{1, 2}, {5, 5.5}}},
+      {"chalkboard", 24000, {{2, 4}, {10, 11}}},
+      {"chalkboard", 0, {{48000, 96000}, {240000, 264000}}},
+  };
+  for (const auto& r : rows) {
+    timeline->look = r.look;
+    timeline->rate = r.rate;
+    EXPECT_EQ(vx_jobs::looks::span_seconds(*timeline), r.want) << r.look << " " << r.rate;
+  }
 }
 
 TEST(LooksWords, OnlyTheLooksBehindTheSpeakerNeedTheCutOut) {

@@ -10,6 +10,7 @@
 
 #include "support.hpp"
 #include "vx_jobs/edits.hpp"
+#include "vx_jobs/edits_json.hpp"
 #include "vx_jobs/user_state.hpp"
 
 namespace user_state_test {

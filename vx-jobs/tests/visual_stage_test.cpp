@@ -7,6 +7,7 @@
 
 #include "support.hpp"
 #include "vx_jobs/visual.hpp"
+#include "vx_jobs/visual_json.hpp"
 #include "vx_jobs/visual_stage.hpp"
 
 namespace visual_stage_test {

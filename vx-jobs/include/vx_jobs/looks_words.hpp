@@ -92,6 +92,14 @@ struct CardBox {
 std::vector<CardBox> card_boxes(std::span<const CardT> cards, std::span<const std::string> texts,
                                 std::uint32_t rate);
 
+// The spans of the blurred words, in order, then those of the B-roll
+// entries, in output-time steps.
+std::vector<Span> two_list_spans(std::span<const BlurT> blurs, std::span<const BrollT> brolls);
+// When the look blurs the picture behind it, in seconds (a rate of 0 counts
+// as 1): while a blurred word shows, and, for "glass_card", while a B-roll
+// entry shows.
+std::vector<std::pair<double, double>> span_seconds(const Timeline& timeline);
+
 // A named piece of a look, placed by its centre.
 struct Piece {
   std::string name;
