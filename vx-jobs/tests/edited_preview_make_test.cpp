@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 #include "analysed_job.hpp"
@@ -12,6 +13,7 @@
 #include "vx_jobs/edited_preview_make.hpp"
 #include "vx_jobs/plan_stage.hpp"
 #include "vx_jobs/retake_stage.hpp"
+#include "vx_jobs/transitions.hpp"
 
 namespace edited_preview_make_test {
 
@@ -25,6 +27,11 @@ std::set<std::string> listing(const fs::path& folder) {
   for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
     out.insert(fs::relative(it->path(), folder).string());
   return out;
+}
+
+std::string read_text(const fs::path& file) {
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 struct Planned {
@@ -53,7 +60,7 @@ struct Planned {
   fs::path preview_folder() const { return job.folder() / "preview"; }
 };
 
-TEST(EditedPreviewMake, AssembledOnceFromSegmentsThenReusedAsItIs) {
+TEST(EditedPreviewMake, AssembledFromSegmentsReusedThenSplicedForANewTransition) {
   Planned p;
   ASSERT_GT(p.plan.keeps.size(), 1u);
   auto made = ep::ensure_at(p.request());
@@ -63,12 +70,14 @@ TEST(EditedPreviewMake, AssembledOnceFromSegmentsThenReusedAsItIs) {
   ASSERT_TRUE(fs::is_regular_file(*made));
   const auto streams = probed_streams::probe(p.tools, *made);
   ASSERT_EQ(streams.size(), 2u);  // picture and sound
-  EXPECT_EQ(streams[0].width, 1080);
-  EXPECT_EQ(streams[0].height, 1920);
+  EXPECT_EQ(streams[0].type, "video");
+  EXPECT_EQ(streams[1].type, "audio");
+  EXPECT_GT(streams[0].frames, 0);
 
   auto record = ep::load_made(*made);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->base, ep::base_key(p.job.analysis, p.plan, p.job.profile, ""));
+  EXPECT_TRUE(record->transitions.empty());
   EXPECT_FALSE(record->segments.empty());
   for (const auto& s : record->segments)
     EXPECT_TRUE(fs::exists(p.preview_folder() / "segments" / (s + ".mp4"))) << s;
@@ -87,6 +96,55 @@ TEST(EditedPreviewMake, AssembledOnceFromSegmentsThenReusedAsItIs) {
   EXPECT_EQ(fs::last_write_time(*made), changed);
   EXPECT_EQ(listing(p.preview_folder()), before);
   EXPECT_TRUE(p.progress.empty());
+
+  // A new transition at the first join.
+  const std::string base = ep::base_key(p.job.analysis, p.plan, p.job.profile, "");
+  EXPECT_EQ(made->filename(), "edited_" + base + ".mp4");
+  vx_jobs::transitions::Item item;
+  item.a_out = p.plan.keeps[0].a_out.value;
+  item.b_in = p.plan.keeps[1].a_in.value;
+  item.kind = vx_render::transitions::Kind::Flash;
+  item.frames_a = item.frames_b = 2;
+  ASSERT_TRUE(vx_jobs::transitions::save(p.job.analysis.dir.user_stage("review"), {item}));
+  const auto drawn = ep::transitions(p.job.analysis, p.plan);
+  ASSERT_EQ(drawn.size(), 1u);
+  // Without sound the segments cannot join, so the earlier preview is
+  // spliced: it carries its own sound.
+  p.job.analysis.media.audio.clear();
+  auto spliced = ep::ensure_at(p.request());
+  ASSERT_TRUE(spliced) << spliced.error().message();
+  EXPECT_NE(*spliced, *made);
+  EXPECT_EQ(spliced->filename(),
+            "edited_" + ep::key_for(p.job.analysis, p.plan, p.job.profile, "") + ".mp4");
+  auto spliced_record = ep::load_made(*spliced);
+  ASSERT_TRUE(spliced_record);
+  EXPECT_EQ(spliced_record->base, base);
+  EXPECT_EQ(spliced_record->transitions, drawn);
+  EXPECT_TRUE(spliced_record->segments.empty());
+  EXPECT_EQ(probed_streams::probe(p.tools, *spliced).size(), 2u);
+  for (const auto& name : listing(p.preview_folder()))
+    EXPECT_FALSE(name.ends_with(".work")) << name;
+}
+
+TEST(EditedPreviewMake, WhenTheSegmentsCannotJoinTheWholeEditIsRendered) {
+  Planned p;
+  // A file where the segments' folder belongs stops the assembly.
+  fs::create_directories(p.preview_folder());
+  std::ofstream(p.preview_folder() / "segments") << "in the way";
+  auto made = ep::ensure_at(p.request());
+  ASSERT_TRUE(made) << made.error().message();
+  ASSERT_GE(p.progress.size(), 2u);
+  EXPECT_EQ(p.progress[0], 0.01f);
+  EXPECT_EQ(p.progress[1], 0.08f);
+  const auto streams = probed_streams::probe(p.tools, *made);
+  ASSERT_EQ(streams.size(), 2u);
+  // The preview kind keeps the source's own frame.
+  EXPECT_EQ(streams[0].width, p.job.analysis.media.video->width);
+  EXPECT_EQ(streams[0].height, p.job.analysis.media.video->height);
+  const std::string text = read_text(fs::path(*made).replace_extension("json"));
+  EXPECT_NE(text.find("\"base\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"transitions\""), std::string::npos) << text;
+  EXPECT_EQ(text.find("segments"), std::string::npos) << text;
 }
 
 TEST(EditedPreviewMake, RefusesWithThePreviewStagesMessages) {
