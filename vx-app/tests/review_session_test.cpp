@@ -22,7 +22,7 @@ using namespace vx_app;
 using namespace vx_app::testing;
 namespace fs = std::filesystem;
 
-class ReviewSession : public ::testing::Test {
+class CoreReview : public ::testing::Test {
  protected:
   void SetUp() override {
     CoreConfig config = config_in(dir_ / "vantrel.sqlite", job_.dir.path());
@@ -66,7 +66,7 @@ const Value& at(const Value& v, std::string_view key) {
   return found ? *found : missing;
 }
 
-TEST_F(ReviewSession, ShowsThePlannedEditWithEverythingBesideIt) {
+TEST_F(CoreReview, ShowsThePlannedEditWithEverythingBesideIt) {
   retakes_found();
   pacing(settings::PacingPreset::Custom, 500);
   // A damaged edits file is set aside, and the session says so.
@@ -124,7 +124,7 @@ TEST_F(ReviewSession, ShowsThePlannedEditWithEverythingBesideIt) {
       << vx_core::json::write(at(s, "warnings"));
 }
 
-TEST_F(ReviewSession, RefusesJobsItCannotShow) {
+TEST_F(CoreReview, RefusesJobsItCannotShow) {
   struct Case {
     const char* name;
     bool retakes;
@@ -154,7 +154,7 @@ TEST_F(ReviewSession, RefusesJobsItCannotShow) {
   }
 }
 
-TEST_F(ReviewSession, AJobWhoseAnalysisLeftTheCacheIsAnalysedAgainOnce) {
+TEST_F(CoreReview, AJobWhoseAnalysisLeftTheCacheIsAnalysedAgainOnce) {
   retakes_found();
   const auto id = finished();
   fs::remove(job_.analysis.dir.stage("probe") / "media.json");
@@ -174,7 +174,7 @@ TEST_F(ReviewSession, AJobWhoseAnalysisLeftTheCacheIsAnalysedAgainOnce) {
   EXPECT_FALSE(core_->reanalyse_if_missing(id));
 }
 
-TEST_F(ReviewSession, OnlyAPlainFinishedVideoWithItsSourceIsAnalysedAgain) {
+TEST_F(CoreReview, OnlyAPlainFinishedVideoWithItsSourceIsAnalysedAgain) {
   struct Case {
     const char* name;
     void (*prepare)(AppCore&, std::int64_t, const fs::path& job_folder);
@@ -207,7 +207,7 @@ TEST_F(ReviewSession, OnlyAPlainFinishedVideoWithItsSourceIsAnalysedAgain) {
   EXPECT_FALSE(core_->reanalyse_if_missing(id));
 }
 
-TEST_F(ReviewSession, AnApprovalKeepsASnapshotOfTheEditAndFixesTheOpenIssues) {
+TEST_F(CoreReview, AnApprovalKeepsASnapshotOfTheEditAndFixesTheOpenIssues) {
   retakes_found();
   pacing(settings::PacingPreset::Natural);
   const auto id = finished();
@@ -236,7 +236,7 @@ TEST_F(ReviewSession, AnApprovalKeepsASnapshotOfTheEditAndFixesTheOpenIssues) {
   EXPECT_LT(snap.kept_s, snap.duration_s);
 }
 
-TEST_F(ReviewSession, StartingTheWorkersPutsLostVerdictsBackIntoTheCorpus) {
+TEST_F(CoreReview, StartingTheWorkersPutsLostVerdictsBackIntoTheCorpus) {
   retakes_found();
   const auto id = finished();
   ASSERT_TRUE(core_->set_verdict(id, "approved", std::nullopt, std::nullopt));
