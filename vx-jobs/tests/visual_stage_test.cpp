@@ -7,8 +7,8 @@
 
 #include "support.hpp"
 #include "vx_core/files.hpp"
-#include "vx_jobs/visual_json.hpp"
 #include "vx_jobs/visual.hpp"
+#include "vx_jobs/visual_json.hpp"
 #include "vx_jobs/visual_stage.hpp"
 
 namespace visual_stage_test {
