@@ -121,7 +121,6 @@ TEST_F(JobCommands, VerdictsKeepNotesOnlyWhenNotRight) {
   };
   const double nan = std::nan("");
   const Case cases[] = {
-      {"approved", "fine", 3.0, "approved", std::nullopt, std::nullopt},
       {"not_right", "  cut too early  ", 2.5, "not_right", "cut too early", 2.5},
       {"not_right", "   ", -1.0, "not_right", std::nullopt, std::nullopt},
       {"not_right", std::nullopt, nan, "not_right", std::nullopt, std::nullopt},
@@ -137,6 +136,13 @@ TEST_F(JobCommands, VerdictsKeepNotesOnlyWhenNotRight) {
     EXPECT_EQ(r->verdict_note, c.stored_note) << c.verdict;
     EXPECT_EQ(r->verdict_time, c.stored_time) << c.verdict;
   }
+  // An approval keeps the edit it approves: a job with nothing to plan
+  // cannot be approved, and its row and the corpus stay as they were.
+  auto unplanned = core_->set_verdict(id, "approved", "fine", 3.0);
+  ASSERT_FALSE(unplanned);
+  EXPECT_NE(unplanned.error().text().find("hasn't been transcribed"), std::string::npos)
+      << unplanned.error().text();
+  EXPECT_EQ(row(id).verdict, std::nullopt);
   auto corpus = vx_jobs::real_corpus::load(dir_ / "corpus" / "real_clip_corpus.json");
   EXPECT_TRUE(corpus.clips.empty());  // the last verdict, none, removed the clip
 

@@ -63,14 +63,6 @@ std::string with_part(std::string key, std::string_view part) {
   return short_digest(key + "\n" + std::string(part));
 }
 
-bool hdr_source(const analyze::Analysis& job) {
-  const auto& video = job.media.video;
-  if (!video) return false;
-  const auto& transfer = video->color.transfer;
-  return (transfer && (*transfer == "smpte2084" || *transfer == "arib-std-b67")) ||
-         video->hdr != vx_core::schema::media::Hdr::Sdr;
-}
-
 template <class T>
 void append_compact(std::string& out, const T& record) {
   if (auto text = vx_core::json::to_json(record, vx_core::json::Layout::Compact)) out += *text;
@@ -91,6 +83,14 @@ std::vector<fs::directory_entry> entries(const fs::path& folder) {
 }
 
 }  // namespace
+
+bool hdr_source(const analyze::Analysis& job) {
+  const auto& video = job.media.video;
+  if (!video) return false;
+  const auto& transfer = video->color.transfer;
+  return (transfer && (*transfer == "smpte2084" || *transfer == "arib-std-b67")) ||
+         video->hdr != vx_core::schema::media::Hdr::Sdr;
+}
 
 std::string key(const vx_core::schema::plan::EditPlan& plan,
                 const vx_core::profile::Profile& profile, const analyze::Analysis& job) {

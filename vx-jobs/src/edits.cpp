@@ -134,6 +134,11 @@ History load_history(const fs::path& review_dir) {
   return loaders::load_or_empty<History>(loaders::rows::edits_history, history_path(review_dir));
 }
 
+HistoryState history_state(const fs::path& review_dir) {
+  const History history = load_history(review_dir);
+  return {history.can_undo(), history.can_redo()};
+}
+
 std::expected<void, FileError> save_edits(const fs::path& review_dir, const PlanEdits& edits) {
   if (edits.empty()) {
     std::error_code ignored;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 
 #include "folder.hpp"
 #include "numbers.hpp"
@@ -116,6 +117,48 @@ std::vector<Cut> snapshot_cuts(std::span<const vx_core::schema::plan::Cut> cuts,
                    std::move(label), c.enabled});
   }
   return out;
+}
+
+Snapshot snapshot(const vx_core::schema::plan::EditPlan& plan,
+                  std::span<const vx_core::schema::transcript::Word> words, std::uint32_t cap_ms,
+                  double duration_s, Versions versions, std::int64_t now_ms) {
+  Snapshot out;
+  out.at_ms = now_ms;
+  out.cap_ms = cap_ms;
+  out.versions = std::move(versions);
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    auto& runs = word_kept(words[k], plan.keeps) ? out.kept_words : out.cut_words;
+    const bool joins = k > 0 && !runs.empty() && runs.back()[1] == words[k - 1].i &&
+                       word_kept(words[k - 1], plan.keeps) == word_kept(words[k], plan.keeps);
+    if (joins)
+      runs.back()[1] = words[k].i;
+    else
+      runs.push_back({words[k].i, words[k].i});
+  }
+  const double rate = static_cast<double>(plan.source_rate.get());
+  out.cuts = snapshot_cuts(plan.cuts, rate);
+  std::int64_t kept = 0;
+  for (const auto& k : plan.keeps) kept += k.a_out.value - k.a_in.value;
+  out.kept_s = detail::to_thousandths(static_cast<double>(kept) / rate);
+  out.duration_s = detail::to_thousandths(duration_s);
+  out.words = static_cast<std::uint32_t>(
+      std::min<std::size_t>(words.size(), std::numeric_limits<std::uint32_t>::max()));
+  return out;
+}
+
+bool word_kept(const vx_core::schema::transcript::Word& word,
+               std::span<const vx_core::schema::plan::Keep> keeps) {
+  std::int64_t start = word.start.value;
+  std::int64_t end = word.end.value;
+  if (word.aligned_start && word.aligned_end &&
+      word.aligned_start->value < word.aligned_end->value) {
+    start = word.aligned_start->value;
+    end = word.aligned_end->value;
+  }
+  const std::int64_t middle = start + (end - start) / 2;
+  return std::any_of(keeps.begin(), keeps.end(), [&](const vx_core::schema::plan::Keep& k) {
+    return k.a_in.value <= middle && middle < k.a_out.value;
+  });
 }
 
 std::vector<std::string> registry_raws(std::span<const vx_core::json::Value> entries) {

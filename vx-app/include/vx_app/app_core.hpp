@@ -36,6 +36,9 @@ struct Analysis;
 namespace vx_jobs::costs {
 class Ledger;
 }
+namespace vx_jobs::real_corpus {
+struct Corpus;
+}
 namespace vx_jobs::retake {
 class RemoteAi;
 }
@@ -202,6 +205,14 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   // The finished jobs whose saved analysis is out of date; nothing re-runs.
   std::vector<std::int64_t> report_stale();
 
+  // The review session of an analysed job; a finished job whose analysis
+  // left the cache is queued again for free (true when it was).
+  std::expected<vx_core::json::Value, AppError> review(std::int64_t id);
+  bool reanalyse_if_missing(std::int64_t id);
+  // The rows the job's caption blocks need, at least 1.
+  std::expected<std::uint32_t, AppError> caption_rows(std::int64_t id,
+                                                      const vx_jobs::analyze::Analysis& job);
+
   // Job commands.
   std::expected<void, AppError> cancel_job(std::int64_t id);
   std::expected<void, AppError> retry_job(std::int64_t id,
@@ -213,6 +224,13 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::expected<db::JobRow, AppError> set_verdict(std::int64_t id, std::string_view verdict,
                                                   std::optional<std::string_view> note,
                                                   std::optional<double> time);
+  // Records the verdict ("approved", "not_right", anything else: none) in
+  // the evaluation corpus; an approval with the snapshot of the job's edit.
+  std::expected<void, AppError> verdict_to_corpus(const db::JobRow& row, std::string_view verdict,
+                                                  std::optional<std::string> note,
+                                                  std::optional<double> time);
+  // Puts the verdicts of the job rows that the corpus lost back into it.
+  void sync_verdicts();
   // Stops replaying the job's recorded AI answers, so that a retried stage
   // asks the service again.
   void fresh_answers(std::int64_t id);
@@ -287,6 +305,11 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   // Runs `body` on a short background thread the core joins at its end.
   void keep_thread(std::function<void(std::stop_token)> body);
   void render_loop(std::stop_token stop, ExportChannel& channel);
+  // The caller holds cache_lock_.
+  std::expected<void, AppError> record_verdict(vx_jobs::real_corpus::Corpus& corpus,
+                                               const db::JobRow& row, std::string_view verdict,
+                                               std::optional<std::string> note,
+                                               std::optional<double> time);
   void fail_export(const ExportTask& task, const std::string& message);
   // The caller holds cache_lock_.
   std::uint64_t evict_folders(const std::vector<cache::JobFolder>& folders,

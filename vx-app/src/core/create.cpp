@@ -235,6 +235,7 @@ void AppCore::start_workers() {
           "the stale-analysis report stopped: " + panic_text(std::current_exception()));
     }
   });
+  sync_verdicts();
   auto channel = std::make_shared<ExportChannel>();
   {
     std::lock_guard lock(export_tx_mutex_);

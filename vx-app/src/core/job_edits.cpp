@@ -182,22 +182,8 @@ std::expected<db::JobRow, AppError> AppCore::set_verdict(std::int64_t id, std::s
   // recorded for keeps its row unchanged.
   auto row = get_job(id);
   if (!row) return std::unexpected(row.error());
-  if (!row->blake3)
-    return std::unexpected(AppError::message("analyze the clip before giving a verdict"));
-  if (!config_.corpus_path.empty() && verdict != "approved") {
-    std::lock_guard lock(cache_lock_);
-    auto corpus = vx_jobs::real_corpus::load(config_.corpus_path);
-    if (not_right) {
-      vx_jobs::real_corpus::not_right(corpus, *row->blake3, row->path, row->name, kept_note,
-                                      kept_time, db::now_ms(), {});
-    } else {
-      std::erase_if(corpus.clips, [&](const auto& c) { return c.media_blake3 == *row->blake3; });
-    }
-    if (auto saved = vx_jobs::real_corpus::save(config_.corpus_path, corpus); !saved) {
-      return std::unexpected(AppError::message(
-          fmt::format("{}: {}", config_.corpus_path.string(), saved.error().text())));
-    }
-  }
+  if (auto recorded = verdict_to_corpus(*row, verdict, kept_note, kept_time); !recorded)
+    return std::unexpected(recorded.error());
 
   auto changed = db_.set_verdict(id, stored, kept_note, kept_time);
   if (!changed) return std::unexpected(AppError::database(changed.error()));

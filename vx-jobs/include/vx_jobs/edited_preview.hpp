@@ -32,6 +32,9 @@ std::optional<Made> load_made(const std::filesystem::path& video);
 std::expected<void, vx_core::files::FileError> save_made(const std::filesystem::path& video,
                                                          const Made& made);
 
+// Whether the source is HDR, so that its previews are tone-mapped.
+bool hdr_source(const analyze::Analysis& job);
+
 // Keys of 16 lower-case hex digits. `key` covers what the plan keeps and
 // how it joins and sounds, the source's colour handling and the profile's
 // audio section; `base_key` adds the portrait part (the portrait module's

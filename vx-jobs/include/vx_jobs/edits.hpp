@@ -21,8 +21,8 @@
 #include "vx_core/schema/transcript.hpp"
 #include "vx_jobs/edits_choices.hpp"
 #include "vx_jobs/layers.hpp"
-#include "vx_plan/planner.hpp"
 #include "vx_jobs/op_steps.hpp"
+#include "vx_plan/planner.hpp"
 
 namespace vx_jobs::edits {
 
@@ -124,6 +124,12 @@ std::filesystem::path history_path(const std::filesystem::path& review_dir);
 // one is set aside first.
 PlanEdits load_edits(const std::filesystem::path& review_dir);
 History load_history(const std::filesystem::path& review_dir);
+// Whether the job's plan edits can step back and forward.
+struct HistoryState {
+  bool can_undo = false;
+  bool can_redo = false;
+};
+HistoryState history_state(const std::filesystem::path& review_dir);
 // Empty edits remove the file. Fails with "creating review dir" when the
 // folder cannot be made, or with the atomic writer's step.
 std::expected<void, FileError> save_edits(const std::filesystem::path& review_dir,

@@ -6,6 +6,7 @@
 // registry entries; they are kept as read.
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "vx_core/json_value.hpp"
+#include "vx_core/schema/transcript.hpp"
+#include "vx_retake/word_view.hpp"
 
 namespace vx_jobs::gold {
 
@@ -66,5 +69,13 @@ std::vector<std::string> quoted(std::span<const std::string> texts);
 // The texts at the positions, in position order; every position is in range.
 std::vector<std::string> texts_at(std::span<const std::size_t> positions,
                                   std::span<const std::string> texts);
+
+// The transcript's lines, each the word indices it holds in order. A line
+// ends after a word that ends a sentence, before a word of another speaker
+// or recording, and where the speaker pauses for a second or more.
+// `views` are the words' prompt views, one per word.
+std::vector<std::vector<std::uint32_t>> lines(
+    std::span<const vx_core::schema::transcript::Word> words,
+    std::span<const vx_retake::WordView> views);
 
 }  // namespace vx_jobs::gold

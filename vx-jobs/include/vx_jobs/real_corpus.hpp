@@ -20,6 +20,7 @@
 #include "vx_core/files.hpp"
 #include "vx_core/json_value.hpp"
 #include "vx_core/schema/plan.hpp"
+#include "vx_core/schema/transcript.hpp"
 
 namespace vx_jobs::real_corpus {
 
@@ -122,6 +123,18 @@ void not_right(Corpus& corpus, std::string_view media_blake3, std::string_view p
 
 // The plan's cuts in seconds at `rate` samples per second.
 std::vector<Cut> snapshot_cuts(std::span<const vx_core::schema::plan::Cut> cuts, double rate);
+// The edit as approved now: the runs of kept and of cut words (by word
+// number), the plan's cuts, the kept length and the clip's length in
+// seconds to the millisecond, and the word count.
+Snapshot snapshot(const vx_core::schema::plan::EditPlan& plan,
+                  std::span<const vx_core::schema::transcript::Word> words, std::uint32_t cap_ms,
+                  double duration_s, Versions versions, std::int64_t now_ms);
+
+// Whether the word lies in a kept range: the middle of its span (the aligned
+// one when it is a real span) inside [a_in, a_out) of one of the keeps.
+bool word_kept(const vx_core::schema::transcript::Word& word,
+               std::span<const vx_core::schema::plan::Keep> keeps);
+
 // Each registry entry's raw recording name ("raw_name"), "" where it has none.
 std::vector<std::string> registry_raws(std::span<const vx_core::json::Value> entries);
 
