@@ -19,6 +19,7 @@
 #include "vx_jobs/export.hpp"
 #include "vx_jobs/export_callbacks.hpp"
 #include "vx_media/sidecar.hpp"
+#include "vx_render/color_chain.hpp"
 
 namespace vx_jobs::export_ {
 
@@ -40,6 +41,9 @@ struct ExportRequest {
   std::uint16_t social_crop_permille = 500;
   std::optional<std::uint16_t> crop_y_permille;
   bool keep_hdr = false;  // the HEVC social file keeps HDR when it can
+  // The graded clips' tables over their output spans; any grade counts as a
+  // colour adjustment.
+  std::vector<vx_render::video::ClipColor> clip_colours;
   Naming naming() const { return {title, name, name_template, preset}; }
 };
 

@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "vx_jobs/export_captions.hpp"
 #include "vx_jobs/export_job.hpp"
 #include "vx_jobs/export_video.hpp"
 #include "vx_jobs/plan_stage.hpp"
@@ -18,11 +19,20 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
   // Keyed by the source the plan was made for, so a changed source starts afresh.
   const auto work = work_folder(job.dir.path(), "export",
                                 plan.media_blake3.empty() ? job.media.blake3 : plan.media_blake3);
+  // Captions are prepared once for every output: burned into the videos,
+  // written as SRT beside them.
+  auto captions = export_captions(job.dir.path(), plan, request, work);
+  if (!steps.captions_srt) steps.captions_srt = std::move(captions.srt);
+  steps.social_warnings.insert(steps.social_warnings.end(), captions.social_warnings.begin(),
+                               captions.social_warnings.end());
   if (!steps.video) {
     VideoInputs in;
     in.audio = AudioInput{&runner, job.media, plan, profile.audio, cancel};
     in.request = request;
     in.work = work;
+    in.clip_colours = request.clip_colours;
+    in.smart.colour_adjusted = !request.clip_colours.empty();
+    in.captions = std::move(captions.burned);
     in.progress = progress;
     in.frames = [&job]() -> std::expected<std::vector<std::int64_t>, std::string> {
       auto grid = plan::video_frames(job);
