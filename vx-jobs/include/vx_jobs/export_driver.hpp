@@ -11,6 +11,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@
 #include "vx_render/color_chain.hpp"
 
 namespace vx_jobs::export_ {
+
+struct FramesSlot;
 
 // What the caller prepared for one export (the naming and output choices of
 // the job, its settings and the per-video options).
@@ -44,6 +47,9 @@ struct ExportRequest {
   // The graded clips' tables over their output spans; any grade counts as a
   // colour adjustment.
   std::vector<vx_render::video::ClipColor> clip_colours;
+  // Present only to draw the caption frames of the player: nothing is
+  // exported and the frames' record goes into the slot.
+  std::shared_ptr<FramesSlot> frames_slot;
   Naming naming() const { return {title, name, name_template, preset}; }
 };
 

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "vx_jobs/export_captions.hpp"
+#include "vx_jobs/export_frames.hpp"
 #include "vx_jobs/export_job.hpp"
 #include "vx_jobs/export_video.hpp"
 #include "vx_jobs/plan_stage.hpp"
@@ -17,8 +18,13 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
                                       const vx_media::sidecar::CancelToken* cancel,
                                       const ExportProgress& progress, ExportSteps steps) {
   // Keyed by the source the plan was made for, so a changed source starts afresh.
-  const auto work = work_folder(job.dir.path(), "export",
-                                plan.media_blake3.empty() ? job.media.blake3 : plan.media_blake3);
+  const auto& source_key = plan.media_blake3.empty() ? job.media.blake3 : plan.media_blake3;
+  if (request.frames_slot) {
+    draw_caption_frames(runner, job.dir.path(), plan, request,
+                        work_folder(job.dir.path(), "caption_frames", source_key), cancel);
+    return {};
+  }
+  const auto work = work_folder(job.dir.path(), "export", source_key);
   // Captions are prepared once for every output: burned into the videos,
   // written as SRT beside them.
   auto captions = export_captions(job.dir.path(), plan, request, work);
