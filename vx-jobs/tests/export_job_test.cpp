@@ -25,15 +25,24 @@ using ex::ExportKind;
 using probed_streams::probe;
 using probed_streams::Stream;
 
-TEST(ExportJob, AReviewedJobBecomesSocialAndProResFilesWithPictureAndSoundInStep) {
+// The analysed job with its retakes found and its edit planned.
+struct Reviewed : ::testing::Test {
+  void SetUp() override {
+    ASSERT_TRUE(vx_jobs::retake::retake_stage_with(job.analysis, job.profile, job.transcript, {}));
+    auto planned = vx_jobs::plan::plan_job(job.analysis, job.profile, 120);
+    ASSERT_TRUE(planned) << planned.error().message();
+    plan = std::move(planned->plan);
+    ASSERT_TRUE(tools);
+  }
   analysed_job::Job job;
-  ASSERT_TRUE(vx_jobs::retake::retake_stage_with(job.analysis, job.profile, job.transcript, {}));
-  auto planned = vx_jobs::plan::plan_job(job.analysis, job.profile, 120);
-  ASSERT_TRUE(planned) << planned.error().message();
-  const auto& plan = planned->plan;
+  vx_core::schema::plan::EditPlan plan;
+  std::expected<vx_media::sidecar::Sidecar, vx_media::MediaError> tools =
+      vx_media::sidecar::Sidecar::locate();
+};
+using ExportJob = Reviewed;
+
+TEST_F(ExportJob, AReviewedJobBecomesSocialAndProResFilesWithPictureAndSoundInStep) {
   ASSERT_GT(plan.keeps.size(), 1u);  // something was cut
-  auto tools = vx_media::sidecar::Sidecar::locate();
-  ASSERT_TRUE(tools);
 
   ex::ExportRequest request;
   request.title = "Launch";
@@ -101,15 +110,7 @@ TEST(ExportJob, AReviewedJobBecomesSocialAndProResFilesWithPictureAndSoundInStep
 // The player's caption frames: nothing is exported, the job's words are
 // drawn as pictures at the player's size and the record reaches the slot;
 // without captions the slot learns there are none.
-TEST(ExportJob, CaptionFramesModeDrawsThePlayersPicturesIntoItsSlot) {
-  analysed_job::Job job;
-  ASSERT_TRUE(vx_jobs::retake::retake_stage_with(job.analysis, job.profile, job.transcript, {}));
-  auto planned = vx_jobs::plan::plan_job(job.analysis, job.profile, 120);
-  ASSERT_TRUE(planned) << planned.error().message();
-  const auto& plan = planned->plan;
-  auto tools = vx_media::sidecar::Sidecar::locate();
-  ASSERT_TRUE(tools);
-
+TEST_F(ExportJob, CaptionFramesModeDrawsThePlayersPicturesIntoItsSlot) {
   ex::ExportRequest request;
   request.kinds = {ExportKind::Social};
   request.folder = job.dir / "exports";
