@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include "analysed_job.hpp"
 #include "core_support.hpp"
+#include "job_files.hpp"
 #include "probed_streams.hpp"
+
 #include "vx_app/settings_store.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"
+#include "vx_jobs/color.hpp"
 #include "vx_jobs/plan_stage.hpp"
 #include "vx_jobs/retake_stage.hpp"
 
@@ -58,7 +62,8 @@ class JobExports : public ::testing::Test {
   // Exports the job and waits for the render worker to finish it.
   db::JobRow exported(std::int64_t id, const std::vector<ExportKind>& kinds,
                       const std::vector<std::string>& without = {}) {
-    core_->start_workers();
+    if (working_ != starts_) core_->start_workers();
+    working_ = starts_;
     auto started = core_->export_jobs({id}, kinds, out(), "Launch", {{id, without}});
     EXPECT_TRUE(started) << started.error().text();
     EXPECT_TRUE(emitter_->wait(
@@ -70,12 +75,42 @@ class JobExports : public ::testing::Test {
     return **core_->db().get(id);
   }
   fs::path out() const { return dir_ / "out"; }
+  // The one outcome of an export as the row keeps it.
+  const Value& only_outcome(const db::JobRow& row) {
+    static const Value none;
+    if (!row.exports) return none;
+    const auto& outcomes = row.exports->find("outcomes")->as_array();
+    EXPECT_EQ(outcomes.size(), 1u);
+    return outcomes.empty() ? none : outcomes[0];
+  }
+  // The 8-bit grey levels of the picture at `seconds` into `file`, cut to
+  // the rows between the two shares of its height.
+  std::string grey_at(const fs::path& file, double seconds, double top, double bottom) {
+    auto out = core_->config().tools->run(
+        vx_media::sidecar::Tool::Ffmpeg,
+        {"-nostdin", "-v", "error", "-ss", std::to_string(seconds), "-i", file.string(),
+         "-frames:v", "1", "-vf",
+         fmt::format("crop=iw:trunc(ih*{}/2)*2:0:trunc(ih*{}/2)*2,format=gray", bottom - top, top),
+         "-f", "rawvideo", "pipe:1"},
+        {});
+    EXPECT_TRUE(out) << out.error().message();
+    return out ? out->stdout_bytes : std::string();
+  }
+  // Grades the whole source with one exposure change.
+  void graded(double exposure) {
+    vx_jobs::color::ColorEdits edits;
+    vx_color::Params p;
+    p.exposure = exposure;
+    edits.clips = {{0, std::int64_t{1} << 40, p}};
+    ASSERT_TRUE(vx_jobs::color::save(job_.analysis.dir.user_stage("review"), edits));
+  }
 
   analysed_job::Job job_;
   TempDir dir_;
   int starts_ = 0;
   std::shared_ptr<RecordingEmitter> emitter_ = std::make_shared<RecordingEmitter>();
   std::shared_ptr<AppCore> core_;
+  int working_ = 0;  // the start whose core has its render workers running
 };
 
 TEST_F(JobExports, AReviewedJobBecomesASocialMp4InTheFrameOfItsSettings) {
@@ -169,6 +204,15 @@ TEST_F(JobExports, APreparationThatFailsReturnsTheJobToReviewWithItsMessage) {
          return id;
        },
        [](JobExports&) { return std::string("this video's options couldn't be read: "); }},
+      {"the clips' colour cannot be baked", true,
+       [](JobExports& t) {
+         t.retakes_found();
+         t.graded(1.0);
+         // A file stands where the colour tables go.
+         job_files::put(t.job_.dir.path() / "luts", "in the way");
+         return t.reviewed();
+       },
+       [](JobExports&) { return std::string("baking the clips' color: "); }},
       {"the media tools are missing", false, [](JobExports& t) { return t.reviewed(); },
        [](JobExports&) {
          return std::string(
@@ -195,6 +239,83 @@ TEST_F(JobExports, APreparationThatFailsReturnsTheJobToReviewWithItsMessage) {
     EXPECT_FALSE(fs::exists(out() / "Launch.mp4"));
     EXPECT_EQ(*emitter_->named("export://done")[0].payload.find("ok"), Value(false));
   }
+}
+
+namespace {
+
+std::size_t bright(std::string_view grey) {
+  return static_cast<std::size_t>(std::count_if(
+      grey.begin(), grey.end(), [](char c) { return static_cast<unsigned char>(c) > 200; }));
+}
+
+double mean(std::string_view grey) {
+  double sum = 0;
+  for (char c : grey) sum += static_cast<unsigned char>(c);
+  return grey.empty() ? 0 : sum / static_cast<double>(grey.size());
+}
+
+}  // namespace
+
+// The job's words are burned into the picture where the captions sit and
+// written as SRT beside the video; with captions off neither happens.
+TEST_F(JobExports, CaptionsAreBurnedInAndTheirSrtLiesBesideTheVideo) {
+  start();
+  retakes_found();
+  auto id = reviewed();
+  auto row = exported(id, {ExportKind::Social});
+  const Value& social = only_outcome(row);
+  ASSERT_EQ(*social.find("ok"), Value(true)) << vx_core::json::write(social);
+  const fs::path srt = out() / "Launch.srt";
+  EXPECT_TRUE(social.find("message")->as_string().ends_with(" Captions: " + srt.string() + "."));
+  const std::string text = job_files::get(srt);
+  ASSERT_TRUE(text.starts_with("1\n00:00:")) << text;
+  EXPECT_NE(text.find("\nWORD0\n"), std::string::npos) << text;
+
+  // The middle of the first caption, from its SRT times.
+  auto seconds = [](std::string_view t) {
+    return std::stoi(std::string(t.substr(3, 2))) * 60 + std::stoi(std::string(t.substr(6, 2))) +
+           std::stoi(std::string(t.substr(9, 3))) / 1000.0;
+  };
+  const std::size_t times = text.find('\n') + 1;
+  const double at = (seconds(std::string_view(text).substr(times, 12)) +
+                     seconds(std::string_view(text).substr(times + 17, 12))) /
+                    2;
+  // The captions' band is the lower part of the frame, the picture grey.
+  const fs::path with = social.find("path")->as_string();
+  EXPECT_GT(bright(grey_at(with, at, 0.7, 0.86)), 500u);
+
+  auto s = settings::load(core_->db());
+  ASSERT_TRUE(s);
+  s->captions = false;
+  ASSERT_TRUE(settings::save(core_->db(), *s));
+  emitter_->clear();
+  auto plain_row = exported(id, {ExportKind::Social});
+  const Value& plain = only_outcome(plain_row);
+  ASSERT_EQ(*plain.find("ok"), Value(true)) << vx_core::json::write(plain);
+  EXPECT_EQ(plain.find("message")->as_string().find(" Captions: "), std::string::npos);
+  EXPECT_EQ(bright(grey_at(plain.find("path")->as_string(), at, 0.7, 0.86)), 0u);
+  EXPECT_FALSE(fs::exists(out() / "Launch (2).srt"));
+}
+
+// A colour grade is drawn on the picture, and it rules out copying the
+// source in a smart render, which ProRes then stands in for.
+TEST_F(JobExports, AColourGradeIsDrawnAndRulesOutASmartCopy) {
+  start();
+  retakes_found();
+  graded(1.5);
+  auto id = reviewed();
+  auto row = exported(id, {ExportKind::Smart});
+  const Value& smart = only_outcome(row);
+  ASSERT_EQ(*smart.find("ok"), Value(true)) << vx_core::json::write(smart);
+  EXPECT_TRUE(smart.find("message")->as_string().starts_with(
+      "Smart render didn't verify (the clips have colour adjustments, so the source can't be "
+      "copied as it is). Exported ProRes instead: "))
+      << smart.find("message")->as_string();
+  EXPECT_EQ(*smart.find("fallback_for"), Value("smart"));
+  // The top half holds no captions: the graded grey against the source's.
+  const double source = mean(grey_at(job_.analysis.media.path, 1.0, 0, 0.5));
+  const double exported_grey = mean(grey_at(smart.find("path")->as_string(), 1.0, 0, 0.5));
+  EXPECT_GT(exported_grey, source + 30) << source;
 }
 
 }  // namespace job_export_test

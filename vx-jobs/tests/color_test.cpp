@@ -221,4 +221,37 @@ TEST(ClipColors, LargestOverlapWinsTheLastOfEqualOnes) {
   EXPECT_TRUE(clip_colors({}, file).empty());
 }
 
+class ColorForExport : public TempDir {};
+
+// Each graded keep gets its grade's table over its own output span; keeps
+// without a grade, or with one that changes nothing, get none.
+TEST_F(ColorForExport, GradedKeepsGetTheirTablesOverTheirOutputSpans) {
+  sp::EditPlan plan;
+  plan.source_rate = *vx_core::time::SampleRate::make(48000);
+  plan.keeps = {{{0}, {48000}, 0, 0},
+                {{96000}, {144000}, 0, 0},
+                {{200000}, {224000}, 0, 0},
+                {{300000}, {348000}, 0, 0}};
+  ColorEdits file;
+  file.clips = {{96000, 144000, exposure(1)},
+                {200000, 224000, Params{}},  // the identity
+                {300000, 348000, exposure(1)}};
+  auto got = for_export(file, plan, dir_);
+  ASSERT_TRUE(got) << got.error().text();
+  ASSERT_EQ(got->size(), 2u);
+  EXPECT_DOUBLE_EQ((*got)[0].span.first, 1.0);
+  EXPECT_DOUBLE_EQ((*got)[0].span.second, 2.0);
+  EXPECT_DOUBLE_EQ((*got)[1].span.first, 2.5);
+  EXPECT_DOUBLE_EQ((*got)[1].span.second, 3.5);
+  // One grade, one table, made on disk.
+  EXPECT_EQ((*got)[0].lut, (*got)[1].lut);
+  EXPECT_TRUE(fs::is_regular_file((*got)[0].lut));
+  EXPECT_EQ((*got)[0].lut.parent_path().parent_path(), dir_);
+
+  // A table that cannot be made ends the whole list.
+  const fs::path blocked = dir_ / "blocked";
+  put(blocked, "a file where the tables' folder goes");
+  EXPECT_FALSE(for_export(file, plan, blocked / "x"));
+}
+
 }  // namespace color_test

@@ -10,7 +10,9 @@
 #include "analysed_job.hpp"
 #include "probed_streams.hpp"
 #include "vx_core/json.hpp"
+#include "vx_jobs/export_frames.hpp"
 #include "vx_jobs/export_job.hpp"
+#include "vx_jobs/export_prepare.hpp"
 #include "vx_jobs/plan_stage.hpp"
 #include "vx_jobs/retake_stage.hpp"
 
@@ -23,15 +25,24 @@ using ex::ExportKind;
 using probed_streams::probe;
 using probed_streams::Stream;
 
-TEST(ExportJob, AReviewedJobBecomesSocialAndProResFilesWithPictureAndSoundInStep) {
+// The analysed job with its retakes found and its edit planned.
+struct Reviewed : ::testing::Test {
+  void SetUp() override {
+    ASSERT_TRUE(vx_jobs::retake::retake_stage_with(job.analysis, job.profile, job.transcript, {}));
+    auto planned = vx_jobs::plan::plan_job(job.analysis, job.profile, 120);
+    ASSERT_TRUE(planned) << planned.error().message();
+    plan = std::move(planned->plan);
+    ASSERT_TRUE(tools);
+  }
   analysed_job::Job job;
-  ASSERT_TRUE(vx_jobs::retake::retake_stage_with(job.analysis, job.profile, job.transcript, {}));
-  auto planned = vx_jobs::plan::plan_job(job.analysis, job.profile, 120);
-  ASSERT_TRUE(planned) << planned.error().message();
-  const auto& plan = planned->plan;
+  vx_core::schema::plan::EditPlan plan;
+  std::expected<vx_media::sidecar::Sidecar, vx_media::MediaError> tools =
+      vx_media::sidecar::Sidecar::locate();
+};
+using ExportJob = Reviewed;
+
+TEST_F(ExportJob, AReviewedJobBecomesSocialAndProResFilesWithPictureAndSoundInStep) {
   ASSERT_GT(plan.keeps.size(), 1u);  // something was cut
-  auto tools = vx_media::sidecar::Sidecar::locate();
-  ASSERT_TRUE(tools);
 
   ex::ExportRequest request;
   request.title = "Launch";
@@ -94,6 +105,55 @@ TEST(ExportJob, AReviewedJobBecomesSocialAndProResFilesWithPictureAndSoundInStep
     ASSERT_NE(last, progress.rend());
     EXPECT_DOUBLE_EQ(last->second, 1.0);
   }
+}
+
+// The player's caption frames: nothing is exported, the job's words are
+// drawn as pictures at the player's size and the record reaches the slot;
+// without captions the slot learns there are none.
+TEST_F(ExportJob, CaptionFramesModeDrawsThePlayersPicturesIntoItsSlot) {
+  ex::ExportRequest request;
+  request.kinds = {ExportKind::Social};
+  request.folder = job.dir / "exports";
+  request.width = 360;
+  request.height = 640;
+  request.caption_style = "tolvy";
+  request.frames_slot = std::make_shared<ex::FramesSlot>();
+  request.frames_slot->picture_width = 91;  // made even, in the output's shape
+  request.frames_slot->mode = {vx_jobs::caption_frames::DrawMode::Kind::near, 0,
+                               std::chrono::minutes(2)};
+  request.frames_slot->folder = job.dir / "frames";
+  auto outcomes = ex::export_job(*tools, job.analysis, plan, request, job.profile, job.dir / "jobs",
+                                 nullptr, {});
+  EXPECT_TRUE(outcomes.empty());
+  EXPECT_FALSE(fs::exists(request.folder));
+
+  auto stored = request.frames_slot->result();
+  ASSERT_TRUE(stored);
+  ASSERT_TRUE(*stored) << stored->error();
+  ASSERT_TRUE(**stored);
+  const auto& frames = ***stored;
+  EXPECT_EQ(frames.frames, ex::output_frames(plan));
+  EXPECT_EQ(frames.width, 92u);
+  EXPECT_EQ(frames.height, 164u);
+  EXPECT_TRUE(frames.pending.empty());
+  std::size_t drawn = 0;
+  for (const auto& run : frames.runs)
+    if (run.file) {
+      ++drawn;
+      EXPECT_TRUE(fs::is_regular_file(frames.folder / "pics" / *run.file)) << *run.file;
+    }
+  EXPECT_GT(drawn, 0u);
+  EXPECT_TRUE(fs::is_regular_file(
+      ex::work_folder(job.analysis.dir.path(), "caption_frames", plan.media_blake3) /
+      "captions.ass"));
+
+  request.caption_style.reset();
+  EXPECT_TRUE(ex::export_job(*tools, job.analysis, plan, request, job.profile, job.dir / "jobs",
+                             nullptr, {})
+                  .empty());
+  stored = request.frames_slot->result();
+  ASSERT_TRUE(stored && *stored);
+  EXPECT_FALSE(**stored);
 }
 
 }  // namespace export_job_test

@@ -17,6 +17,7 @@
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"
 #include "vx_core/timing.hpp"
+#include "vx_jobs/color.hpp"
 #include "vx_jobs/export_job.hpp"
 #include "vx_jobs/export_json.hpp"
 #include "vx_jobs/layers.hpp"
@@ -59,6 +60,19 @@ std::optional<std::string> caption_style(const settings::Settings& s,
   const auto doc = vx_jobs::layers::load(job.dir.user_stage("review"));
   if (vx_jobs::layers::track_flags(doc, "captions").hidden) return std::nullopt;
   return s.caption_style;
+}
+
+// The clips' colour grades as the renders draw them; none when the person
+// switched colour adjustments off.
+std::expected<std::vector<vx_render::video::ClipColor>, AppError> clip_colours(
+    const settings::Settings& s, const vx_jobs::analyze::Analysis& job,
+    const vx_core::schema::plan::EditPlan& plan, const std::filesystem::path& cache_root) {
+  if (!settings::feature_on(s, "color_adjust")) return {};
+  auto colours = vx_jobs::color::for_export(vx_jobs::color::load(job.dir.user_stage("review")),
+                                            plan, cache_root);
+  if (!colours)
+    return std::unexpected(AppError::message("baking the clips' color: " + colours.error().text()));
+  return std::move(*colours);
 }
 
 // An outcome as the job row keeps it. A path that cannot be written as JSON
@@ -120,6 +134,8 @@ std::expected<std::vector<Value>, AppError> JobExporter::run(AppCore& core, cons
   if (!planned) return std::unexpected(AppError::job(planned.error().message()));
   auto plan = std::move(planned->plan);
   if (!settings::feature_on(s, "photos")) plan.stills.clear();
+  auto colours = clip_colours(s, *job, plan, core.config().cache_root);
+  if (!colours) return std::unexpected(colours.error());
 
   // A row that cannot be read only costs the export its title.
   std::optional<std::string> title;
@@ -147,6 +163,7 @@ std::expected<std::vector<Value>, AppError> JobExporter::run(AppCore& core, cons
   if (s.crop_y_permille)
     request.crop_y_permille = std::min<std::uint16_t>(*s.crop_y_permille, 1000);
   request.keep_hdr = s.export_keep_hdr;
+  request.clip_colours = std::move(*colours);
   getting_ready.reset();
 
   auto outcomes = ex::export_job(

@@ -17,6 +17,10 @@
 #include "vx_jobs/caption_presets.hpp"
 #include "vx_jobs/numbers.hpp"
 
+namespace vx_core::schema::plan {
+struct EditPlan;
+}  // namespace vx_core::schema::plan
+
 namespace vx_jobs::captions {
 
 // One caption: the word it shows, its times in the caption clock and the
@@ -208,5 +212,32 @@ using ClauseEnds = std::map<std::uint32_t, std::uint8_t>;
 std::vector<std::pair<std::uint32_t, std::uint8_t>> clause_end_pairs(
     std::span<const vx_core::schema::transcript::Word> words);
 ClauseEnds clause_ends(std::span<const vx_core::schema::transcript::Word> words);
+
+// ---------------------------------------------------------------------------
+// Caption cues of an edit and their subtitle texts
+
+// Where each word is heard, in source samples: its aligned pair when that
+// is usable, each start at least `step` after the one before it.
+std::vector<std::pair<std::int64_t, std::int64_t>> word_sounds(
+    std::span<const vx_core::schema::transcript::Word> words, std::int64_t step);
+
+// The timed caption words of the edited video, in screen order; every time
+// is an output sample of the plan. A word needs half of itself kept to be
+// shown. `phrase` holds the index of the keep the word is heard in and
+// `spoken_start` its start's distance from that keep's output start.
+std::vector<Caption> captions(const vx_core::schema::plan::EditPlan& plan,
+                              std::span<const vx_core::schema::transcript::Word> words,
+                              const CaptionStyle& style);
+
+// "&HAABBGGRR" of a "#RRGGBB" text at an opacity.
+std::string ass_color(std::string_view hex, double opacity);
+
+// The "Pop Up" script burned into a W × H video: one word at a time,
+// centred, popping in; `size` is the ASS font size.
+std::string ass(std::span<const Caption> captions, const CaptionStyle& style, std::uint32_t rate,
+                std::uint32_t width, std::uint32_t height, double size);
+
+// SRT text, one entry per caption.
+std::string srt(std::span<const Caption> captions, std::uint32_t rate);
 
 }  // namespace vx_jobs::captions

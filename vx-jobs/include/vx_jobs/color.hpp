@@ -16,6 +16,7 @@
 #include "vx_core/files.hpp"
 #include "vx_core/schema/plan.hpp"
 #include "vx_jobs/op_steps.hpp"
+#include "vx_render/color_chain.hpp"
 
 namespace vx_jobs::color {
 
@@ -78,5 +79,13 @@ std::vector<ClipColor> clip_colors(std::span<const vx_core::schema::plan::Keep> 
 // at least as much as the best so far takes its place.
 const Entry* best_overlap(std::span<const Entry> remaining, std::int64_t start, std::int64_t end,
                           const Entry* best);
+
+// The LUT spans an export renders: one per kept clip whose grade changes
+// the picture, in keep order, each grade's 65-point table made once under
+// `lut_root` and the clip's span in output seconds. The first table that
+// cannot be made ends it.
+std::expected<std::vector<vx_render::video::ClipColor>, vx_core::files::FileError> for_export(
+    const ColorEdits& edits, const vx_core::schema::plan::EditPlan& plan,
+    const std::filesystem::path& lut_root);
 
 }  // namespace vx_jobs::color

@@ -56,4 +56,22 @@ struct SrtTexts {
 };
 std::string captions_srt(const SrtTexts& texts);
 
+struct ExportRequest;
+
+// What an export's captions give its outputs: the burned-in input of the
+// renders, the SRT text beside the files, and what the social files are told.
+struct ExportCaptions {
+  std::optional<vx_render::video::Subtitles> burned;
+  std::optional<std::string> srt;
+  std::vector<std::string> social_warnings;
+};
+
+// The captions of the request's style over the job's transcript (none
+// without a style; a missing transcript gives empty captions), their script
+// written into `work`. A preset look that cannot be laid out here is drawn in
+// the default style with a warning.
+ExportCaptions export_captions(const std::filesystem::path& job_dir,
+                               const vx_core::schema::plan::EditPlan& plan,
+                               const ExportRequest& request, const std::filesystem::path& work);
+
 }  // namespace vx_jobs::export_

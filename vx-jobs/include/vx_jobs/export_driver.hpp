@@ -11,6 +11,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,8 +20,11 @@
 #include "vx_jobs/export.hpp"
 #include "vx_jobs/export_callbacks.hpp"
 #include "vx_media/sidecar.hpp"
+#include "vx_render/color_chain.hpp"
 
 namespace vx_jobs::export_ {
+
+struct FramesSlot;
 
 // What the caller prepared for one export (the naming and output choices of
 // the job, its settings and the per-video options).
@@ -40,6 +44,12 @@ struct ExportRequest {
   std::uint16_t social_crop_permille = 500;
   std::optional<std::uint16_t> crop_y_permille;
   bool keep_hdr = false;  // the HEVC social file keeps HDR when it can
+  // The graded clips' tables over their output spans; any grade counts as a
+  // colour adjustment.
+  std::vector<vx_render::video::ClipColor> clip_colours;
+  // Present only to draw the caption frames of the player: nothing is
+  // exported and the frames' record goes into the slot.
+  std::shared_ptr<FramesSlot> frames_slot;
   Naming naming() const { return {title, name, name_template, preset}; }
 };
 

@@ -1,5 +1,7 @@
 #include <memory>
 
+#include "vx_jobs/export_captions.hpp"
+#include "vx_jobs/export_frames.hpp"
 #include "vx_jobs/export_job.hpp"
 #include "vx_jobs/export_video.hpp"
 #include "vx_jobs/plan_stage.hpp"
@@ -16,13 +18,27 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
                                       const vx_media::sidecar::CancelToken* cancel,
                                       const ExportProgress& progress, ExportSteps steps) {
   // Keyed by the source the plan was made for, so a changed source starts afresh.
-  const auto work = work_folder(job.dir.path(), "export",
-                                plan.media_blake3.empty() ? job.media.blake3 : plan.media_blake3);
+  const auto& source_key = plan.media_blake3.empty() ? job.media.blake3 : plan.media_blake3;
+  if (request.frames_slot) {
+    draw_caption_frames(runner, job.dir.path(), plan, request,
+                        work_folder(job.dir.path(), "caption_frames", source_key), cancel);
+    return {};
+  }
+  const auto work = work_folder(job.dir.path(), "export", source_key);
+  // Captions are prepared once for every output: burned into the videos,
+  // written as SRT beside them.
+  auto captions = export_captions(job.dir.path(), plan, request, work);
+  if (!steps.captions_srt) steps.captions_srt = std::move(captions.srt);
+  steps.social_warnings.insert(steps.social_warnings.end(), captions.social_warnings.begin(),
+                               captions.social_warnings.end());
   if (!steps.video) {
     VideoInputs in;
     in.audio = AudioInput{&runner, job.media, plan, profile.audio, cancel};
     in.request = request;
     in.work = work;
+    in.clip_colours = request.clip_colours;
+    in.smart.colour_adjusted = !request.clip_colours.empty();
+    in.captions = std::move(captions.burned);
     in.progress = progress;
     in.frames = [&job]() -> std::expected<std::vector<std::int64_t>, std::string> {
       auto grid = plan::video_frames(job);
