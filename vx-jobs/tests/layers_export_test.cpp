@@ -319,11 +319,13 @@ TEST_F(LayerMix, SoundsPlayFromTheirStartForTheirLengthOnly) {
 }
 
 TEST_F(LayerMix, BothEndsFadeAndTheSoundAddsOntoTheEdit) {
-  const fs::path level = sound("level.wav", "0.5");
+  // Silent for a quarter second, then a steady 0.5: played from its source
+  // offset there, the sound starts on the first sample of the step.
+  const fs::path step = sound("step.wav", "if(gte(t\\,0.25)\\,0.5\\,0)");
   auto mix = silence(1, 1);
   std::fill(mix.samples.begin(), mix.samples.end(), 0.25f);
   const std::int64_t start = kRate / 10;
-  const ly::LayerSound sounds[] = {{level, std::nullopt, 0, start, kRate / 2, 0}};
+  const ly::LayerSound sounds[] = {{step, std::nullopt, 0.25, start, kRate / 2, 0}};
   ASSERT_TRUE(ly::mix_sounds(tools, mix, sounds, kRate, 3, nullptr));
   const std::int64_t ramp = 3 * kRate / 1000;  // 144 frames
   const std::int64_t end = start + kRate / 2;
