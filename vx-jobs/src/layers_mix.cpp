@@ -122,9 +122,12 @@ std::expected<void, std::string> mix_sounds(const vx_media::sidecar::Sidecar& to
   decoded.reserve(sounds.size());
   for (const LayerSound& sound : sounds) {
     auto one = decode_sound(tools, sound, plan_rate, mix.rate, cancel);
-    if (!one)
+    if (!one) {
+      // A stopped export says so as it is, not as a file that failed.
+      if (cancel && cancel->is_cancelled()) return std::unexpected(one.error());
       return std::unexpected(
           fmt::format("A layer video's sound couldn't be read: {}", one.error()));
+    }
     decoded.push_back(std::move(*one));
   }
   const std::int64_t fade = static_cast<std::int64_t>(fade_ms) * mix.rate / 1000;

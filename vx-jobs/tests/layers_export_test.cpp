@@ -362,6 +362,15 @@ TEST_F(LayerMix, ASoundThatCannotBeReadLeavesTheMixAsItWas) {
     EXPECT_TRUE(mixed.error().starts_with(c.want)) << mixed.error();
     EXPECT_EQ(mix.samples, before);
   }
+  // A stopped export is not blamed on the file.
+  vx_media::sidecar::CancelToken cancel;
+  cancel.cancel();
+  auto mix = silence(2, 1);
+  const ly::LayerSound sounds[] = {at(mono, 0, 1)};
+  const auto stopped = ly::mix_sounds(tools, mix, sounds, kRate, 3, &cancel);
+  ASSERT_FALSE(stopped);
+  EXPECT_FALSE(stopped.error().starts_with("A layer video's sound")) << stopped.error();
+  EXPECT_EQ(mix.samples, silence(2, 1).samples);
 }
 
 }  // namespace layers_export_test

@@ -38,7 +38,8 @@ void mix_sound(vx_render::audio::FinalAudio& mix, std::uint32_t plan_rate, const
 
 // Every sound decoded, then all added onto the mix with fades of
 // `fade_ms`. The first that cannot be decoded ends it with "A layer
-// video's sound couldn't be read: {why}" and the mix as it was.
+// video's sound couldn't be read: {why}" (a cancelled one with the
+// runner's own message) and the mix as it was.
 std::expected<void, std::string> mix_sounds(const vx_media::sidecar::Sidecar& tools,
                                             vx_render::audio::FinalAudio& mix,
                                             std::span<const LayerSound> sounds,
