@@ -57,12 +57,12 @@ const Entry* lists_pick(const Overlaps<Entry>& overlaps, std::int64_t start, std
   return best->first >= uncovered ? best->second : nullptr;
 }
 
-float lists_gain(double volume_db, bool muted) {
+}  // namespace
+
+float level_gain(double volume_db, bool muted) {
   if (muted) return 0.0f;
   return static_cast<float>(std::pow(10.0, std::clamp(volume_db, -60.0, 12.0) / 20.0));
 }
-
-}  // namespace
 
 std::size_t clear_clip_volumes(Layers& doc, std::int64_t start, std::int64_t end) {
   return lists_clear(doc.clip_volumes, start, end);
@@ -209,13 +209,13 @@ std::vector<float> keep_gains(const Layers& doc, std::span<const Keep> keeps) {
   out.reserve(keeps.size());
   for (const Keep& k : keeps) {
     const ClipVolume* v = clip_volume_of(doc, k.a_in.value, k.a_out.value);
-    out.push_back(v ? lists_gain(v->volume_db, v->muted) : lists_gain(0, false));
+    out.push_back(v ? level_gain(v->volume_db, v->muted) : level_gain(0, false));
   }
   return out;
 }
 
 float main_gain(const Layers& doc) {
-  return lists_gain(doc.main.volume_db, doc.main.muted);
+  return level_gain(doc.main.volume_db, doc.main.muted);
 }
 
 std::vector<std::optional<std::pair<vx_animate::keyframes::Track, float>>> keep_volume_keys(

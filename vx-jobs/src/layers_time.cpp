@@ -197,7 +197,7 @@ std::uint32_t Features::bits() const {
   return (captions ? 1u : 0u) | (explainer ? 1u << 8 : 0u) | (green_screen ? 1u << 16 : 0u);
 }
 
-std::vector<Layer> ordered(const Layers& doc, Features f) {
+std::vector<Layer> row_copies(const Layers& doc, Features f) {
   std::vector<Layer> out;
   for (const auto& row : doc.layers) {
     const bool keep = row.kind == Kind::User || (row.kind == Kind::Captions && f.captions) ||
@@ -205,6 +205,11 @@ std::vector<Layer> ordered(const Layers& doc, Features f) {
                       (row.kind == Kind::GreenScreen && f.green_screen);
     if (keep) out.push_back(row);
   }
+  return out;
+}
+
+std::vector<Layer> ordered(const Layers& doc, Features f) {
+  std::vector<Layer> out = row_copies(doc, f);
   const auto has = [&](Kind k) {
     return std::any_of(out.begin(), out.end(), [&](const Layer& l) { return l.kind == k; });
   };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "job_files.hpp"
+#include "layers_plan.hpp"
 #include "speech_fixture.hpp"
 #include "vx_core/json.hpp"
 #include "vx_jobs/layers_apply.hpp"
@@ -23,20 +24,8 @@ namespace layers_apply_test {
 
 namespace fs = std::filesystem;
 namespace ly = vx_jobs::layers;
-using vx_core::time::SampleTime;
 
-// A rate of 1000 samples a second at 10 frames a second: a frame is 100
-// samples, the shortest item 100. Three keeps play back to back:
-//   [1000, 2000) at 0, [3000, 4000) at 1000, [5000, 7000) at 2000; 4000 in all.
-ly::EditPlan three_keeps() {
-  ly::EditPlan p;
-  p.source_rate = *vx_core::time::SampleRate::make(1000);
-  p.fps = *vx_core::time::FrameRate::from_parts(10, 1);
-  p.keeps = {{SampleTime{1000}, SampleTime{2000}, 0, 0},
-             {SampleTime{3000}, SampleTime{4000}, 0, 0},
-             {SampleTime{5000}, SampleTime{7000}, 0, 0}};
-  return p;
-}
+using layers_plan::three_keeps;
 
 ly::Catalogue catalogue() {
   ly::Catalogue c;

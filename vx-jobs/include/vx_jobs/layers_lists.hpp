@@ -86,8 +86,8 @@ std::expected<std::vector<vx_animate::keyframes::Key>, std::string> clamped_keys
     std::span<const vx_animate::keyframes::Key> keys, std::string_view prop);
 // The track's keys less those at a position one of `put` takes, so the put
 // keys replace them.
-std::vector<vx_animate::keyframes::Key> keys_not_at(std::vector<vx_animate::keyframes::Key> keys,
-                                                    std::span<const vx_animate::keyframes::Key> put);
+std::vector<vx_animate::keyframes::Key> keys_not_at(
+    std::vector<vx_animate::keyframes::Key> keys, std::span<const vx_animate::keyframes::Key> put);
 // The keys strictly before `time`: the first part of a split track.
 std::vector<vx_animate::keyframes::Key> keys_before(
     std::span<const vx_animate::keyframes::Key> keys, std::int64_t time);
@@ -115,6 +115,9 @@ const ClipKeyframes* clip_keyframes_of(const Layers& doc, std::int64_t start, st
 const ClipPlace* clip_place_of(const Layers& doc, std::int64_t start, std::int64_t end);
 const ClipStyle* clip_style_of(const Layers& doc, std::int64_t start, std::int64_t end);
 
+// The linear gain of a level: 0 when muted, else the level held to
+// -60..12 dB.
+float level_gain(double volume_db, bool muted);
 // One linear gain per keep: 0 when muted, else its level held to -60..12 dB
 // (0 dB when no clip volume applies).
 std::vector<float> keep_gains(const Layers& doc, std::span<const Keep> keeps);

@@ -84,6 +84,9 @@ struct Features {
   std::uint32_t bits() const;
   friend bool operator==(const Features&, const Features&) = default;
 };
+// A copy of every user row and of each style row whose feature is on, in
+// the document's order.
+std::vector<Layer> row_copies(const Layers& doc, Features features);
 // The rows in stacking order, lowest first: style rows of features that
 // are off left out, missing ones made up with id 0 and no items.
 std::vector<Layer> ordered(const Layers& doc, Features features);
