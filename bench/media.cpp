@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,34 +126,56 @@ double cpu_seconds() {
 // and the FLAC from one decode, the priming check) in bare decodes: each
 // round runs one bare decode beside the work, in the same run, and both are
 // counted in processor time ("bare_decodes"; "wall_bare_decodes" is the
-// same by the wall clock, meaningful on an idle machine).
-void BM_AnalysisMediaWork(benchmark::State& state) {
-  auto& f = fixture();
+// same by the wall clock, meaningful on an idle machine). The stage's way
+// lists the audio's packets and priming in the frame index's read of the
+// file; the earlier way ("separate_scans_*"), which runs ffprobe twice more for
+// them, runs in the same rounds, the two taking turns to go first.
+bool media_work(const Fixture& f, bool one_scan) {
   decode::MediaInfo m;
   m.path = f.src;
-  double work_s = 0.0, bare_s = 0.0, work_cpu = 0.0, bare_cpu = 0.0;
-  for (auto _ : state) {
+  auto probed = probe::probe(f.tools, f.src, nullptr);
+  bool indexed = false;
+  std::optional<bool> jumps;
+  bool primed = false;
+  if (one_scan) {
+    auto both = index::build_frame_index_with_audio(f.tools, f.src, 0, 1,
+                                                    std::chrono::seconds(1800), nullptr);
+    indexed = primed = both.has_value();
+    if (both) jumps = decode::audio_packets_jump(f.audio, both->audio_packets);
+  } else {
+    indexed = index::build_frame_index(f.tools, f.src, 0, std::chrono::seconds(1800), nullptr)
+                  .has_value();
+  }
+  auto mono = decode::decode_mono_and_flac(f.tools, m, f.audio, f.dir / "analysis_16k.flac",
+                                           nullptr, nullptr, jumps);
+  if (!one_scan) primed = decode::probe_priming(f.tools, f.src, f.audio, nullptr).has_value();
+  return probed && indexed && mono && primed;
+}
+
+void BM_AnalysisMediaWork(benchmark::State& state) {
+  auto& f = fixture();
+  struct Tally {
+    double wall = 0.0, cpu = 0.0;
+  } one, two, bare;
+  auto timed = [&](Tally& t, auto&& work) {
     const double c0 = cpu_seconds();
     auto t0 = std::chrono::steady_clock::now();
-    auto probed = probe::probe(f.tools, f.src, nullptr);
-    auto idx = index::build_frame_index(f.tools, f.src, 0, std::chrono::seconds(1800), nullptr);
-    auto mono = decode::decode_mono_and_flac(f.tools, m, f.audio, f.dir / "analysis_16k.flac",
-                                             nullptr, nullptr);
-    auto priming = decode::probe_priming(f.tools, f.src, f.audio, nullptr);
-    auto t1 = std::chrono::steady_clock::now();
-    const double c1 = cpu_seconds();
-    if (!probed || !idx || !mono || !priming) state.SkipWithError("media work failed");
-    state.PauseTiming();
-    auto b0 = std::chrono::steady_clock::now();
-    if (!bare_decode(f)) state.SkipWithError("bare decode failed");
-    bare_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - b0).count();
-    bare_cpu += cpu_seconds() - c1;
-    state.ResumeTiming();
-    work_s += std::chrono::duration<double>(t1 - t0).count();
-    work_cpu += c1 - c0;
+    if (!work()) state.SkipWithError("media work failed");
+    t.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    t.cpu += cpu_seconds() - c0;
+  };
+  int round = 0;
+  for (auto _ : state) {
+    const bool one_first = round++ % 2 == 0;
+    timed(one_first ? one : two, [&] { return media_work(f, one_first); });
+    timed(one_first ? two : one, [&] { return media_work(f, !one_first); });
+    timed(bare, [&] { return bare_decode(f); });
   }
-  state.counters["bare_decodes"] = bare_cpu > 0 ? work_cpu / bare_cpu : 0.0;
-  state.counters["wall_bare_decodes"] = bare_s > 0 ? work_s / bare_s : 0.0;
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+  state.counters["bare_decodes"] = ratio(one.cpu, bare.cpu);
+  state.counters["wall_bare_decodes"] = ratio(one.wall, bare.wall);
+  state.counters["separate_scans_bare_decodes"] = ratio(two.cpu, bare.cpu);
+  state.counters["separate_scans_wall_bare_decodes"] = ratio(two.wall, bare.wall);
   peak_memory(state);
 }
 
@@ -178,6 +201,19 @@ void BM_FrameIndex(benchmark::State& state) {
       state.SkipWithError(idx.error().message().c_str());
     else
       state.counters["frames"] = static_cast<double>(idx->size());
+  }
+}
+
+// The frame index with the audio's packets and priming from the same read.
+void BM_FrameIndexWithAudio(benchmark::State& state) {
+  auto& f = fixture();
+  for (auto _ : state) {
+    auto both = index::build_frame_index_with_audio(f.tools, f.src, 0, 1,
+                                                    std::chrono::seconds(1800), nullptr);
+    if (!both)
+      state.SkipWithError(both.error().message().c_str());
+    else
+      benchmark::DoNotOptimize(decode::audio_packets_jump(f.audio, both->audio_packets));
   }
 }
 
@@ -233,6 +269,8 @@ MEDIA_BENCH(BM_AudioHasJumps);
 MEDIA_BENCH(BM_DecodePcm);
 MEDIA_BENCH(BM_DecodeMono);
 MEDIA_BENCH(BM_AnalysisFlac);
-MEDIA_BENCH(BM_AnalysisMediaWork);
+MEDIA_BENCH(BM_FrameIndexWithAudio);
+// An even number of rounds, so that each way goes first equally often.
+BENCHMARK(BM_AnalysisMediaWork)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 }  // namespace

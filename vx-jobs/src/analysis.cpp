@@ -269,14 +269,31 @@ std::expected<Analysis, JobError> analyze_with_hook(
   const cache::JobDir& dir = out.dir;
   if (auto made = make_folders(cache_root, dir); !made) return std::unexpected(made.error());
 
+  // Whether the audio's timestamps jump and its encoder priming, when the
+  // frame index's read of the file has already told: the extraction then
+  // need not read the file again for them.
+  std::optional<bool> audio_jumps;
+  std::optional<std::optional<std::int64_t>> audio_priming;
   if (media.video) {
     std::optional<vx_media::index::FrameIndex> index;
     if (auto bytes = vx_core::files::read_all(dir.frame_index()))
       if (auto parsed = vx_media::index::FrameIndex::from_bytes(*bytes)) index = std::move(*parsed);
     if (!index) {
       auto span = vx_core::timing::span("probe: frame index");
-      auto built = vx_media::index::build_frame_index(tools, video, media.video->index,
-                                                      std::chrono::seconds(1800), cancel);
+      constexpr auto kLimit = std::chrono::seconds(1800);
+      std::expected<vx_media::index::FrameIndex, MediaError> built;
+      if (media.audio.empty()) {
+        built =
+            vx_media::index::build_frame_index(tools, video, media.video->index, kLimit, cancel);
+      } else {
+        const AudioInfo& first = media.audio.front();
+        auto both = vx_media::index::build_frame_index_with_audio(tools, video, media.video->index,
+                                                                  first.index, kLimit, cancel);
+        if (!both) return std::unexpected(JobError(both.error()));
+        audio_jumps = vx_media::decode::audio_packets_jump(first, both->audio_packets);
+        audio_priming = both->priming;
+        built = std::move(both->frames);
+      }
       if (!built) return std::unexpected(JobError(built.error()));
       if (auto w = arrays::write_atomic(dir.frame_index(), built->to_bytes()); !w)
         return std::unexpected(JobError(w.error()));
@@ -315,7 +332,7 @@ std::expected<Analysis, JobError> analyze_with_hook(
       auto span = vx_core::timing::span("extract: decode audio + 16 kHz FLAC");
       auto decoded = vx_media::decode::decode_mono_and_flac(
           tools, media, audio, dir.analysis_flac(), cancel,
-          [&](float p) { progress("extracting", 0.75 * p); });
+          [&](float p) { progress("extracting", 0.75 * p); }, audio_jumps);
       if (!decoded) return std::unexpected(JobError(decoded.error()));
       mono = std::move(*decoded);
     }
@@ -324,7 +341,9 @@ std::expected<Analysis, JobError> analyze_with_hook(
       return std::unexpected(w.error());
     progress("extracting", 0.75);
     std::optional<std::int64_t> priming;
-    {
+    if (audio_priming) {
+      priming = *audio_priming;
+    } else {
       auto span = vx_core::timing::span("extract: AAC priming");
       auto p = vx_media::decode::probe_priming(tools, video, audio, cancel);
       if (!p) return std::unexpected(JobError(p.error()));

@@ -84,6 +84,34 @@ TEST(AnalysisFlac, OneDecodeGivesTheSameTrackAndBytesAsTwo) {
   EXPECT_NE(refused.error().message().find("inputs are never overwritten"), std::string::npos);
 }
 
+// A jump answer already known is the one the decode follows: given true for
+// a file with a gap, the result is that of the decode's own check; given
+// false, the gap is not filled.
+TEST(AnalysisFlac, FollowsAJumpAnswerAlreadyKnown) {
+  TempDir dir;
+  auto tools = vx_media::testing::system_tools();
+  auto input = vx_media::testing::make_media(
+      dir / "gap.mka",
+      {"-f", "lavfi", "-i", "sine=d=2", "-af", "asetpts='PTS+gte(T,1)*0.5/TB'", "-c:a", "aac"});
+  AudioInfo a = stream0("aac", 44100, 1);
+  a.time_base = *vx_core::time::TimeBase::from_parts(1, 1000);
+  vx_core::schema::media::MediaInfo media;
+  media.path = input;
+
+  auto checked = decode_mono_and_flac(tools, media, a, dir / "checked.flac", nullptr, nullptr);
+  auto known = decode_mono_and_flac(tools, media, a, dir / "known.flac", nullptr, nullptr, true);
+  auto told_none =
+      decode_mono_and_flac(tools, media, a, dir / "none.flac", nullptr, nullptr, false);
+  ASSERT_TRUE(checked) << checked.error().message();
+  ASSERT_TRUE(known) << known.error().message();
+  ASSERT_TRUE(told_none) << told_none.error().message();
+  EXPECT_EQ(known->samples, checked->samples);
+  EXPECT_EQ(read_file(dir / "known.flac"), read_file(dir / "checked.flac"));
+  // The filled half second is missing when no jump is said to be there.
+  EXPECT_NEAR(static_cast<double>(checked->samples.size() - told_none->samples.size()), 22050.0,
+              2048.0);
+}
+
 TEST(AnalysisFlac, SilentTrackBecomesSilence) {
   TempDir dir;
   AudioInfo silent = stream0("silence", 48000, 1);

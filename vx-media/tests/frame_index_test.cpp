@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "media_fixture.hpp"
+#include "vx_media/decode.hpp"
 #include "vx_media/index.hpp"
 
 namespace frame_index_test {
@@ -140,6 +141,68 @@ TEST(BuildFrameIndex, VariableFrameRateShowsInTheSteps) {
   ASSERT_TRUE(idx) << idx.error().message();
   EXPECT_EQ(idx->size(), 40u);
   EXPECT_TRUE(idx->is_vfr());
+}
+
+// One read of the file lists the video's frames and the audio's packets:
+// the index is the one-stream scan's, and the audio's jump check and
+// priming answer as their own scans do, with and without a jump or priming.
+TEST(BuildFrameIndexWithAudio, AgreesWithTheSeparateScans) {
+  vx_media::testing::TempDir dir;
+  auto tools = vx_media::testing::system_tools();
+  struct Case {
+    const char* name;
+    const char* audio_filter;
+    std::int64_t audio_tb_den;
+    bool jumps;
+    bool primed;
+  } cases[] = {
+      {"steady.mkv", "anull", 1000, false, false},
+      // Timestamps after the first second move half a second on: a gap.
+      {"gap.mkv", "asetpts='PTS+gte(T,1)*0.5/TB'", 1000, true, false},
+      // MP4 marks the encoder's priming on the first audio packet.
+      {"steady.mp4", "anull", 44100, false, true},
+  };
+  for (const auto& c : cases) {
+    // The audio is stream 0 and the video stream 1, so neither is found by
+    // its place alone.
+    auto clip = vx_media::testing::make_media(
+        dir / c.name, {"-f",       "lavfi",        "-i",   "sine=d=2",
+                       "-f",       "lavfi",        "-i",   "testsrc=d=2:r=10:s=64x48",
+                       "-map",     "0:a",          "-map", "1:v",
+                       "-af",      c.audio_filter, "-c:a", "aac",
+                       "-c:v",     "libx264",      "-g",   "5",
+                       "-pix_fmt", "yuv420p"});
+    vx_media::decode::AudioInfo audio;
+    audio.index = 0;
+    audio.codec = "aac";
+    audio.sample_rate = *vx_core::time::SampleRate::make(44100);
+    audio.channels = 1;
+    audio.time_base = *vx_core::time::TimeBase::from_parts(1, c.audio_tb_den);
+
+    auto both = vx_media::index::build_frame_index_with_audio(tools, clip, 1, 0,
+                                                              std::chrono::seconds(60), nullptr);
+    auto alone =
+        vx_media::index::build_frame_index(tools, clip, 1, std::chrono::seconds(60), nullptr);
+    auto scanned = vx_media::decode::audio_has_jumps(tools, clip, audio, nullptr);
+    auto primed = vx_media::decode::probe_priming(tools, clip, audio, nullptr);
+    ASSERT_TRUE(both) << both.error().message();
+    ASSERT_TRUE(alone) << alone.error().message();
+    ASSERT_TRUE(scanned) << scanned.error().message();
+    ASSERT_TRUE(primed) << primed.error().message();
+    EXPECT_EQ(both->frames.size(), 20u) << c.name;
+    EXPECT_EQ(both->frames.pts(), alone->pts()) << c.name;
+    EXPECT_EQ(both->frames.key(), alone->key()) << c.name;
+    EXPECT_GT(both->audio_packets.size(), 80u) << c.name;
+    EXPECT_EQ(*scanned, c.jumps) << c.name;
+    EXPECT_EQ(vx_media::decode::audio_packets_jump(audio, both->audio_packets), c.jumps) << c.name;
+    EXPECT_EQ(primed->has_value(), c.primed) << c.name;
+    EXPECT_EQ(both->priming, *primed) << c.name;
+  }
+
+  auto missing = vx_media::index::build_frame_index_with_audio(tools, dir / "none.mkv", 1, 0,
+                                                               std::chrono::seconds(60), nullptr);
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().is<vx_media::MediaError::Failed>());
 }
 
 }  // namespace frame_index_test

@@ -70,10 +70,12 @@ std::expected<void, MediaError> write_analysis_flac(const sidecar::Sidecar& tool
 // Both of the above from one decode of the audio: the mono track of
 // `decode_mono_progress` and the FLAC of `write_analysis_flac`, the same
 // samples and the same bytes.
+// `jumps`, when given, is the answer of `audio_has_jumps` for this stream,
+// which then is not asked again.
 std::expected<MonoAudio, MediaError> decode_mono_and_flac(
     const sidecar::Sidecar& tools, const MediaInfo& media, const AudioInfo& audio,
     const std::filesystem::path& flac_output, const sidecar::CancelToken* cancel,
-    const std::function<void(float)>& progress);
+    const std::function<void(float)>& progress, std::optional<bool> jumps = std::nullopt);
 std::expected<std::vector<float>, MediaError> read_analysis_flac(
     const sidecar::Sidecar& tools, const std::filesystem::path& path,
     const sidecar::CancelToken* cancel);
@@ -89,6 +91,11 @@ std::expected<bool, MediaError> audio_has_jumps(const sidecar::Sidecar& tools,
                                                 const std::filesystem::path& path,
                                                 const AudioInfo& audio,
                                                 const sidecar::CancelToken* cancel);
+// The same check over packets already listed (a scan of the frame index
+// can list them in its own read of the file).
+bool audio_packets_jump(const AudioInfo& audio, std::span<const Packet> packets);
+// ffprobe's "pts,duration" lines; unreadable lines are skipped.
+std::vector<Packet> parse_packet_lines(std::string_view text);
 bool has_jumps(std::span<const Packet> packets, std::int64_t tb_num, std::int64_t tb_den,
                std::uint32_t sample_rate, bool fixed_frame);
 std::expected<std::optional<std::int64_t>, MediaError> probe_priming(

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "vx_media/decode.hpp"
 #include "vx_media/error.hpp"
 #include "vx_media/sidecar.hpp"
 
@@ -50,6 +52,20 @@ std::expected<FrameIndex, MediaError> build_frame_index(const sidecar::Sidecar& 
                                                         std::uint32_t video_stream,
                                                         std::chrono::nanoseconds time_limit,
                                                         const sidecar::CancelToken* cancel);
+
+// The frame index and, from the same read of the file, the packets of the
+// audio stream `audio_stream` and its encoder priming: one run of ffprobe
+// instead of three.
+struct IndexAndAudio {
+  FrameIndex frames;
+  std::vector<decode::Packet> audio_packets;
+  // What `decode::probe_priming` reads from the audio's first packet.
+  std::optional<std::int64_t> priming;
+};
+std::expected<IndexAndAudio, MediaError> build_frame_index_with_audio(
+    const sidecar::Sidecar& tools, const std::filesystem::path& path, std::uint32_t video_stream,
+    std::uint32_t audio_stream, std::chrono::nanoseconds time_limit,
+    const sidecar::CancelToken* cancel);
 
 // ffprobe's "pts,dts,duration,flags" lines to an index, or an error text.
 std::expected<FrameIndex, std::string> parse_packet_csv(std::string_view text);

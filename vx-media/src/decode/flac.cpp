@@ -139,7 +139,7 @@ std::expected<void, MediaError> write_analysis_flac(const sidecar::Sidecar& tool
 std::expected<MonoAudio, MediaError> decode_mono_and_flac(
     const sidecar::Sidecar& tools, const MediaInfo& media, const AudioInfo& audio,
     const std::filesystem::path& flac_output, const sidecar::CancelToken* cancel,
-    const std::function<void(float)>& progress) {
+    const std::function<void(float)>& progress, std::optional<bool> jumps) {
   // Silence is made, not decoded: nothing to share.
   if (is_silent(audio)) {
     auto mono = decode_mono_progress(tools, media, audio, cancel, progress);
@@ -153,8 +153,9 @@ std::expected<MonoAudio, MediaError> decode_mono_and_flac(
   auto part = fresh_part(flac_output);
   if (!part) return std::unexpected(std::move(part.error()));
   const std::string map = fmt::format("0:{}", audio.index);
-  auto mono = decode_mono_with(tools, media, audio, cancel, progress,
-                               [&](bool jumps) { return flac_output_args(map, jumps, *part); });
+  auto mono = decode_mono_with(
+      tools, media, audio, cancel, progress,
+      [&](bool jumped) { return flac_output_args(map, jumped, *part); }, jumps);
   if (!mono) {
     std::error_code ec;
     std::filesystem::remove(*part, ec);

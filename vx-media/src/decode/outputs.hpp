@@ -26,11 +26,10 @@ std::vector<std::string> flac_output_args(std::string_view map, bool jumps,
 // stream's timestamps jump.
 using MoreOutputs = std::function<std::vector<std::string>(bool jumps)>;
 
-std::expected<MonoAudio, MediaError> decode_mono_with(const sidecar::Sidecar& tools,
-                                                      const MediaInfo& media,
-                                                      const AudioInfo& audio,
-                                                      const sidecar::CancelToken* cancel,
-                                                      const std::function<void(float)>& progress,
-                                                      const MoreOutputs& more);
+// `jumps`: the stream's jump check when it is already known, else it is run.
+std::expected<MonoAudio, MediaError> decode_mono_with(
+    const sidecar::Sidecar& tools, const MediaInfo& media, const AudioInfo& audio,
+    const sidecar::CancelToken* cancel, const std::function<void(float)>& progress,
+    const MoreOutputs& more, std::optional<bool> jumps);
 
 }  // namespace vx_media::decode

@@ -19,6 +19,8 @@ i128 abs128(i128 v) {
   return v < 0 ? -v : v;
 }
 
+}  // namespace
+
 std::vector<Packet> parse_packet_lines(std::string_view text) {
   std::vector<Packet> out;
   while (!text.empty()) {
@@ -38,8 +40,6 @@ std::vector<Packet> parse_packet_lines(std::string_view text) {
   }
   return out;
 }
-
-}  // namespace
 
 bool has_jumps(std::span<const Packet> packets, std::int64_t tb_num, std::int64_t tb_den,
                std::uint32_t sample_rate, bool fixed_frame) {
@@ -85,7 +85,10 @@ std::expected<bool, MediaError> audio_has_jumps(const sidecar::Sidecar& tools,
                         "-show_entries", "packet=pts,duration", "-of", "csv=p=0", path.native()},
                        std::move(options));
   if (!out) return std::unexpected(std::move(out.error()));
-  auto packets = parse_packet_lines(error::lossy_utf8(out->stdout_bytes));
+  return audio_packets_jump(audio, parse_packet_lines(error::lossy_utf8(out->stdout_bytes)));
+}
+
+bool audio_packets_jump(const AudioInfo& audio, std::span<const Packet> packets) {
   const bool fixed = std::find(std::begin(kFixedFrameCodecs), std::end(kFixedFrameCodecs),
                                audio.codec) != std::end(kFixedFrameCodecs);
   auto tb = audio.time_base.get();

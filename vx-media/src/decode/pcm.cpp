@@ -107,7 +107,8 @@ namespace {
 
 std::expected<std::uint64_t, MediaError> decode_pcm_with(
     const sidecar::Sidecar& tools, const std::filesystem::path& path, const AudioInfo& audio,
-    const sidecar::CancelToken* cancel, const PcmSink& sink, const MoreOutputs& more) {
+    const sidecar::CancelToken* cancel, const PcmSink& sink, const MoreOutputs& more,
+    std::optional<bool> known_jumps) {
   const std::size_t channels = audio.channels == 0 ? 1 : audio.channels;
   if (is_silent(audio)) {
     auto declared = declared_samples(audio).value_or(0);
@@ -125,7 +126,9 @@ std::expected<std::uint64_t, MediaError> decode_pcm_with(
     return due;
   }
 
-  auto jumps = audio_has_jumps(tools, path, audio, cancel);
+  std::expected<bool, MediaError> jumps = known_jumps
+                                              ? std::expected<bool, MediaError>(*known_jumps)
+                                              : audio_has_jumps(tools, path, audio, cancel);
   if (!jumps) return std::unexpected(std::move(jumps.error()));
   std::vector<std::string> args{"-v",          "error", "-i",
                                 path.native(), "-map",  fmt::format("0:{}", audio.index)};
@@ -165,21 +168,19 @@ std::expected<std::uint64_t, MediaError> decode_pcm(const sidecar::Sidecar& tool
                                                     const AudioInfo& audio,
                                                     const sidecar::CancelToken* cancel,
                                                     const PcmSink& sink) {
-  return decode_pcm_with(tools, path, audio, cancel, sink, nullptr);
+  return decode_pcm_with(tools, path, audio, cancel, sink, nullptr, std::nullopt);
 }
 
 std::expected<MonoAudio, MediaError> decode_mono_progress(
     const sidecar::Sidecar& tools, const MediaInfo& media, const AudioInfo& audio,
     const sidecar::CancelToken* cancel, const std::function<void(float)>& progress) {
-  return decode_mono_with(tools, media, audio, cancel, progress, nullptr);
+  return decode_mono_with(tools, media, audio, cancel, progress, nullptr, std::nullopt);
 }
 
-std::expected<MonoAudio, MediaError> decode_mono_with(const sidecar::Sidecar& tools,
-                                                      const MediaInfo& media,
-                                                      const AudioInfo& audio,
-                                                      const sidecar::CancelToken* cancel,
-                                                      const std::function<void(float)>& progress,
-                                                      const MoreOutputs& more) {
+std::expected<MonoAudio, MediaError> decode_mono_with(
+    const sidecar::Sidecar& tools, const MediaInfo& media, const AudioInfo& audio,
+    const sidecar::CancelToken* cancel, const std::function<void(float)>& progress,
+    const MoreOutputs& more, std::optional<bool> jumps) {
   const std::size_t channels = audio.channels == 0 ? 1 : audio.channels;
   const float k = 1.0f / static_cast<float>(channels);
   const auto declared = declared_samples(audio);
@@ -217,7 +218,7 @@ std::expected<MonoAudio, MediaError> decode_mono_with(const sidecar::Sidecar& to
           progress(std::min(
               1.0f, static_cast<float>(out.samples.size()) / static_cast<float>(*declared)));
       },
-      more);
+      more, jumps);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   out.decoded_samples = *decoded;
 
