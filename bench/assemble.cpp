@@ -1,11 +1,13 @@
 // An edited preview of a 10-minute 1080p30 talk (60 keeps of 8 seconds)
 // rendered by the segment assembly (segments on parallel workers, joined by
 // stream copy with the sound) and, in the same run, by one plain ffmpeg pass
-// that trims the same keeps from the source and concatenates them with the
-// same encoder settings. Both are timed by the wall clock ("assembly_s",
-// "plain_s", "ratio"). The frames are compared in a lossless run: every
-// segment's graph and the plain pass write framemd5 lists of the frames they
-// would encode, and "frames_match" is 1 when the hashes agree in order.
+// that trims the same keeps from the source and concatenates them, encoded
+// with the ranges' own encoder arguments. Both are timed by the wall clock
+// ("assembly_s", "plain_s", "ratio"). The frames are compared in a lossless
+// run: every segment's graph and the plain pass write framemd5 lists of the
+// frames they would encode, and "frames_match" is 1 when the hashes agree in
+// order. VX_BENCH_ASSEMBLE_KEEPS sets a smaller number of keeps (the talk
+// shortens with it) for a run of a few minutes.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -26,7 +28,6 @@
 #include "vx_media/index.hpp"
 #include "vx_media/probe.hpp"
 #include "vx_media/sidecar.hpp"
-#include "vx_render/encoder.hpp"
 #include "vx_render/graph.hpp"
 #include "vx_render/kept_frames.hpp"
 #include "vx_render/request.hpp"
@@ -40,7 +41,12 @@ namespace seg = vx_render::segments;
 namespace splice = vx_render::splice;
 using bench_support::run_quiet;
 
-constexpr int kKeeps = 60;
+int keeps_from_environment() {
+  const char* text = std::getenv("VX_BENCH_ASSEMBLE_KEEPS");
+  const int n = text != nullptr ? std::atoi(text) : 0;
+  return n > 0 && n <= 60 ? n : 60;
+}
+const int kKeeps = keeps_from_environment();
 constexpr int kKeepSeconds = 8;
 constexpr int kStride = 10;  // seconds from one keep's start to the next
 
@@ -63,11 +69,12 @@ struct Fixture {
                    "-f",
                    "lavfi",
                    "-i",
-                   "testsrc2=s=1920x1080:r=30:d=600,noise=alls=12:allf=t",
+                   "testsrc2=s=1920x1080:r=30:d=" + std::to_string(kKeeps * kStride) +
+                       ",noise=alls=12:allf=t",
                    "-f",
                    "lavfi",
                    "-i",
-                   "sine=f=440:sample_rate=48000:d=600",
+                   "sine=f=440:sample_rate=48000:d=" + std::to_string(kKeeps * kStride),
                    "-c:v",
                    "libx264",
                    "-preset",
@@ -110,7 +117,7 @@ struct Fixture {
                                 pts[static_cast<std::size_t>(s * 30)],
                                 pts[static_cast<std::size_t>(e * 30)]});
     }
-    job.audio_samples = std::uint64_t{kKeeps} * kKeepSeconds * 48000;
+    job.audio_samples = static_cast<std::uint64_t>(kKeeps) * kKeepSeconds * 48000;
     job.edited_audio = dir / "edit.wav";
     if (run_quiet({tools.ffmpeg().string(), "-nostdin", "-v", "error", "-f", "lavfi", "-i",
                    "sine=f=330:r=48000", "-af",
@@ -220,9 +227,7 @@ std::vector<std::string> segment_hashes(Fixture& f) {
 
 void BM_AssembleVersusPlainPass(benchmark::State& state) {
   auto& f = fixture();
-  const auto enc = vx_render::video::encoder(
-      vx_render::video::pack_choice({0, false, vx_render::video::RenderKind::Preview}),
-      *f.job.source.video, f.job.source, double(kKeeps * kKeepSeconds));
+  const auto enc = splice::range_encoder_args(f.job.source, double(kKeeps * kKeepSeconds));
   if (!enc) {
     state.SkipWithError(enc.error().message().c_str());
     return;
@@ -246,7 +251,7 @@ void BM_AssembleVersusPlainPass(benchmark::State& state) {
 
     auto a = plain_args(f, f.dir / "plain_graph.txt", true);
     a.insert(a.end(), {"-map", std::to_string(kKeeps) + ":a"});
-    a.insert(a.end(), enc->args.begin(), enc->args.end());
+    a.insert(a.end(), enc->begin(), enc->end());
     a.insert(a.end(), {"-c:a", "aac", "-b:a", "128k", "-ar", "48000", "-movflags", "+faststart",
                        "-f", "mp4", (f.dir / ("plain" + std::to_string(round) + ".mp4")).string()});
     t0 = std::chrono::steady_clock::now();
@@ -269,8 +274,11 @@ void BM_AssembleVersusPlainPass(benchmark::State& state) {
   a.insert(a.end(), {"-f", "framemd5", (f.dir / "plain_md5.txt").string()});
   auto plain = f.tools.run(vx_media::sidecar::Tool::Ffmpeg, a, bench_options(f.job.source.path));
   const auto theirs = plain ? framemd5_hashes(f.dir / "plain_md5.txt") : std::vector<std::string>{};
+  const bool match = !ours.empty() && ours == theirs;
+  std::fprintf(stderr, "framemd5: %zu frames assembled, %zu in the plain pass, %s\n", ours.size(),
+               theirs.size(), match ? "identical" : "different");
   state.counters["frames"] = static_cast<double>(ours.size());
-  state.counters["frames_match"] = !ours.empty() && ours == theirs ? 1 : 0;
+  state.counters["frames_match"] = match ? 1 : 0;
 }
 BENCHMARK(BM_AssembleVersusPlainPass)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

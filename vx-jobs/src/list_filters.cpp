@@ -50,13 +50,17 @@ std::array<std::uint8_t, 3> kind_color(Kind kind) {
 
 }  // namespace
 
+std::array<std::uint8_t, 3> color_of(const std::optional<std::string>& text, Kind kind) {
+  const auto color = text ? rgb(*text) : std::nullopt;
+  return color.value_or(kind_color(kind));
+}
+
 std::vector<vx_render::transitions::Transition> placed_to_render(std::vector<Placed> placed) {
   std::vector<vx_render::transitions::Transition> out;
   for (const Placed& p : placed) {
     if (!p.join) continue;
-    const auto color = p.item.color ? rgb(*p.item.color) : std::nullopt;
     out.push_back({*p.join, p.item.kind, p.item.frames_a, p.item.frames_b,
-                   color.value_or(kind_color(p.item.kind))});
+                   color_of(p.item.color, p.item.kind)});
   }
   return out;
 }

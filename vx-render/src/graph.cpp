@@ -314,15 +314,21 @@ std::expected<Graph, RenderError> assemble_graph(const RenderRequest& r, RenderK
   }
   std::array<std::string, 3> groups;
   if (layers) {
+    // The layers are SDR pictures: an output kept in HDR lifts them into its
+    // signal through the table, every other output takes them as BT.709.
+    vx_render::layers::GroupMode mode = vx_render::layers::Bt709{};
     if (keep_hdr && hdr) {
       auto lut = graph_layers_lut(r, v);
       if (!lut) return std::unexpected(lut.error());
-      if (*lut) g.files.push_back(**lut);
+      if (*lut) {
+        g.files.push_back(**lut);
+        mode = vx_render::layers::Hdr{**lut};
+      }
     }
     std::size_t first = 2 + (r.explainer ? 1 : 0) + (g.fast_zoom ? 1 : 0) + joined;
     const char* prefixes[] = {"lys", "lyc", "lyt"};
     for (std::size_t i = 0; i < groups.size(); ++i) {
-      if (layers->inputs[i] != 0) groups[i] = layers->group_on(i, first, prefixes[i]);
+      if (layers->inputs[i] != 0) groups[i] = layers->group_on(i, first, prefixes[i], mode);
       first += layers->inputs[i];
     }
   }

@@ -85,6 +85,20 @@ std::expected<std::string, RenderError> concat_list(const std::vector<ConcatEntr
   return text;
 }
 
+std::expected<std::vector<std::string>, RenderError> range_encoder_args(const MediaInfo& media,
+                                                                        double seconds) {
+  if (!media.video)
+    return std::unexpected(RenderError(RenderError::File{media.path, "this file has no video"}));
+  auto enc = video::encoder(video::pack_choice({0, false, video::RenderKind::Preview}),
+                            *media.video, media, seconds);
+  if (!enc) return std::unexpected(enc.error());
+  const auto tb = media.video->time_base.get();
+  auto args = std::move(enc->args);
+  args.insert(args.end(), {"-enc_time_base:v", fmt::format("{}/{}", tb.num(), tb.den()),
+                           "-fps_mode", "passthrough"});
+  return args;
+}
+
 std::expected<RangeRun, RenderError> range_run(const RangeInputs& in,
                                                const std::vector<std::int64_t>& times,
                                                std::uint64_t start, std::uint64_t end,
@@ -149,8 +163,7 @@ std::expected<RangeRun, RenderError> range_run(const RangeInputs& in,
 
   const auto fps = in.plan.fps.get();
   const double seconds = double(end - start) * double(fps.den()) / double(fps.num());
-  auto enc = video::encoder(video::pack_choice({0, false, video::RenderKind::Preview}), v, in.media,
-                            seconds);
+  auto enc = range_encoder_args(in.media, seconds);
   if (!enc) return std::unexpected(enc.error());
 
   auto& a = run.args;
@@ -162,10 +175,9 @@ std::expected<RangeRun, RenderError> range_run(const RangeInputs& in,
   a.insert(a.end(),
            {"-i", in.media.path.string(), "-/filter_complex", (work / "segment_graph.txt").string(),
             "-map", "[v]", "-frames:v", std::to_string(end - start)});
-  a.insert(a.end(), enc->args.begin(), enc->args.end());
-  a.insert(a.end(), {"-enc_time_base:v", fmt::format("{}/{}", tb.num(), tb.den()), "-fps_mode",
-                     "passthrough", "-an", "-video_track_timescale", std::to_string(timescale),
-                     "-f", "mp4", out.string()});
+  a.insert(a.end(), enc->begin(), enc->end());
+  a.insert(a.end(),
+           {"-an", "-video_track_timescale", std::to_string(timescale), "-f", "mp4", out.string()});
   return run;
 }
 

@@ -165,7 +165,9 @@ TEST(Graph, LayersAroundTheCaptions) {
       onto = o;
       return std::string("[lyin]ONTO[v]");
     };
-    p.group_on = [](std::size_t group, std::size_t first, const std::string& prefix) {
+    p.group_on = [](std::size_t group, std::size_t first, const std::string& prefix,
+                    const vx_render::layers::GroupMode& mode) {
+      EXPECT_TRUE(std::holds_alternative<vx_render::layers::Bt709>(mode));
       return fmt::format(",G{}:{}:{}", group, first, prefix);
     };
     return p;
@@ -257,6 +259,56 @@ TEST(Graph, HdrCaptionsAreLiftedThroughTheCaptionTable) {
                               "file='/l/hlg\\:1.cube':interp=tetrahedral,"),
             std::string::npos)
       << lifted->text;
+}
+
+// A social file kept in HDR lifts its layer groups through the same table
+// as its captions; converted to SDR it takes them as BT.709.
+TEST(Graph, LayerGroupsFollowTheOutputsSignal) {
+  vx_media::testing::TempDir dir;
+  std::vector<std::string> notes;
+  auto r = request(video::RenderKind::SocialHdr, Hdr::Hlg);
+  r.work_dir = dir / "work";
+  r.from_sdr_lut = [](bool pq) {
+    return std::optional<std::filesystem::path>(pq ? "/l/pq.cube" : "/l/hlg.cube");
+  };
+  std::vector<vx_render::layers::GroupMode> modes;
+  r.layers = [&](const std::filesystem::path&, std::int64_t, std::int64_t,
+                 double) -> std::expected<video::PreparedLayers, vx_render::RenderError> {
+    video::PreparedLayers p;
+    p.input_args = {"-i", "/l/a.png"};
+    p.inputs = {0, 0, 1};
+    p.group_on = [&](std::size_t, std::size_t, const std::string&,
+                     const vx_render::layers::GroupMode& mode) {
+      modes.push_back(mode);
+      return std::string(",G");
+    };
+    return p;
+  };
+  struct Case {
+    video::RenderKind kind;
+    Hdr hdr;
+    std::optional<std::filesystem::path> lut;  // none: BT.709
+  };
+  const Case cases[] = {{video::RenderKind::SocialHdr, Hdr::Hlg, "/l/hlg.cube"},
+                        {video::RenderKind::SocialHdr, Hdr::Pq, "/l/pq.cube"},
+                        {video::RenderKind::Social, Hdr::Hlg, std::nullopt},
+                        {video::RenderKind::Social, Hdr::Sdr, std::nullopt}};
+  for (const auto& c : cases) {
+    r.media.video->hdr = c.hdr;
+    r.choice = video::pack_choice({500, true, c.kind});
+    modes.clear();
+    auto graph = video::assemble_graph(r, c.kind, 2, notes);
+    ASSERT_TRUE(graph) << graph.error().message();
+    ASSERT_EQ(modes.size(), 1u);
+    if (!c.lut) {
+      EXPECT_TRUE(std::holds_alternative<vx_render::layers::Bt709>(modes[0]));
+      continue;
+    }
+    const auto* hdr = std::get_if<vx_render::layers::Hdr>(&modes[0]);
+    ASSERT_NE(hdr, nullptr);
+    EXPECT_EQ(hdr->lut, *c.lut);
+    EXPECT_NE(std::find(graph->files.begin(), graph->files.end(), *c.lut), graph->files.end());
+  }
 }
 
 TEST(Graph, PrescaleGoesBeforeTheFirstColourScale) {

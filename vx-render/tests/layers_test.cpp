@@ -297,13 +297,15 @@ TEST(LayerBundles, HandedToTheDriverInStackingOrder) {
   layers.top = {masked};
   const auto tools = mt::system_tools();
   mt::TempDir dir;
-  auto prepared = ly::prepare_layers(layers, tools, ly::Bt709{})(dir.path(), 30, 1, 2);
+  auto prepared = ly::prepare_layers(layers, tools)(dir.path(), 30, 1, 2);
   ASSERT_TRUE(prepared) << prepared.error().message();
   EXPECT_EQ(prepared->input_args, ly::input_args(layers.all()));
   EXPECT_EQ(prepared->inputs, (std::array<std::size_t, 3>{1, 0, 2}));
-  EXPECT_EQ(prepared->group_on(2, 4, "lyt"),
+  EXPECT_EQ(prepared->group_on(2, 4, "lyt", ly::Bt709{}),
             ly::group_on(layers.top, 4, "lyt", ly::Bt709{}, 1080, 1920));
-  EXPECT_EQ(prepared->group_on(1, 4, "lyc"), "");
+  EXPECT_EQ(prepared->group_on(2, 4, "lyt", ly::Hdr{"/l/hlg.cube"}),
+            ly::group_on(layers.top, 4, "lyt", ly::Hdr{"/l/hlg.cube"}, 1080, 1920));
+  EXPECT_EQ(prepared->group_on(1, 4, "lyc", ly::Bt709{}), "");
   vx_render::video::LayerOnto onto;
   onto.first_input = 2;
   onto.width = 1920;

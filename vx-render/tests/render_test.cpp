@@ -13,6 +13,7 @@
 #include "vx_media/probe.hpp"
 #include "vx_render/driver.hpp"
 #include "vx_render/graph.hpp"
+#include "vx_render/layers_render.hpp"
 
 namespace render_test {
 
@@ -327,6 +328,64 @@ TEST(Render, PreviewRendersToAVerifiedFile) {
   EXPECT_EQ(done->frames, 70u);
   EXPECT_TRUE(fs::exists(r.work_dir / "filtergraph.txt"));
   EXPECT_TRUE(fs::exists(r.output));
+}
+
+// The packed RGB of a 2×2 block at (x, y) of output frame `n`.
+std::string rgb_at(const fs::path& file, int n, int x, int y) {
+  const fs::path out = file.string() + fmt::format(".{}.rgb", n);
+  EXPECT_EQ(
+      mt::run_program({"/usr/bin/ffmpeg", "-v", "error", "-i", file.string(), "-vf",
+                       fmt::format("select='eq(n\\,{})',crop=2:2:{}:{},format=rgb24", n, x, y),
+                       "-frames:v", "1", "-f", "rawvideo", out.string()}),
+      0);
+  return mt::read_file(out);
+}
+
+bool reddish(const std::string& rgb) {
+  if (rgb.size() < 3) return false;
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(rgb[i]); };
+  return at(0) > 180 && at(1) < 80 && at(2) < 80;
+}
+
+// A red square over the middle of the output frame for the first second: the
+// social file composites it in its chain, the file kinds draw it back into
+// the stored picture (64×48 here, where the square covers the middle).
+TEST(Render, ALayerItemIsDrawnDuringItsTime) {
+  struct Case {
+    video::RenderKind kind;
+    const char* name;
+    int x, y;  // the square's middle in the output's stored picture
+  };
+  const Case cases[] = {{video::RenderKind::Social, "social.mp4", 539, 959},
+                        {video::RenderKind::SourceCodec, "file.mov", 31, 23}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Job job;
+    prepare(job);
+    auto& r = job.request;
+    r.output = job.dir / c.name;
+    r.choice = video::pack_choice({500, false, c.kind});
+    r.media.video->bit_rate = 40'000'000;
+    const auto red = mt::make_media(job.dir / "red.png",
+                                    {"-f", "lavfi", "-i", "color=c=red:s=32x32", "-frames:v", "1"});
+    vx_render::layers::Layers layers;
+    layers.width = 1080;
+    layers.height = 1920;
+    vx_render::layers::Item square;
+    square.source = vx_render::layers::ImageSource{std::nullopt, red};
+    square.start_s = 0;
+    square.end_s = 1;
+    square.x = 540;
+    square.y = 960;
+    square.w = square.h = 600;
+    layers.top = {square};
+    r.layers = vx_render::layers::prepare_layers(layers, job.tools);
+    auto done = video::render(r);
+    ASSERT_TRUE(done) << done.error().message();
+    EXPECT_EQ(done->frames, 70u);
+    EXPECT_TRUE(reddish(rgb_at(r.output, 5, c.x, c.y)));
+    EXPECT_FALSE(reddish(rgb_at(r.output, 50, c.x, c.y)));  // after its end
+  }
 }
 
 TEST(Render, AnExistingOutputIsNeverReplaced) {

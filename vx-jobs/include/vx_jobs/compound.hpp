@@ -17,13 +17,13 @@
 #include <functional>
 #include <optional>
 
+#include "vx_animate/animate.hpp"
+#include "vx_color/grade.hpp"
 #include "vx_core/schema/media.hpp"
 #include "vx_core/schema/plan.hpp"
+#include "vx_media/sidecar.hpp"
 #include "vx_render/captions.hpp"
-
-namespace vx_media::sidecar {
-class Sidecar;
-}  // namespace vx_media::sidecar
+#include "vx_render/layers.hpp"
 
 namespace vx_jobs::compound {
 
@@ -81,6 +81,15 @@ struct MergedClip {
   std::int64_t end = 0;
   std::vector<std::array<std::uint32_t, 2>> clips;  // [first, last] clip numbers
   std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+  std::vector<vx_render::layers::Item> under;  // below its captions
+  std::vector<vx_render::layers::Item> over;   // above them
+  // How the clip sits in the frame (place, size, timing, mask); a clip
+  // without one takes no part in a render.
+  std::optional<vx_render::layers::Item> frame_item;
+  Group group = Group::OnTop;
+  std::size_t index = 0;
+  std::optional<vx_color::Params> grade;
+  std::optional<vx_animate::Animation> animation;
 };
 
 // A start snapped down to the output frame it falls in, in samples at
@@ -146,5 +155,57 @@ std::expected<SplitCaptions, std::string> split(const vx_render::video::Subtitle
                                                 std::uint32_t rate,
                                                 const std::filesystem::path& work,
                                                 std::string_view prefix);
+
+// A complete, stable text of every field of a layer item, and the identity
+// ("<path>:<size>:<mtime>") of every file it reads: its source, its glass
+// card, its mask, its LUT and, for framed drawings, each frame its list
+// names. Both key cached pictures, so any change to the item redraws.
+std::string item_text(const vx_render::layers::Item& item);
+std::vector<std::string> item_files(const vx_render::layers::Item& item);
+
+// A BT.709 video over the whole frame from its first frame, during
+// [start, end) seconds: how drawn pictures join a render.
+vx_render::layers::Item full_frame_video(const std::filesystem::path& path, double start,
+                                         double end, std::uint32_t width, std::uint32_t height);
+
+// How an animated merged clip's item is rendered with its animation.
+using Animate = std::function<std::expected<vx_render::layers::Item, std::string>(
+    const vx_render::layers::Item&, const vx_animate::Animation&)>;
+
+// A merged clip as one render layer item: its frame item showing the drawn
+// picture from its frame-snapped start, its grade baked into a cube in
+// `luts_root` (the default cache root when none). Nothing for a clip
+// without a frame item.
+std::expected<std::optional<Placed<vx_render::layers::Item>>, std::string> item(
+    const MergedClip& merged, const std::filesystem::path& picture, std::uint32_t rate,
+    const std::array<std::int64_t, 2>& fps, const Animate& animate,
+    const std::optional<std::filesystem::path>& luts_root = std::nullopt);
+
+// Merged clips with spans as full-frame items over their time, then the
+// placed items, for editors that take one flat list.
+std::vector<vx_render::layers::Item> flattened(
+    std::span<const std::pair<MergedClip, std::filesystem::path>> merged,
+    std::span<const Placed<vx_render::layers::Item>> placed, std::uint32_t rate,
+    const std::array<std::int64_t, 2>& fps, std::uint32_t width, std::uint32_t height);
+
+// Where pictures are drawn and at what size and rate; `rate` counts the
+// ticks of the merged clips' and transitions' times (1 when below 1).
+struct DrawContext {
+  std::filesystem::path folder;
+  const vx_media::sidecar::Sidecar* runner = nullptr;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::int64_t num = 30;
+  std::int64_t den = 1;
+  std::uint32_t rate = 48000;
+  const vx_media::sidecar::CancelToken* cancel = nullptr;
+};
+
+// The merged clip drawn once over a transparent frame (its under items, its
+// own captions, its over items) into a cached ProRes 4444 picture named by
+// everything that shapes it; an unchanged clip is not drawn again.
+std::expected<std::filesystem::path, std::string> picture(
+    const DrawContext& context, const MergedClip& merged,
+    const std::optional<vx_render::video::Subtitles>& captions);
 
 }  // namespace vx_jobs::compound

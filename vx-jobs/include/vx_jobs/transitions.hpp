@@ -124,6 +124,11 @@ void drop_join_items(std::vector<Item>& items, std::span<const JoinEntry> entrie
 // Red, green and blue of a "#RRGGBB" text; none for any other text.
 std::optional<std::array<std::uint8_t, 3>> rgb(std::string_view text);
 
+// A transition's colour: its "#RRGGBB" text when that reads, else its
+// kind's own.
+std::array<std::uint8_t, 3> color_of(const std::optional<std::string>& text,
+                                     vx_render::transitions::Kind kind);
+
 // The placed transitions as the render draws them, in order: those on no
 // join are dropped, and one without a readable colour takes its kind's own.
 std::vector<vx_render::transitions::Transition> placed_to_render(std::vector<Placed> placed);

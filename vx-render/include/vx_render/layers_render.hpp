@@ -8,9 +8,8 @@
 
 namespace vx_render::layers {
 
-// `mode` is how the social chain composites its groups (BT.709 for SDR
-// output, the SDR-to-HDR table for HDR kept as HDR).
-video::PrepareLayers prepare_layers(Layers layers, const vx_media::sidecar::Sidecar& runner,
-                                    GroupMode mode);
+// The driver chooses the colour mode of the social chain's groups itself:
+// it alone knows whether the output stays HDR and where its table is.
+video::PrepareLayers prepare_layers(Layers layers, const vx_media::sidecar::Sidecar& runner);
 
 }  // namespace vx_render::layers

@@ -21,6 +21,7 @@
 #include "vx_render/filters.hpp"
 #include "vx_render/framing.hpp"
 #include "vx_render/kept_frames.hpp"
+#include "vx_render/layers.hpp"
 #include "vx_render/orientation.hpp"
 #include "vx_render/placement.hpp"
 #include "vx_render/portrait.hpp"
@@ -92,8 +93,10 @@ struct PreparedLayers {
   std::array<std::size_t, 3> inputs{};  // how many inputs each group takes
   // Lays every item over "[lyin]" into "[v]".
   std::function<std::string(const LayerOnto&)> onto_stored;
-  // One group's chain in the social chain, its labels prefixed.
-  std::function<std::string(std::size_t group, std::size_t first_input, const std::string& prefix)>
+  // One group's chain in the social chain, its labels prefixed, in the
+  // colour mode the driver chose for the output.
+  std::function<std::string(std::size_t group, std::size_t first_input, const std::string& prefix,
+                            const layers::GroupMode& mode)>
       group_on;
 };
 // Given the work folder, the source's frame rate and the render's length.

@@ -83,6 +83,13 @@ struct RangeRun {
   std::vector<Transition> touching;
 };
 
+// The video encoder settings every range is written with, after
+// "-frames:v": the preview's encoder, the source's time base kept and every
+// frame time passed through. A plain whole-edit pass that uses them encodes
+// exactly as the ranges do.
+std::expected<std::vector<std::string>, RenderError> range_encoder_args(const MediaInfo& media,
+                                                                        double seconds);
+
 std::expected<RangeRun, RenderError> range_run(const RangeInputs& in,
                                                const std::vector<std::int64_t>& times,
                                                std::uint64_t start, std::uint64_t end,
