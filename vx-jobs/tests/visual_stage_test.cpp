@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "support.hpp"
+#include "vx_core/files.hpp"
 #include "vx_jobs/visual.hpp"
+#include "vx_jobs/visual_json.hpp"
 #include "vx_jobs/visual_stage.hpp"
 
 namespace visual_stage_test {
