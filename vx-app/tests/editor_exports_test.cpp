@@ -156,13 +156,34 @@ std::string text_of(const Value& outcome, const char* key) {
 }
 
 // Every timeline kind, asked in reverse order, comes back in the fixed order
-// with one clip per kept stretch of the job's own file.
+// with one clip per kept stretch of the job's own file, and says what of the
+// layers document it cannot carry.
 TEST_F(EditorExports, EveryTimelineKindDescribesTheKeepsOfTheOriginalFile) {
   start(stand_ins());
   const auto id = reviewed();
-  const auto keeps = plan().keeps.size();
+  const auto p = plan();
+  const auto keeps = p.keeps.size();
   ASSERT_GT(keeps, 1u);
-  const std::string source = job_.analysis.media.path.string();
+
+  // The main video quieter, a clip with a look of its own and a keyed item.
+  namespace ly = vx_jobs::layers;
+  ly::Layers doc;
+  doc.main.volume_db = -6;
+  doc.clip_styles.push_back({p.keeps[0].a_in.value, p.keeps[0].a_out.value, {"warm"}});
+  ly::Item moving;
+  moving.id = 1;
+  moving.kind = ly::ItemKind::Image;
+  moving.len = 1000;
+  moving.keyframes["x"].keys = {{0, 100.0}, {500, 900.0}};
+  doc.layers.push_back({1, ly::Kind::User, "Row", false, false, false, {moving}});
+  ASSERT_TRUE(ly::save(job_.analysis.dir.user_stage("review"), doc));
+  const std::vector<Value> warned = {
+      Value("Editor timelines reference the original files: the colour adjustments aren't in "
+            "them (the video exports have them)."),
+      Value("Editor timelines play the clips as recorded: the volumes (the main video's and each "
+            "clip's) are in the video exports and CapCut drafts."),
+      Value("Keyframes aren't included in timeline files; they use your original clips. Export a "
+            "video file to keep them.")};
 
   auto outcomes =
       exported(id, {ExportKind::Edl, ExportKind::Otio, ExportKind::ResolveXml,
@@ -176,6 +197,7 @@ TEST_F(EditorExports, EveryTimelineKindDescribesTheKeepsOfTheOriginalFile) {
     EXPECT_EQ(text_of(o, "kind"), order[i]);
     ASSERT_EQ(*o.find("ok"), Value(true)) << vx_core::json::write(o);
     EXPECT_TRUE(text_of(o, "message").ends_with(" timeline referencing the original file."));
+    EXPECT_EQ(o.find("warnings")->as_array(), warned);
     const fs::path file = text_of(o, "path");
     EXPECT_EQ(file.parent_path(), out());
     EXPECT_TRUE(file.filename().string().starts_with("Launch"));
