@@ -23,9 +23,10 @@ class CapcutItems : public job_files::TempDir {
     plan_.source_rate = *vx_core::time::SampleRate::make(48000);
     plan_.keeps.push_back({{0}, {480000}, 0, 0});
   }
-  std::vector<vx_jobs::capcut::Overlay> overlays(const ly::Layers& doc, bool captions) {
+  std::vector<vx_jobs::capcut::Overlay> overlays(const ly::Layers& doc, bool captions,
+                                                 std::uint32_t height = 1920) {
     const vx_jobs::analyze::Analysis job{{}, {}, vx_jobs::cache::JobDir::at(dir_), {}, {}};
-    return vx_jobs::export_::capcut_overlays(job, doc, plan_, captions, 1080, 1920, notes_);
+    return vx_jobs::export_::capcut_overlays(job, doc, plan_, captions, 1080, height, notes_);
   }
   fs::path picture_;
   EditPlan plan_;
@@ -110,6 +111,29 @@ TEST_F(CapcutItems, OneItemIsCountedInTheSingular) {
                         "turn, opacity and keyframes; its file copied next to the project.",
                         "1 item couldn't be drawn for CapCut and is left out: export again, and "
                         "if it happens again send diagnostics."}));
+}
+
+// On a 4:5 frame a box keeps its shape and its place in proportion, while a
+// picture covering the tall frame covers the short one around its centre.
+TEST_F(CapcutItems, PlacesMadeForTheTallFrameMoveOntoAnother) {
+  ly::Item box = item(1, ly::ItemKind::Image, picture_);
+  ly::Item cover = item(2, ly::ItemKind::Image, picture_);
+  cover.transform = {540, 960, 1080, 1920, 0, 1, std::nullopt};
+  ly::Layers doc;
+  doc.layers.push_back({1, ly::Kind::User, "Row", false, false, false, {box, cover}});
+  auto made = overlays(doc, false, 1350);
+  ASSERT_EQ(made.size(), 2u);
+  const auto& b = made[0].keys->front();
+  const double r = 1350.0 / 1920;
+  EXPECT_DOUBLE_EQ(b.cx, 540);
+  EXPECT_DOUBLE_EQ(b.cy, 960 * r);
+  EXPECT_DOUBLE_EQ(b.w, 400 * r);
+  EXPECT_DOUBLE_EQ(b.h, 200 * r);
+  const auto& c = made[1].keys->front();
+  EXPECT_DOUBLE_EQ(c.cy, 960 - (1920 - 1350) * 0.5);
+  EXPECT_DOUBLE_EQ(c.w, 1080);
+  EXPECT_DOUBLE_EQ(c.h, 1920);
+  EXPECT_EQ(made[1].frame_height, 1350);
 }
 
 }  // namespace capcut_items_test
