@@ -105,7 +105,14 @@ class JobStages final : public run::Stages {
     return {};
   }
 
-  std::expected<void, run::JobError> photos(const std::string&, StageHook&) override { return {}; }
+  // A still gets its picture, thumbnail and video before it is analysed like
+  // a recording; other media pass straight on.
+  std::expected<void, run::JobError> photos(const std::string& path, StageHook& hook) override {
+    auto made = vx_jobs::photos::ensure(
+        setup_.tools, path, [&hook](std::string_view stage, float f) { hook(stage, f); });
+    if (!made) return std::unexpected(job_error(made.error()));
+    return {};
+  }
 
   std::expected<run::Analysis, run::JobError> analyze(
       const std::string& path, const CancelToken& cancel, StageHook& hook,

@@ -9,18 +9,24 @@
 #include "vx_app/export.hpp"
 #include "vx_app/settings.hpp"
 #include "vx_core/profile.hpp"
+#include "vx_jobs/export_editors.hpp"
 
 namespace vx_app {
 
 class JobExporter final : public ExportDriver {
  public:
-  explicit JobExporter(vx_core::profile::Profile profile) : profile_(std::move(profile)) {}
+  // `editors` says where CapCut is looked for; the platform's own places
+  // unless a caller brings others.
+  explicit JobExporter(vx_core::profile::Profile profile,
+                       vx_jobs::export_::EditorPlaces editors = {})
+      : profile_(std::move(profile)), editors_(std::move(editors)) {}
   std::expected<std::vector<vx_core::json::Value>, AppError> run(
       AppCore& core, const ExportTask& task, const CancelToken& cancel,
       const ExportProgress& progress) override;
 
  private:
   vx_core::profile::Profile profile_;
+  vx_jobs::export_::EditorPlaces editors_;
 };
 
 // The settings of one job's view with the feature switches the person

@@ -166,9 +166,14 @@ std::expected<std::vector<Value>, AppError> JobExporter::run(AppCore& core, cons
   request.clip_colours = std::move(*colours);
   getting_ready.reset();
 
+  ex::ExportSteps steps;
+  ex::EditorPlaces editors = editors_;
+  editors.capcut_editable_captions = s.export_capcut_editable_captions;
+  ex::editor_steps(steps, *tools, *job, plan, request, editors, &cancel);
   auto outcomes = ex::export_job(
       *tools, *job, plan, request, profile_, core.config().cache_root, &cancel,
-      [&](ExportKind kind, double fraction) { progress(kind, static_cast<float>(fraction)); });
+      [&](ExportKind kind, double fraction) { progress(kind, static_cast<float>(fraction)); },
+      std::move(steps));
   std::vector<Value> values;
   values.reserve(outcomes.size());
   for (const auto& outcome : outcomes) values.push_back(outcome_value(outcome));

@@ -396,6 +396,24 @@ struct ZoomData {
   std::uint32_t rate = 48000;  // ticks per second of the zooms
 };
 
+// The main clip's motion state at one tick: its zoom and its offsets in
+// half-canvas units (y up).
+struct ZoomSample {
+  std::int64_t position = 0;
+  double zoom = 1, x = 0, y = 0;
+};
+
+// The state at each position of a main segment, each position held to
+// [lo, hi] to sample but kept as given: the zoom punch covering it (each
+// taking hold `shift` ticks early) and the speaker shrink of the curve at
+// its time, when there is one.
+std::vector<ZoomSample> zoom_samples(const std::vector<std::int64_t>& positions, std::int64_t lo,
+                                     std::int64_t hi, const ZoomData& zoom, std::int64_t shift,
+                                     const std::vector<std::pair<double, double>>* shrink);
+
+// (position, value of the sample) pairs.
+KeyPoints key_values(const std::vector<ZoomSample>& samples, double (*value)(const ZoomSample&));
+
 // Clip values and keyframes of the main segments from the zooms and the
 // speaker shrink under slides.
 void apply_zoom_keys(Value& document, const ZoomData& zoom,

@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct CapcutRequest {
   bool has_animations = false;
   std::vector<std::string> editor_warnings;
   std::vector<std::string> overlay_warnings;
+  // Makes the draft's companion files once CapCut was found, so that no
+  // work is done for a draft that cannot be written; its failure is the
+  // draft's.
+  std::function<std::expected<void, std::string>(CapcutRequest&)> companions;
 };
 
 std::expected<ExportOutcome, std::string> capcut_export(CapcutRequest request);

@@ -15,13 +15,8 @@ double capcut_ease_in_out(double p) {
   return p < 0.5 ? 4 * p * p * p : 1 - std::pow(-2 * p + 2, 3) / 2;
 }
 
-struct ZoomEntry {
-  std::int64_t u;
-  double scale, x, y;
-};
-
-bool capcut_same(const ZoomEntry& a, double s, double x, double y) {
-  return std::fabs(a.scale - s) <= 1e-9 && std::fabs(a.x - x) <= 1e-9 && std::fabs(a.y - y) <= 1e-9;
+bool capcut_same(const ZoomSample& a, double s, double x, double y) {
+  return std::fabs(a.zoom - s) <= 1e-9 && std::fabs(a.x - x) <= 1e-9 && std::fabs(a.y - y) <= 1e-9;
 }
 
 }  // namespace
@@ -60,6 +55,42 @@ std::vector<std::int64_t> zoom_key_times(const std::vector<ZoomPunch>& zooms, st
   return ticks;
 }
 
+std::vector<ZoomSample> zoom_samples(const std::vector<std::int64_t>& positions, std::int64_t lo,
+                                     std::int64_t hi, const ZoomData& zoom, std::int64_t shift,
+                                     const std::vector<std::pair<double, double>>* shrink) {
+  const bool curve = shrink && !shrink->empty();
+  std::vector<ZoomSample> out;
+  out.reserve(positions.size());
+  for (std::int64_t u : positions) {
+    const std::int64_t at = std::clamp(u, lo, std::max(lo, hi));
+    // Without a zoom the offset is a negative zero, as CapCut writes it.
+    double z = 1.0, dx = -0.0, dy = 0.0;
+    for (const ZoomPunch& p : zoom.zooms) {
+      if (p.start - shift <= at && at < p.end - shift) {
+        z = p.z_at(at, shift);
+        dx = -2 * (p.fx - 0.5);
+        dy = 2 * (p.fy - 0.5);
+        break;
+      }
+    }
+    double g = 1.0, yo = 0.0;
+    if (curve) {
+      double f = shrink_at(*shrink, static_cast<double>(at) / static_cast<double>(zoom.rate));
+      g = 1 - 0.4 * f + f / 180;
+      yo = -0.7 * f;
+    }
+    out.push_back({u, z * g, (z - 1) * dx * g, yo + (z - 1) * dy * g});
+  }
+  return out;
+}
+
+KeyPoints key_values(const std::vector<ZoomSample>& samples, double (*value)(const ZoomSample&)) {
+  KeyPoints out;
+  out.reserve(samples.size());
+  for (const ZoomSample& s : samples) out.emplace_back(s.position, value(s));
+  return out;
+}
+
 void apply_zoom_keys(Value& document, const ZoomData& zoom,
                      const std::vector<std::pair<double, double>>* shrink, DraftIds& ids) {
   Value& tracks = member(document, "tracks");
@@ -68,7 +99,6 @@ void apply_zoom_keys(Value& document, const ZoomData& zoom,
   if (!list.is_array()) return;
   const std::int64_t r = zoom.rate;
   const std::int64_t ms = r / 1000;
-  const bool curve = shrink && !shrink->empty();
 
   struct Keyed {
     Value* segment;
@@ -88,49 +118,28 @@ void apply_zoom_keys(Value& document, const ZoomData& zoom,
     std::sort(ticks.begin(), ticks.end());
     ticks.erase(std::unique(ticks.begin(), ticks.end()), ticks.end());
 
-    const std::int64_t H = std::max(A, B - 2 * ms);
-    std::vector<ZoomEntry> entries;
-    for (std::int64_t u : ticks) {
-      std::int64_t at = std::clamp(u, A, H);
-      double z = 1.0, dx = -0.0, dy = 0.0;
-      for (const ZoomPunch& p : zoom.zooms) {
-        if (p.start - ms <= at && at < p.end - ms) {
-          z = p.z_at(at, ms);
-          dx = -2 * (p.fx - 0.5);
-          dy = 2 * (p.fy - 0.5);
-          break;
-        }
-      }
-      double g = 1.0, yo = 0.0;
-      if (curve) {
-        double f = shrink_at(*shrink, static_cast<double>(at) / static_cast<double>(r));
-        g = 1 - 0.4 * f + f / 180;
-        yo = -0.7 * f;
-      }
-      entries.push_back({u, z * g, (z - 1) * dx * g, yo + (z - 1) * dy * g});
-    }
+    auto entries = zoom_samples(ticks, A, std::max(A, B - 2 * ms), zoom, ms, shrink);
     if (entries.empty()) continue;
-    const ZoomEntry& first = entries.front();
-    bool moves = std::any_of(entries.begin(), entries.end(), [&](const ZoomEntry& e) {
-      return !capcut_same(first, e.scale, e.x, e.y);
+    const ZoomSample& first = entries.front();
+    bool moves = std::any_of(entries.begin(), entries.end(), [&](const ZoomSample& e) {
+      return !capcut_same(first, e.zoom, e.x, e.y);
     });
     if (!shrink && !moves && capcut_same(first, 1.0, 0.0, 0.0)) continue;
     Value& clip = member(segment, "clip");
-    member(clip, "scale") = Object{{"x", first.scale}, {"y", first.scale}};
+    member(clip, "scale") = Object{{"x", first.zoom}, {"y", first.zoom}};
     member(clip, "transform") = Object{{"x", first.x}, {"y", first.y}};
     member(segment, "uniform_scale") = Object{{"on", true}, {"value", 1.0}};
     if (!moves) continue;
+    // Keys sit at their time in the segment's source.
     const Value* source = segment.find("source_timerange");
     std::int64_t S = int_or_zero(source ? source->find("start") : nullptr);
-    Keyed k{&segment, {}, {}, {}};
-    for (const ZoomEntry& e : entries) {
-      std::int64_t us = muldiv(e.u, 1'000'000, r);
-      std::int64_t at = S + std::min(std::max<std::int64_t>(us - T, 0), D);
-      k.scale.emplace_back(at, e.scale);
-      k.x.emplace_back(at, e.x);
-      k.y.emplace_back(at, e.y);
+    for (ZoomSample& e : entries) {
+      std::int64_t us = muldiv(e.position, 1'000'000, r);
+      e.position = S + std::min(std::max<std::int64_t>(us - T, 0), D);
     }
-    keyed.push_back(std::move(k));
+    keyed.push_back({&segment, key_values(entries, [](const ZoomSample& e) { return e.zoom; }),
+                     key_values(entries, [](const ZoomSample& e) { return e.x; }),
+                     key_values(entries, [](const ZoomSample& e) { return e.y; })});
   }
   for (Keyed& k : keyed)
     member(*k.segment, "common_keyframes") = common_keyframes(ids, k.scale, k.x, k.y);

@@ -38,6 +38,8 @@ std::expected<ExportOutcome, std::string> capcut_export(CapcutRequest request) {
   }
   auto detected = capcut::detect(request.app, request.drafts, request.probes);
   if (!detected) return std::unexpected(detected.error());
+  if (request.companions)
+    if (auto made = request.companions(request); !made) return std::unexpected(made.error());
   request.draft.detected = &*detected;
   auto written = capcut::write_draft_full(request.draft);
   if (!written) return std::unexpected(written.error());
