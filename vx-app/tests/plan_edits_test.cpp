@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "analysed_job.hpp"
 #include "core_support.hpp"
 #include "vx_app/history.hpp"
 #include "vx_app/recorded_edit.hpp"
+#include "vx_app/settings.hpp"
 #include "vx_app/update_plan.hpp"
+#include "vx_jobs/layers.hpp"
+#include "vx_jobs/plan_stage.hpp"
 #include "vx_jobs/retake_stage.hpp"
 
 namespace plan_edits_test {
@@ -89,6 +94,63 @@ TEST_F(PlanEdits, AnEditInsideAnotherIsNotAStepOfItsOwn) {
   EXPECT_EQ(labels(true), std::vector<std::string>{"Edit"});
   EXPECT_EQ(emitter_->named("history://changed").size(), 1u);
   EXPECT_FALSE(update_plan(*core_, 404, edits::Reset{}));
+}
+
+TEST_F(PlanEdits, AClipOfThisVideoGoesBackOnTheMainTrack) {
+  // Word 1 is cut and its stretch lies on a layer, as moving it there leaves
+  // it; beside it, a clip of another file.
+  ASSERT_TRUE(update_plan(*core_, id_, edits::CutWords{1, 1, false}));
+  const auto& word = job_.transcript.transcript.words[1];
+  const double rate = job_.analysis.track.source_rate.get();
+  namespace layers = vx_jobs::layers;
+  auto clip = [](std::uint64_t id, fs::path file, double in_s, std::int64_t len) {
+    layers::Item item;
+    item.id = id;
+    item.kind = layers::ItemKind::Video;
+    item.source = layers::Source{std::move(file)};
+    item.src_in_s = in_s;
+    item.len = len;
+    return item;
+  };
+  const fs::path other = dir_ / "other.mov";
+  std::ofstream(other) << "other";
+  layers::Layers doc;
+  layers::Layer layer;
+  layer.id = 1;
+  layer.items = {clip(7, job_.analysis.media.path, static_cast<double>(word.start.value) / rate,
+                      word.end.value - word.start.value),
+                 clip(8, other, 0, 1000)};
+  doc.layers = {layer};
+  doc.next_id = 8;
+  ASSERT_TRUE(layers::save(review(), doc));
+
+  EXPECT_EQ(update_plan(*core_, id_, edits::LayerToMain{9, 0, true}).error().text(),
+            "that layer item is gone");
+  EXPECT_EQ(update_plan(*core_, id_, edits::LayerToMain{8, 0, true}).error().text(),
+            "Only a clip of this video can go on its main track: another file goes in with Add "
+            "videos.");
+  auto back = update_plan(*core_, id_, edits::LayerToMain{7, 0, true});
+  ASSERT_TRUE(back) << back.error().text();
+  auto items = [&] {
+    std::vector<std::uint64_t> ids;
+    for (const auto& l : layers::load(review()).layers)
+      for (const auto& it : l.items) ids.push_back(it.id);
+    return ids;
+  };
+  EXPECT_EQ(items(), std::vector<std::uint64_t>{8});
+  const auto pacing = settings::pause_cap_ms(core_->settings_get()->pacing);
+  auto planned = vx_jobs::plan::plan_job(job_.analysis, job_.profile, pacing);
+  ASSERT_TRUE(planned);
+  const auto mid = word.start.value + (word.end.value - word.start.value) / 2;
+  EXPECT_TRUE(std::any_of(planned->plan.keeps.begin(), planned->plan.keeps.end(),
+                          [&](auto& k) { return k.a_in.value <= mid && mid < k.a_out.value; }));
+  // One step of the plan's own history and of the log; undo brings the
+  // layer clip back.
+  EXPECT_EQ(labels(true), (std::vector<std::string>{"Cut words", "Clip to main track"}));
+  EXPECT_EQ(vx_jobs::edits::load_history(review()).undo.size(), 2u);
+  EXPECT_GE(emitter_->named("layers://state").size(), 1u);
+  ASSERT_TRUE(update_plan(*core_, id_, edits::Undo{}));
+  EXPECT_EQ(items(), (std::vector<std::uint64_t>{7, 8}));
 }
 
 TEST(HistoryLabels, StepsAreNamedByStoreOperationAndArguments) {
