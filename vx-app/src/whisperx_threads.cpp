@@ -13,10 +13,6 @@ whisperx_get::FreeSpace free_space() {
   return [](const fs::path& folder) { return import::disk_free(folder); };
 }
 
-whisperx_get::NapFn naps_of(const std::shared_ptr<Installer>& installer) {
-  return [installer](std::uint64_t seconds) { installer->nap(seconds); };
-}
-
 void download(std::shared_ptr<Installer> installer, std::weak_ptr<RuntimeCore> core,
               std::stop_token stop) {
   const std::stop_callback wake(stop, [&installer] { installer->wake(); });

@@ -35,10 +35,8 @@ class RuntimeCore {
   virtual std::expected<void, std::string> reanalyse(std::int64_t job) = 0;
 };
 
-// The environment handed to the installer's run: free space of a folder,
-// and its own pauses.
+// The free space of a folder, as the installer's run asks it.
 whisperx_get::FreeSpace free_space();
-whisperx_get::NapFn naps_of(const std::shared_ptr<Installer>& installer);
 
 // Holds only a weak reference to the core: a closing core is not kept
 // alive, and then no set-up is rebuilt.

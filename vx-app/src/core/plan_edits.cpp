@@ -292,8 +292,10 @@ std::expected<Value, AppError> update_plan(AppCore& core, std::int64_t id,
                                            const edits::PlanPatch& patch) {
   auto op = json::to_value(patch);
   const Value op_value = op ? std::move(*op) : Value();
-  fs::path review;
-  if (auto dir = core.job_dir(id)) review = vx_jobs::cache::JobDir::at(*dir).user_stage("review");
+  // Without a job folder there is no history to keep; the edit says why.
+  auto dir = core.job_dir(id);
+  if (!dir) return apply_plan_patch(core, id, patch);
+  const fs::path review = vx_jobs::cache::JobDir::at(*dir).user_stage("review");
   return history::recorded(core.emitter(), id, review, "plan", op_value,
                            [&] { return apply_plan_patch(core, id, patch); });
 }
