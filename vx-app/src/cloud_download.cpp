@@ -8,6 +8,18 @@ namespace fs = std::filesystem;
 using vx_core::json::Object;
 using vx_core::json::Value;
 
+bool is_placeholder(const fs::path&) {
+  return false;
+}
+
+std::expected<fs::path, std::string> system_download(const fs::path& placeholder,
+                                                     std::chrono::seconds) {
+  std::error_code ec;
+  if (!is_placeholder(placeholder) && fs::is_regular_file(placeholder, ec)) return placeholder;
+  return std::unexpected(placeholder.string() +
+                         ": there is no cloud drive here to download it from");
+}
+
 void fetch_and_add(Emitter& emitter, const fs::path& placeholder, const Download& download,
                    const Add& add) {
   const std::string shown = vx_jobs::text::to_valid_utf8(placeholder.native());

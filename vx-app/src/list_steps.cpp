@@ -90,6 +90,58 @@ std::vector<vx_core::json::Value> project_photos(std::span<const vx_core::json::
   return out;
 }
 
+std::optional<vx_core::schema::plan::Keep> photo_span(PhotoParts parts, std::uint64_t add,
+                                                      const vx_core::schema::plan::EditPlan& plan) {
+  const auto part =
+      std::find_if(parts.begin(), parts.end(), [&](const auto& p) { return p.first.add == add; });
+  if (part == parts.end()) return std::nullopt;
+  const auto [start, end] = part->first.at;
+  std::optional<vx_core::schema::plan::Keep> best;
+  for (const auto& k : plan.keeps) {
+    if (k.a_in.value >= end || k.a_out.value <= start) continue;
+    if (!best || k.a_out.value >= best->a_out.value) best = k;
+  }
+  return best;
+}
+
+std::vector<std::array<std::int64_t, 2>> photo_part_spans(PhotoParts parts, std::uint64_t add) {
+  std::vector<std::array<std::int64_t, 2>> out;
+  for (const auto& [part, still] : parts)
+    if (part.add == add) out.push_back(part.at);
+  return out;
+}
+
+std::vector<std::pair<vx_jobs::combine::Part, vx_jobs::photos::Still>> photos_at(
+    PhotoParts parts, std::span<const std::array<std::int64_t, 2>> spans) {
+  std::vector<std::pair<vx_jobs::combine::Part, vx_jobs::photos::Still>> out;
+  for (const auto& p : parts) {
+    const auto [start, end] = p.first.at;
+    if (std::any_of(spans.begin(), spans.end(),
+                    [&](const auto& s) { return start < s[1] && end > s[0]; }))
+      out.push_back(p);
+  }
+  return out;
+}
+
+std::vector<AddedFile> added_files(
+    std::span<const fs::path> dropped,
+    const std::function<std::optional<double>(const fs::path&)>& recorded_at) {
+  std::vector<AddedFile> out;
+  for (const auto& path : dropped)
+    out.push_back(
+        {path, vx_core::utf8::repaired(path.filename().native(), vx_core::utf8::Repair::EachPiece),
+         recorded_at ? recorded_at(path) : std::nullopt});
+  return out;
+}
+
+std::vector<std::string> drop_entry(std::span<const std::pair<std::string, std::string>> entries,
+                                    std::string_view name) {
+  std::vector<std::string> out;
+  for (const auto& [n, value] : entries)
+    if (n != name) out.push_back(value);
+  return out;
+}
+
 std::vector<double> flash_joins(std::span<const std::pair<std::string, std::int64_t>> placed,
                                 double fps) {
   std::vector<double> out;

@@ -195,13 +195,17 @@ void Installer::nap(std::uint64_t seconds) {
   wake_ = false;
 }
 
+void Installer::wake() {
+  {
+    std::lock_guard lock(wake_mutex_);
+    wake_ = true;
+  }
+  wake_cv_.notify_all();
+}
+
 bool Installer::run(const FreeSpace& free_space, const NapFn& nap_fn, const StopFn& stop) {
   if (running_.exchange(true)) {
-    {
-      std::lock_guard lock(wake_mutex_);
-      wake_ = true;
-    }
-    wake_cv_.notify_all();
+    wake();
     return false;
   }
   std::uint32_t failures = 0, wrong = 0;

@@ -13,12 +13,13 @@ whisperx_get::FreeSpace free_space() {
   return [](const fs::path& folder) { return import::disk_free(folder); };
 }
 
-whisperx_get::NapFn naps_of(const std::shared_ptr<Installer>& installer) {
-  return [installer](std::uint64_t seconds) { installer->nap(seconds); };
-}
-
-void download(std::shared_ptr<Installer> installer, std::weak_ptr<RuntimeCore> core) {
-  const bool worked = installer->run(free_space(), naps_of(installer), [] { return false; });
+void download(std::shared_ptr<Installer> installer, std::weak_ptr<RuntimeCore> core,
+              std::stop_token stop) {
+  const std::stop_callback wake(stop, [&installer] { installer->wake(); });
+  auto nap = [&](std::uint64_t seconds) {
+    if (!stop.stop_requested()) installer->nap(seconds);
+  };
+  const bool worked = installer->run(free_space(), nap, [&] { return stop.stop_requested(); });
   if (worked && std::holds_alternative<whisperx_get::Ready>(installer->status())) {
     const auto [runtime, models] = installer->paths();
     vx_transcribe::whisperx::set_bundled(runtime, models);

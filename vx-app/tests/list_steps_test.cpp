@@ -5,6 +5,8 @@
 #include "support.hpp"
 #include "vx_app/list_steps.hpp"
 #include "vx_core/json.hpp"
+#include "vx_jobs/combine.hpp"
+#include "vx_media/sidecar.hpp"
 
 namespace list_steps_test {
 
@@ -67,6 +69,59 @@ TEST(ListSteps, RowsFoldersItemsAndJoins) {
   std::vector<char> values{'a', 'b', 'c'};
   auto picked = index_groups<char>(groups, values);
   EXPECT_EQ(picked, (std::vector<std::vector<char>>{{'a', 'c'}, {'b'}}));
+}
+
+TEST(ListSteps, PhotoPiecesAndTheKeepsThatShowThem) {
+  using vx_core::schema::plan::Keep;
+  auto piece = [](std::optional<std::uint64_t> add, std::int64_t start, std::int64_t end) {
+    vx_jobs::combine::Part part;
+    part.add = add;
+    part.at = {start, end};
+    return std::pair{part, vx_jobs::photos::Still{}};
+  };
+  const std::vector parts{piece(1, 0, 100), piece(2, 100, 200), piece(1, 300, 400),
+                          piece(std::nullopt, 400, 500)};
+  auto keep = [](std::int64_t a, std::int64_t b) {
+    Keep k;
+    k.a_in.value = a;
+    k.a_out.value = b;
+    return k;
+  };
+  vx_core::schema::plan::EditPlan plan;
+  // Two keeps over the second photo end together: the later one shows it.
+  plan.keeps = {keep(0, 50), keep(90, 150), keep(120, 150), keep(200, 260)};
+  EXPECT_EQ(photo_span(parts, 2, plan), keep(120, 150));
+  EXPECT_EQ(photo_span(parts, 1, plan), keep(90, 150));  // over its first piece only
+  EXPECT_EQ(photo_span(parts, 9, plan), std::nullopt);
+  plan.keeps = {keep(200, 260)};
+  EXPECT_EQ(photo_span(parts, 2, plan), std::nullopt);  // touching is not overlapping
+
+  EXPECT_EQ(photo_part_spans(parts, 1),
+            (std::vector<std::array<std::int64_t, 2>>{{0, 100}, {300, 400}}));
+  const std::vector<std::array<std::int64_t, 2>> spans{{150, 160}, {400, 401}};
+  const auto at = photos_at(parts, spans);
+  ASSERT_EQ(at.size(), 2u);
+  EXPECT_EQ(at[0].first.add, 2u);
+  EXPECT_EQ(at[1].first.add, std::nullopt);
+
+  const std::vector<std::pair<std::string, std::string>> entries{
+      {"a", "1"}, {"b", "2"}, {"a", "3"}, {"c", "4"}};
+  EXPECT_EQ(drop_entry(entries, "a"), (std::vector<std::string>{"2", "4"}));
+}
+
+TEST(ListSteps, AddedFilesCarryTheirNamesAndRecordingTimes) {
+  TempDir dir;
+  ASSERT_TRUE(vx_app::testing::make_media(
+      dir / "take.mov", {"-f", "lavfi", "-i", "testsrc=d=0.2:r=10:s=64x48", "-metadata",
+                         "creation_time=2024-05-06T12:34:56.000000Z"}));
+  const vx_media::sidecar::Sidecar tools("/usr/bin/ffmpeg", "/usr/bin/ffprobe");
+  const std::vector<fs::path> dropped{dir / "take.mov", dir / "gone.mov", fs::path("/")};
+  auto read = [&](const fs::path& p) { return vx_jobs::combine::recorded_at(tools, p); };
+  EXPECT_EQ(added_files(dropped, read),
+            (std::vector<AddedFile>{{dir / "take.mov", "take.mov", 1714998896.0},
+                                    {dir / "gone.mov", "gone.mov", std::nullopt},
+                                    {"/", "", std::nullopt}}));
+  EXPECT_EQ(added_files(dropped, nullptr)[0], (AddedFile{dir / "take.mov", "take.mov", {}}));
 }
 
 }  // namespace list_steps_test

@@ -6,6 +6,7 @@
 
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"
+#include "vx_jobs/clips_request.hpp"
 
 namespace vx_jobs::clips::ask {
 
@@ -44,6 +45,21 @@ std::uint32_t find_tokens(std::uint32_t wanted) {
 
 double longest_candidate(const text::LengthRange& length) {
   return std::max(1.8 * length.target_s, 18.0);
+}
+
+json::Value find_body(std::string_view model, const json::Value& system, std::uint32_t wanted,
+                      const text::LengthRange& length,
+                      std::span<const std::pair<std::uint32_t, std::uint32_t>> taken,
+                      bool adaptive) {
+  return find::request(model, system, find::find_ask(wanted, length, taken), find::find_schema(),
+                       find_tokens(wanted), adaptive);
+}
+
+json::Value tighten_body(std::string_view model, const json::Value& system,
+                         const json::Array& messages, bool adaptive) {
+  json::Value body = find::request(model, system, "", tighten::schema(), 3000, adaptive);
+  body.as_object().insert_or_assign("messages", messages);
+  return body;
 }
 
 std::expected<Found, std::string> find_candidates(

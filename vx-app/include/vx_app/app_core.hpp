@@ -21,6 +21,7 @@
 #include "vx_app/access.hpp"
 #include "vx_app/cache.hpp"
 #include "vx_app/cancel.hpp"
+#include "vx_app/cloud_download.hpp"
 #include "vx_app/db.hpp"
 #include "vx_app/emitter.hpp"
 #include "vx_app/error.hpp"
@@ -83,6 +84,11 @@ struct CoreConfig {
   std::function<bool(std::string_view)> is_look;
   // The local recogniser's installer, when the runtime is managed here.
   std::shared_ptr<whisperx_get::Installer> installer;
+  // Rebuilds the transcription set-up with the local recogniser once its
+  // runtime is installed; unset: nothing to rebuild.
+  std::function<void()> whisperx_setup;
+  // Fetches a dropped cloud placeholder; unset: this system's own.
+  cloud_download::Download cloud_download;
 };
 
 // What adding videos did: the new job ids in order, and what was left out.
@@ -250,6 +256,16 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
                                            const std::filesystem::path& root,
                                            whisperx_get::List list);
   std::shared_ptr<whisperx_get::Installer> installer() const;
+  // The runtime's threads: a download of `installer`, and a repair, with a
+  // fresh look at the job when its owner has not edited it ({"recheck"}).
+  void whisperx_run(std::shared_ptr<whisperx_get::Installer> installer);
+  vx_core::json::Value whisperx_repair(std::int64_t id);
+  // While set, the runtime is neither repaired, checked nor waited for.
+  std::atomic<bool> whisperx_unmanaged{false};
+
+  // Fetches each dropped cloud placeholder on a thread of its own and adds
+  // the real file as a job.
+  void download_placeholders(const std::vector<std::filesystem::path>& paths);
 
   // The accounts service, set once.
   void use_accounts(std::shared_ptr<AccountsLink> accounts);
@@ -302,6 +318,10 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   void job_ended(const db::JobRow& claimed);
   void warm_recogniser(const db::JobRow& row, bool serial);
   void check_recogniser_after(const run::RunOutput& out);
+  // What the runtime's threads see of the core; none once the core closes.
+  class RuntimeSide;
+  std::shared_ptr<RuntimeSide> runtime_side();
+  void close_runtime_side();
   // Runs `body` on a short background thread the core joins at its end.
   void keep_thread(std::function<void(std::stop_token)> body);
   void render_loop(std::stop_token stop, ExportChannel& channel);
@@ -366,6 +386,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   mutable std::mutex set_once_mutex_;
   std::shared_ptr<whisperx_get::Installer> installer_;
   std::shared_ptr<AccountsLink> accounts_;
+  std::shared_ptr<RuntimeSide> runtime_side_;
+  bool closing_ = false;
   std::mutex sync_lock_;
 };
 

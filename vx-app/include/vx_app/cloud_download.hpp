@@ -23,6 +23,14 @@ using Download = std::function<std::expected<std::filesystem::path, std::string>
 // Adds the downloaded file like a dropped one: the number of videos added.
 using Add = std::function<std::expected<std::size_t, std::string>(const std::filesystem::path&)>;
 
+// Whether the file's content lies in a cloud drive rather than on this disk.
+// This system keeps no such stand-ins: every file is whole where it is.
+bool is_placeholder(const std::filesystem::path& path);
+// This system's download: a file that is no placeholder is already here;
+// anything else cannot be fetched.
+std::expected<std::filesystem::path, std::string> system_download(
+    const std::filesystem::path& placeholder, std::chrono::seconds limit);
+
 // The body of one placeholder's thread; it ends after its last event.
 void fetch_and_add(Emitter& emitter, const std::filesystem::path& placeholder,
                    const Download& download, const Add& add);

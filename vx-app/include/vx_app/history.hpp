@@ -54,6 +54,11 @@ struct Mark {
 // when the state could not be read.
 Mark mark_of(const std::optional<vx_core::json::Value>& state);
 
+// The text shown for a step of `store` made by the operation `op` with its
+// JSON arguments: a "label" the operation carries, else the store's own
+// name for the operation, else the operation's name as words.
+std::string label(std::string_view store, std::string_view op, const vx_core::json::Value& args);
+
 // Applies one edit of `store` to the log; returns whether the log changed
 // (and must be written and announced).
 bool update(Log& log, std::string_view store, Action action, std::string_view label,

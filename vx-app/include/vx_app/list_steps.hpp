@@ -3,6 +3,7 @@
 // through: none fails, an item that does not qualify is left out, and the
 // input's order is kept.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -10,12 +11,16 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "vx_app/cache.hpp"
 #include "vx_app/db.hpp"
 #include "vx_core/json_value.hpp"
+#include "vx_core/schema/plan.hpp"
+#include "vx_jobs/combine.hpp"
+#include "vx_jobs/photos.hpp"
 
 namespace vx_app::steps {
 
@@ -40,6 +45,31 @@ std::vector<std::filesystem::path> photo_files(
     const std::function<bool(const std::filesystem::path&)>& is_photo);
 // The JSON items whose "kind" is "photo".
 std::vector<vx_core::json::Value> project_photos(std::span<const vx_core::json::Value> items);
+// A project's photo pieces, as the photos module lists them.
+using PhotoParts = std::span<const std::pair<vx_jobs::combine::Part, vx_jobs::photos::Still>>;
+// The keep that shows the photo brought in by add `add`: of the keeps that
+// overlap its piece, the one ending last (the later one on a tie).
+std::optional<vx_core::schema::plan::Keep> photo_span(PhotoParts parts, std::uint64_t add,
+                                                      const vx_core::schema::plan::EditPlan& plan);
+// The (start, end) of every piece of the photo brought in by add `add`.
+std::vector<std::array<std::int64_t, 2>> photo_part_spans(PhotoParts parts, std::uint64_t add);
+// The photo pieces that overlap any of the spans.
+std::vector<std::pair<vx_jobs::combine::Part, vx_jobs::photos::Still>> photos_at(
+    PhotoParts parts, std::span<const std::array<std::int64_t, 2>> spans);
+// A dropped file as a project's add takes it: its path, its name and, when
+// `recorded_at` is given, the recording's time (seconds since 1970).
+struct AddedFile {
+  std::filesystem::path path;
+  std::string name;
+  std::optional<double> recorded_at;
+  friend bool operator==(const AddedFile&, const AddedFile&) = default;
+};
+std::vector<AddedFile> added_files(
+    std::span<const std::filesystem::path> dropped,
+    const std::function<std::optional<double>(const std::filesystem::path&)>& recorded_at);
+// The values of the (name, value) entries not named `name`.
+std::vector<std::string> drop_entry(std::span<const std::pair<std::string, std::string>> entries,
+                                    std::string_view name);
 // Where each placed flash, glitch or dip sits, in seconds: (kind, join's
 // output frame) pairs at `fps` frames a second.
 std::vector<double> flash_joins(std::span<const std::pair<std::string, std::int64_t>> placed,

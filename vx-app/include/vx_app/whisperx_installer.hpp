@@ -47,6 +47,8 @@ class Installer {
   std::pair<std::filesystem::path, std::filesystem::path> paths() const;
   bool run(const FreeSpace& free_space, const NapFn& nap, const StopFn& stop);
   void nap(std::uint64_t seconds);
+  // Ends the pause of a run between its attempts.
+  void wake();
   bool wait_ready(const StopFn& stop, const std::function<void(const State&)>& report);
   bool intact() const;
   bool verify() const;

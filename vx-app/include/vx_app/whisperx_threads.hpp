@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "vx_app/whisperx_installer.hpp"
@@ -34,14 +35,14 @@ class RuntimeCore {
   virtual std::expected<void, std::string> reanalyse(std::int64_t job) = 0;
 };
 
-// The environment handed to the installer's run: free space of a folder,
-// and its own pauses.
+// The free space of a folder, as the installer's run asks it.
 whisperx_get::FreeSpace free_space();
-whisperx_get::NapFn naps_of(const std::shared_ptr<Installer>& installer);
 
 // Holds only a weak reference to the core: a closing core is not kept
 // alive, and then no set-up is rebuilt.
-void download(std::shared_ptr<Installer> installer, std::weak_ptr<RuntimeCore> core);
+// A stop request ends the run at its next pause.
+void download(std::shared_ptr<Installer> installer, std::weak_ptr<RuntimeCore> core,
+              std::stop_token stop = {});
 void repair(std::shared_ptr<Installer> installer, std::shared_ptr<RuntimeCore> core);
 void check(std::shared_ptr<Installer> installer, std::shared_ptr<RuntimeCore> core);
 // `transcribe_folder` is the job's "transcribe" stage folder; `sleep` waits

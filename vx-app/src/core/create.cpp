@@ -210,6 +210,7 @@ AppCore::~AppCore() {
   // Stop every thread before the members they use go away: running jobs are
   // cancelled in memory only, so their rows are recovered at the next start
   // like after a quit.
+  close_runtime_side();
   for (auto& t : threads_) t.request_stop();
   {
     std::lock_guard lock(export_tx_mutex_);

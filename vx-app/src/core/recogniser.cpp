@@ -28,7 +28,7 @@ double setup_fraction(const wg::State& s) {
 
 void AppCore::whisperx_ready(bool report_waiting, std::int64_t id, const CancelToken& token) {
   const auto installer = this->installer();
-  if (!installer) return;
+  if (!installer || whisperx_unmanaged) return;
   bool ready = std::holds_alternative<wg::Ready>(installer->status());
   if (!ready && working(installer->status())) {
     auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);

@@ -1,13 +1,10 @@
 // The local recogniser runtime at start: used when it is installed, else
 // downloaded in the background with its progress sent to the interface.
 
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 
 #include "vx_app/app_core.hpp"
 #include "vx_app/whisperx_installer.hpp"
-#include "vx_core/log.hpp"
 #include "vx_core/profile.hpp"
 #include "vx_jobs/transcribe_stage.hpp"
 #include "vx_transcribe/whisperx.hpp"
@@ -57,26 +54,7 @@ void AppCore::start_whisperx_download_from(const std::shared_ptr<AppCore>& core,
     vx_transcribe::whisperx::set_bundled(runtime, models);
     return;
   }
-  // The thread holds the installer, not the core: the core's end stops it.
-  core->threads_.emplace_back([installer](std::stop_token stop) {
-    auto free_space = [](const fs::path& p) -> std::optional<std::uint64_t> {
-      std::error_code ec;
-      auto info = fs::space(p, ec);
-      if (ec) return std::nullopt;
-      return info.available;
-    };
-    auto nap = [&stop](std::uint64_t seconds) {
-      std::mutex m;
-      std::condition_variable_any cv;
-      std::unique_lock lock(m);
-      cv.wait_for(lock, stop, std::chrono::seconds(seconds), [] { return false; });
-    };
-    if (installer->run(free_space, nap, [&stop] { return stop.stop_requested(); })) {
-      auto [runtime, models] = installer->paths();
-      vx_transcribe::whisperx::set_bundled(runtime, models);
-      vx_core::log::emit(vx_core::log::Level::Info, "vx_app", "whisperx downloaded and in use");
-    }
-  });
+  core->whisperx_run(std::move(installer));
 }
 
 }  // namespace vx_app

@@ -9,6 +9,7 @@
 #include "pending.hpp"
 #include "vx_app/app_core.hpp"
 #include "vx_app/whisperx_installer.hpp"
+#include "vx_app/whisperx_threads.hpp"
 #include "vx_core/log.hpp"
 #include "vx_core/timing.hpp"
 
@@ -176,23 +177,13 @@ void AppCore::check_recogniser_after(const run::RunOutput& out) {
   const bool skipped = std::any_of(w.begin(), w.end(), [](const std::string& text) {
     return text.find("The second transcriber didn't run") != std::string::npos;
   });
-  if (!config_.installer || !skipped) return;
-  if (!std::holds_alternative<whisperx_get::Ready>(config_.installer->status())) return;
+  const auto installer = this->installer();
+  if (!installer || !skipped || whisperx_unmanaged) return;
+  if (!std::holds_alternative<whisperx_get::Ready>(installer->status())) return;
+  const auto side = runtime_side();
+  if (!side) return;
   // The check reads the whole runtime from disk; the worker goes on meanwhile.
-  keep_thread([installer = config_.installer](std::stop_token stop) {
-    if (installer->verify()) return;
-    vx_core::log::emit(Level::Warn, "vx_app",
-                       "whisperx: a run failed and the install is damaged; downloading it again");
-    installer->repair();
-    // Its pauses between attempts end with the core, so a quit never waits
-    // out a retry.
-    auto nap = [&](std::uint64_t seconds) {
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-      while (!stop.stop_requested() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    };
-    (void)installer->run(free_bytes, nap, [&] { return stop.stop_requested(); });
-  });
+  keep_thread([installer, side](std::stop_token) { whisperx_threads::check(installer, side); });
 }
 
 void AppCore::keep_thread(std::function<void(std::stop_token)> body) {

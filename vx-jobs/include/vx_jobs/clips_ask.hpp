@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vx_core/json_value.hpp"
@@ -30,6 +32,16 @@ inline constexpr std::string_view kFindAgain =
 std::uint32_t find_tokens(std::uint32_t wanted);
 // The longest acceptable candidate, in seconds.
 double longest_candidate(const text::LengthRange& length);
+
+// The finding request: the clips wanted of that length, away from the taken
+// sentence spans.
+vx_core::json::Value find_body(std::string_view model, const vx_core::json::Value& system,
+                               std::uint32_t wanted, const text::LengthRange& length,
+                               std::span<const std::pair<std::uint32_t, std::uint32_t>> taken,
+                               bool adaptive);
+// The tightening request around the conversation so far.
+vx_core::json::Value tighten_body(std::string_view model, const vx_core::json::Value& system,
+                                  const vx_core::json::Array& messages, bool adaptive);
 
 // What the candidate check kept, and why it dropped the others.
 struct Found {
