@@ -196,7 +196,10 @@ TEST_F(EditorExports, EveryTimelineKindDescribesTheKeepsOfTheOriginalFile) {
     SCOPED_TRACE(order[i]);
     EXPECT_EQ(text_of(o, "kind"), order[i]);
     ASSERT_EQ(*o.find("ok"), Value(true)) << vx_core::json::write(o);
-    EXPECT_TRUE(text_of(o, "message").ends_with(" timeline referencing the original file."));
+    // The export's captions file is named after the timeline's sentence.
+    EXPECT_NE(text_of(o, "message").find(" timeline referencing the original file. Captions: "),
+              std::string::npos)
+        << text_of(o, "message");
     EXPECT_EQ(o.find("warnings")->as_array(), warned);
     const fs::path file = text_of(o, "path");
     EXPECT_EQ(file.parent_path(), out());
@@ -314,8 +317,8 @@ TEST_F(EditorExports, ACapcutDraftCarriesTheKeepsTheLayerItemsAndTheirSound) {
   EXPECT_EQ(text_of(o, "message"),
             fmt::format("Draft \"Launch\" with {} clips is in CapCut 8.4.1. Open CapCut to edit "
                         "it. The source was cloned into the draft because CapCut can only read "
-                        "files under ~/Movies.",
-                        p.keeps.size()));
+                        "files under ~/Movies. Captions: {}.",
+                        p.keeps.size(), (out() / "Launch.srt").string()));
   const auto& warnings = o.find("warnings")->as_array();
   ASSERT_FALSE(warnings.empty());
   EXPECT_EQ(warnings[0],
