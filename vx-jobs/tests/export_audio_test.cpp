@@ -117,4 +117,55 @@ TEST_F(ExportAudioFiles, TheEditsSoundIsWrittenAfterEveryKindHearsItStart) {
   EXPECT_FALSE(fs::exists(dir_ / "final_audio.wav.part"));
 }
 
+// A layer video's sound is added over the edit's own where the layer plays,
+// and a sound that cannot be read stops the export's audio before anything
+// is written.
+TEST_F(ExportAudioFiles, LayerVideosSoundsAreMixedOverTheEdit) {
+  ex::AudioInput in;
+  in.runner = &tools_;
+  in.media = made("a.wav", {"-c:a", "pcm_f32le"});
+  in.plan.source_rate = *vx_core::time::SampleRate::make(48000);
+  in.plan.fps = *vx_core::time::FrameRate::from_parts(25, 1);
+  in.plan.keeps = {{{0}, {48000}, 0, 0}};
+  in.params = vx_core::profile::Profile::default_profile().audio;
+  auto layer = made("layer.wav", {"-c:a", "pcm_f32le"});
+  auto edit_only = ex::export_audio(in, dir_ / "edit.wav", SampleFormat::F32, {}, {});
+  ASSERT_TRUE(edit_only) << edit_only.error();
+  // A quarter second of the layer from 0.5 s on.
+  in.layer_sounds = {{layer.path, std::nullopt, 0, 24000, 12000, 0}};
+  auto mixed = ex::export_audio(in, dir_ / "mixed.wav", SampleFormat::F32, {}, {});
+  ASSERT_TRUE(mixed) << mixed.error();
+  EXPECT_EQ(*mixed, *edit_only);
+
+  auto samples = [&](const fs::path& file) {
+    auto media = vx_media::probe::probe(tools_, file, nullptr);
+    EXPECT_TRUE(media) << media.error().message();
+    auto decoded = ex::decode_audio(tools_, *media, nullptr);
+    EXPECT_TRUE(decoded) << decoded.error();
+    return decoded->samples;
+  };
+  const auto before = samples(dir_ / "edit.wav");
+  const auto after = samples(dir_ / "mixed.wav");
+  const auto tone = samples(layer.path);
+  ASSERT_EQ(before.size(), after.size());
+  // Inside the layer's time (past its fades) the layer's tone from its
+  // start is added; outside it the edit is alone.
+  const std::size_t ramp = in.params.edge_fade_ms * 48;
+  for (std::size_t k = 0; k < after.size(); ++k) {
+    const float layer_part = after[k] - before[k];
+    if (k < 24000 || k >= 36000) {
+      ASSERT_EQ(layer_part, 0.0f) << k;
+    } else if (k >= 24000 + ramp && k < 36000 - ramp) {
+      ASSERT_NEAR(layer_part, tone[k - 24000], 1e-5) << k;
+    }
+  }
+
+  in.layer_sounds = {{dir_ / "missing.wav", std::nullopt, 0, 0, 12000, 0}};
+  auto refused = ex::export_audio(in, dir_ / "refused.wav", SampleFormat::F32, {}, {});
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().starts_with("A layer video's sound couldn't be read: "))
+      << refused.error();
+  EXPECT_FALSE(fs::exists(dir_ / "refused.wav"));
+}
+
 }  // namespace export_audio_test

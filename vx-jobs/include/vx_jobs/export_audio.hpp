@@ -16,6 +16,7 @@
 #include "vx_core/schema/media.hpp"
 #include "vx_core/schema/plan.hpp"
 #include "vx_jobs/export_callbacks.hpp"
+#include "vx_jobs/layers_state.hpp"
 #include "vx_render/audio.hpp"
 
 namespace vx_jobs::export_ {
@@ -49,6 +50,8 @@ struct AudioInput {
   vx_core::schema::plan::EditPlan plan;
   vx_core::profile::AudioParams params;
   const vx_media::sidecar::CancelToken* cancel = nullptr;
+  // The layer videos' sounds, added over the edit's own.
+  std::vector<layers::LayerSound> layer_sounds;
 };
 
 // Writes the edit's sound to `output`; returns the frames written.

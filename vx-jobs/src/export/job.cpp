@@ -4,6 +4,8 @@
 #include "vx_jobs/export_frames.hpp"
 #include "vx_jobs/export_job.hpp"
 #include "vx_jobs/export_video.hpp"
+#include "vx_jobs/layers.hpp"
+#include "vx_jobs/layers_state.hpp"
 #include "vx_jobs/plan_stage.hpp"
 #include "vx_render/smart.hpp"
 
@@ -33,7 +35,10 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
                                captions.social_warnings.end());
   if (!steps.video) {
     VideoInputs in;
-    in.audio = AudioInput{&runner, job.media, plan, profile.audio, cancel};
+    in.audio = AudioInput{&runner, job.media, plan, profile.audio, cancel, {}};
+    // The layer videos play their sound wherever the picture shows them.
+    in.audio.layer_sounds = layers::sounds_for_export(layers::load(job.dir.user_stage("review")),
+                                                      plan, {captions.burned.has_value()});
     in.request = request;
     in.work = work;
     in.clip_colours = request.clip_colours;
