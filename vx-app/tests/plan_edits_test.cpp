@@ -55,8 +55,11 @@ class PlanEdits : public ::testing::Test {
 TEST_F(PlanEdits, AnEditIsAppliedAnsweredAndRecordedOnce) {
   auto cut = update_plan(*core_, id_, edits::CutWords{1, 1, false});
   ASSERT_TRUE(cut) << cut.error().text();
-  for (const char* key : {"correction_id", "note", "clipped_word"})
+  // The job's review as the editor opens it, with what the edit made.
+  for (const char* key :
+       {"job_id", "edited", "approved", "can_undo", "correction_id", "note", "clipped_word"})
     EXPECT_TRUE(cut->find(key)) << key;
+  EXPECT_EQ(*cut->find("can_undo"), Value(true));
   ASSERT_TRUE(cut->find("correction_id")->is_string());
   EXPECT_TRUE(fs::exists(review() / "edits.json"));
   // The correction went to the log beside the corpus.

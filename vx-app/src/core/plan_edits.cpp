@@ -281,8 +281,10 @@ std::expected<Value, AppError> apply_plan_patch(AppCore& core, std::int64_t id,
       std::holds_alternative<edits::LayerToMain>(patch))
     core.emitter().emit("layers://state", Object{{"job_id", Value(id)}});
 
-  auto review = vx_jobs::review::session_json(*job, vx_jobs::review::PlanKeeps{*planned}, profile);
-  if (!review) return std::unexpected(job_error(review.error()));
+  // The answer is the job's review as the editor opens it, on the plan the
+  // edit left behind.
+  auto review = core.review(id);
+  if (!review) return std::unexpected(review.error());
   if (review->is_object())
     for (auto& [key, value] : extra) review->as_object().insert_or_assign(key, std::move(value));
   return std::move(*review);
