@@ -282,6 +282,76 @@ TEST(CapcutDraft, FailuresLeaveNothingBehind) {
   EXPECT_FALSE(fs::exists(home.drafts() / "Talk"));
 }
 
+// A merged job's draft plays the recordings it was made of: a keep that
+// spans two of them is cut where the second starts, each part from its own
+// recording; only recordings outside ~/Movies are copied, and the merged
+// video never is.
+TEST(CapcutDraft, AMergedJobPlaysTheRecordingsItWasMadeOf) {
+  Home home;
+  drafts_folder(home.drafts(), R"({"all_draft_store":[],"draft_ids":1})");
+  Job job(home.dir.path() / "merged.mov");
+  job.plan.keeps = {{{48000}, {144000}, 30000, 90000}};  // 1 s to 3 s
+  fs::create_directories(home.dir.path() / "Movies");
+  fs::create_directories(home.dir.path() / "elsewhere");
+  recs::write_file(home.dir.path() / "Movies" / "a.mov", "first");
+  recs::write_file(home.dir.path() / "elsewhere" / "b.mov", "second");
+  capcut::CompoundClip a, b;
+  a.path = home.dir.path() / "Movies" / "a.mov";
+  a.name = "a.mov";
+  a.media.video = job.media.video;
+  a.media.video->width = 1280;
+  a.media.video->height = 720;
+  a.media.video->rotation_deg = -90;
+  a.media.duration_pts = 90000;
+  a.media.duration_time_base = *vx_core::time::TimeBase::make(rat(1, 30000));
+  b.path = home.dir.path() / "elsewhere" / "b.mov";
+  b.name = "b.mov";
+  b.start = 60;  // frames of the merged video: 2 s
+  capcut::Detected d{"8.1.0", home.drafts(), std::nullopt};
+  auto in = job.input(d, "Merged");
+  in.compound = capcut::Compound{{a, b}, rat(1, 30)};
+
+  auto written = capcut::write_draft_full(in);
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_FALSE(written->copied);
+  EXPECT_EQ(written->clips, 2u);
+  EXPECT_FALSE(fs::exists(written->path / "Resources" / "merged.mov"));
+  EXPECT_EQ(recs::read_file(written->path / "Resources" / "b.mov"), "second");
+
+  json doc = read_json(written->path / "draft_info.json");
+  const auto& videos = doc["materials"]["videos"];
+  ASSERT_EQ(videos.size(), 2u);
+  EXPECT_EQ(videos[0]["path"], a.path.string());
+  EXPECT_EQ(videos[0]["width"], 720);  // turned a quarter
+  EXPECT_EQ(videos[0]["duration"], 3'000'000);
+  EXPECT_EQ(videos[1]["path"], (written->path / "Resources" / "b.mov").string());
+  EXPECT_EQ(videos[1]["width"], 1920);  // no picture: the source's size
+  EXPECT_EQ(videos[1]["duration"], 0);
+  const auto& segments = doc["tracks"][0]["segments"];
+  ASSERT_EQ(segments.size(), 2u);
+  struct Piece {
+    std::string material;
+    std::int64_t source, length, target;
+    bool operator==(const Piece&) const = default;
+  };
+  std::vector<Piece> pieces;
+  for (const auto& seg : segments)
+    pieces.push_back({seg["material_id"], seg["source_timerange"]["start"],
+                      seg["source_timerange"]["duration"], seg["target_timerange"]["start"]});
+  EXPECT_EQ(pieces[0], (Piece{videos[0]["id"], 1'000'000, 1'000'000, 0}));
+  EXPECT_EQ(pieces[1], (Piece{videos[1]["id"], 0, 1'000'000, 1'000'000}));
+  EXPECT_NE(segments[0]["extra_material_refs"], segments[1]["extra_material_refs"]);
+  json meta = read_json(written->path / "draft_meta_info.json");
+  EXPECT_EQ(meta["draft_materials"][0]["value"][0]["file_Path"], a.path.string());
+
+  // A recording that cannot be copied removes the draft and names itself.
+  in.compound->clips[1].path = home.dir.path() / "elsewhere" / "gone.mov";
+  in.compound->clips[1].name = "the second take";
+  EXPECT_EQ(capcut::write_draft_full(in).error(),
+            "copying the second take into the draft: No such file or directory");
+  EXPECT_FALSE(fs::exists(home.drafts() / "Merged (2)"));
+}
+
 TEST(CapcutDraft, ReadBackChecksSegmentsDurationAndText) {
   recs::TempDir dir;
   const std::string three = R"([{},{},{}])";

@@ -161,6 +161,13 @@ struct SplitPoint {
   std::int64_t pts = 0;
 };
 
+// One recording of a merged job as the main track plays it: where it starts
+// in the merged video (microseconds) and its own video material.
+struct ClipMaterial {
+  std::int64_t start_us = 0;
+  std::string material_id;
+};
+
 struct MainTrackInput {
   const vx_core::schema::plan::EditPlan* plan = nullptr;
   std::int64_t start_pts = 0;  // of the source's video stream
@@ -168,6 +175,9 @@ struct MainTrackInput {
   std::string material_id;         // the source's video material
   std::vector<SplitPoint> splits;  // zoom cuts, in their order
   std::vector<float> volumes;      // per keep, where given
+  // A merged job's recordings, in order: each piece of a keep plays from the
+  // recording that holds it instead of the merged video.
+  std::vector<ClipMaterial> clips;
 };
 
 struct MainTrack {
@@ -536,6 +546,19 @@ std::expected<void, std::string> apply_sounds(Value& draft, const std::vector<So
 
 // -- Writing and registering a draft
 
+// The recordings a merged job was made of: each with its media, its file,
+// its display name and its start in the merged video (in `time_base`).
+struct CompoundClip {
+  vx_core::schema::media::MediaInfo media;
+  std::filesystem::path path;
+  std::string name;
+  std::int64_t start = 0;
+};
+struct Compound {
+  std::vector<CompoundClip> clips;
+  vx_core::rational::Rational time_base;
+};
+
 struct DraftInput {
   const Detected* detected = nullptr;
   const vx_core::schema::plan::EditPlan* plan = nullptr;
@@ -553,6 +576,9 @@ struct DraftInput {
   std::vector<float> volumes;  // per keep
   std::vector<std::optional<ClipPlace>> places;
   std::optional<std::int64_t> now_us;  // the system clock when unset
+  // A merged job's recordings: the draft plays them instead of the merged
+  // video, which is then never copied.
+  std::optional<Compound> compound;
 };
 
 struct WrittenDraft {

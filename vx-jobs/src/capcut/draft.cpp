@@ -68,17 +68,25 @@ std::int64_t capcut_now_us() {
   return us < 0 ? 0 : static_cast<std::int64_t>(us);
 }
 
+// `count` units of `unit` seconds in whole microseconds, rounded down; none
+// when it does not fit.
+std::optional<std::int64_t> capcut_rational_us(std::int64_t count,
+                                               vx_core::rational::Rational unit) {
+  using vx_core::rational::Rational;
+  auto s = Rational::integer(count).checked_mul(unit);
+  if (!s) return std::nullopt;
+  auto us = s->mul_round(Rational::integer(1'000'000), vx_core::rational::Rounding::Floor);
+  if (!us) return std::nullopt;
+  return *us;
+}
+
 // The source's length: its container's when known, else up to its last kept
 // frame.
 std::int64_t capcut_source_us(const vx_core::schema::media::MediaInfo& media,
                               const vx_core::schema::plan::EditPlan& plan) {
-  using vx_core::rational::Rational;
-  if (media.duration_pts) {
-    auto s = Rational::integer(*media.duration_pts).checked_mul(media.duration_time_base.get());
-    auto us = s ? s->mul_round(Rational::integer(1'000'000), vx_core::rational::Rounding::Floor)
-                : std::unexpected(s.error());
-    if (us) return *us;
-  }
+  if (media.duration_pts)
+    if (auto us = capcut_rational_us(*media.duration_pts, media.duration_time_base.get()))
+      return *us;
   if (plan.keeps.empty()) return 0;
   std::int64_t last = plan.keeps.front().v_out_pts;
   for (const auto& k : plan.keeps) last = std::max(last, k.v_out_pts);
@@ -336,7 +344,9 @@ std::expected<WrittenDraft, std::string> write_draft_full(const DraftInput& in) 
   const fs::path movies = fs::path(home ? home : "/") / "Movies";
   fs::path source = capcut_canonical(media.path);
   bool copied = false;
-  if (!capcut_under(source, movies)) {
+  // A merged job's draft plays its recordings, so the merged video stays
+  // where it is.
+  if (!in.compound && !capcut_under(source, movies)) {
     if (!source.has_filename()) return std::unexpected(std::string("source has no file name"));
     fs::path copy = resources / source.filename();
     fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec);
@@ -350,10 +360,47 @@ std::expected<WrittenDraft, std::string> write_draft_full(const DraftInput& in) 
   const std::uint32_t height = turned ? video.width : video.height;
 
   Object materials = empty_materials();
+  // Drawn in every case; a merged job's recordings take the ids after it.
   const std::string material_id = ids.next();
-  push_material(
-      materials, "videos",
-      video_material(material_id, source, width, height, source_us, !media.audio.empty()));
+  std::vector<ClipMaterial> clip_materials;
+  fs::path meta_path = source;
+  if (!in.compound) {
+    push_material(
+        materials, "videos",
+        video_material(material_id, source, width, height, source_us, !media.audio.empty()));
+  } else {
+    for (const CompoundClip& clip : in.compound->clips) {
+      fs::path path = capcut_canonical(clip.path);
+      if (!capcut_under(path, movies)) {
+        if (!path.has_filename()) return fail("a clip has no file name");
+        const fs::path target = resources / path.filename();
+        // Two recordings of one name from different folders meet at one
+        // copy; the first one's stays.
+        if (!fs::exists(fs::symlink_status(target, ec))) {
+          fs::copy_file(path, target, ec);
+          if (ec)
+            return fail(fmt::format("copying {} into the draft: {}", clip.name, ec.message()));
+        }
+        path = target;
+      }
+      std::uint32_t w = width, h = height;
+      if (clip.media.video) {
+        const bool clip_turned = ((clip.media.video->rotation_deg % 180) + 180) % 180 == 90;
+        w = clip_turned ? clip.media.video->height : clip.media.video->width;
+        h = clip_turned ? clip.media.video->width : clip.media.video->height;
+      }
+      std::int64_t clip_us = 0;
+      if (clip.media.duration_pts)
+        clip_us = capcut_rational_us(*clip.media.duration_pts, clip.media.duration_time_base.get())
+                      .value_or(0);
+      const std::string id = ids.next();
+      push_material(materials, "videos",
+                    video_material(id, path, w, h, clip_us, !clip.media.audio.empty()));
+      clip_materials.push_back(
+          {capcut_rational_us(clip.start, in.compound->time_base).value_or(0), id});
+      if (clip_materials.size() == 1) meta_path = path;
+    }
+  }
   MainTrackInput main_in;
   main_in.plan = &plan;
   main_in.start_pts = video.start_pts;
@@ -361,6 +408,7 @@ std::expected<WrittenDraft, std::string> write_draft_full(const DraftInput& in) 
   main_in.material_id = material_id;
   if (in.zoom) main_in.splits = in.zoom->splits;
   main_in.volumes = in.volumes;
+  main_in.clips = std::move(clip_materials);
   MainTrack main = main_track(main_in, materials, ids);
 
   const std::string document_id = ids.next();
@@ -437,7 +485,7 @@ std::expected<WrittenDraft, std::string> write_draft_full(const DraftInput& in) 
   facts.name = name;
   facts.folder = folder;
   facts.drafts_root = root;
-  facts.media_path = source;
+  facts.media_path = meta_path;
   facts.media_duration_us = source_us;
   facts.width = width;
   facts.height = height;

@@ -335,8 +335,27 @@ MainTrack main_track(const MainTrackInput& input, Object& materials, DraftIds& i
     for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
       auto refs = add_companions(materials, ids);
       std::int64_t a = cuts[i], b = cuts[i + 1];
-      track.segments.push_back(segment_record(ids.next(), input.material_id, a, b - a, t, refs));
-      t += b - a;
+      if (input.clips.empty()) {
+        track.segments.push_back(segment_record(ids.next(), input.material_id, a, b - a, t, refs));
+        t += b - a;
+        continue;
+      }
+      // A merged job: the piece is cut again where a recording starts, and
+      // each part plays from the recording that holds it.
+      std::vector<std::int64_t> parts{a};
+      for (const auto& clip : input.clips)
+        if (a < clip.start_us && clip.start_us < b) parts.push_back(clip.start_us);
+      parts.push_back(b);
+      for (std::size_t j = 0; j + 1 < parts.size(); ++j) {
+        const std::int64_t pa = parts[j], pb = parts[j + 1];
+        if (j > 0) refs = add_companions(materials, ids);
+        const ClipMaterial* holder = &input.clips.front();
+        for (const auto& clip : input.clips)
+          if (clip.start_us <= pa) holder = &clip;
+        track.segments.push_back(segment_record(ids.next(), holder->material_id,
+                                                pa - holder->start_us, pb - pa, t, refs));
+        t += pb - pa;
+      }
     }
     cursor = t;
     if (k < input.volumes.size()) {

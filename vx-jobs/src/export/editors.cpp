@@ -79,8 +79,8 @@ void editor_steps(ExportSteps& steps, const vx_media::sidecar::Sidecar& runner,
   timeline->clip_volumes.assign(clip_gains.begin(), clip_gains.end());
   steps.timeline = [timeline](ExportKind kind) { return write_timeline(kind, *timeline); };
 
-  steps.capcut = [&runner, &job, &plan, &request, places, doc, main_level, clip_gains,
-                  cancel]() -> std::expected<ExportOutcome, std::string> {
+  steps.capcut = [&runner, &job, &plan, &request, places, doc, main_level, clip_gains, cancel,
+                  timeline]() -> std::expected<ExportOutcome, std::string> {
     CapcutRequest r;
     r.app = places.capcut_app;
     r.drafts = places.capcut_drafts.value_or(capcut::default_drafts_root());
@@ -103,6 +103,18 @@ void editor_steps(ExportSteps& steps, const vx_media::sidecar::Sidecar& runner,
     const bool captions = request.caption_style.has_value();
     r.draft.overlays = capcut_overlays(job, *doc, plan, captions, request.width, request.height,
                                        r.overlay_warnings);
+    // A merged job's draft plays the recordings it was made of, placed by
+    // their first frames in the merged video.
+    if (const auto& built = timeline->built; built && !built->clips.empty()) {
+      if (auto frame =
+              vx_core::rational::Rational::make(built->canvas.fps[1], built->canvas.fps[0])) {
+        capcut::Compound compound;
+        compound.time_base = *frame;
+        for (const auto& clip : built->clips)
+          compound.clips.push_back({clip.media, clip.path, clip.name, clip.start_frame});
+        r.draft.compound = std::move(compound);
+      }
+    }
     r.companions = [&, doc, captions](CapcutRequest& req) -> std::expected<void, std::string> {
       // Beside the export's work folders, not inside them.
       const fs::path folder = job.dir.path() / "export";
