@@ -19,6 +19,7 @@
 #include "vx_app/export_driver.hpp"
 #include "vx_app/settings_store.hpp"
 #include "vx_core/json.hpp"
+#include "vx_jobs/combine.hpp"
 #include "vx_jobs/layers.hpp"
 #include "vx_jobs/plan_stage.hpp"
 #include "vx_jobs/retake_stage.hpp"
@@ -380,6 +381,44 @@ TEST_F(EditorExports, WithoutCapcutTheDraftFallsBackToProres) {
   EXPECT_EQ(fs::path(text_of(outcomes[1], "path")).extension(), ".mov");
   // Nothing was prepared for a draft that could not be written.
   EXPECT_FALSE(fs::exists(job_.analysis.dir.path() / "export" / "capcut_cover.jpg"));
+}
+
+// A merged job's draft plays the recordings it was made of, each copied next
+// to the draft, instead of the merged video.
+TEST_F(EditorExports, AMergedJobsDraftPlaysTheRecordingsItWasMadeOf) {
+  capcut_installed();
+  start(stand_ins());
+  const auto id = reviewed();
+  vx_jobs::combine::Manifest manifest;
+  vx_jobs::combine::Built built;
+  built.version = std::string(vx_jobs::combine::kVersion);
+  built.mode = "copy";
+  built.canvas.fps = {25, 1};
+  for (const auto& [name, start] : {std::pair{"first", 0}, std::pair{"second", 25}}) {
+    const fs::path file = dir_ / (std::string(name) + ".mp4");
+    std::ofstream(file) << name;
+    vx_jobs::combine::BuiltClip clip;
+    clip.path = file;
+    clip.name = std::string(name) + " take";
+    clip.media = job_.analysis.media;
+    clip.start_frame = start;
+    built.clips.push_back(clip);
+  }
+  manifest.built = built;
+  ASSERT_TRUE(vx_jobs::combine::save(job_.analysis.media.path, manifest));
+
+  auto outcomes = exported(id, {ExportKind::Capcut});
+  ASSERT_EQ(outcomes.size(), 1u);
+  ASSERT_EQ(*outcomes[0].find("ok"), Value(true)) << vx_core::json::write(outcomes[0]);
+  EXPECT_EQ(text_of(outcomes[0], "message").find("cloned"), std::string::npos);
+  const fs::path folder = text_of(outcomes[0], "path");
+  const Value draft = read_json(folder / "draft_info.json");
+  std::vector<std::string> paths;
+  for (const Value& v : draft.find("materials")->find("videos")->as_array())
+    paths.push_back(v.find("path")->as_string());
+  EXPECT_EQ(paths, (std::vector<std::string>{(folder / "Resources" / "first.mp4").string(),
+                                             (folder / "Resources" / "second.mp4").string()}));
+  EXPECT_FALSE(fs::exists(folder / "Resources" / job_.analysis.media.path.filename()));
 }
 
 }  // namespace editor_exports_test
