@@ -87,7 +87,7 @@ TEST_F(CopyPictures, CopiesEachAsMovAndStopsAtTheFirstFailure) {
   auto failed = ex::copy_pictures(
       {{"x", dir_ / "a.bin"}, {"gone", dir_ / "missing.bin"}, {"y", dir_ / "b.bin"}}, dir_ / "out");
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().rfind("copying the gone picture: ", 0), 0u) << failed.error();
+  EXPECT_EQ(failed.error(), "copying the gone picture: No such file or directory");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "out" / "y.mov"));
 }
 
