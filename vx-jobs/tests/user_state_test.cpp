@@ -85,7 +85,9 @@ TEST_F(UserState, ADamagedFileIsSetAsideWithANoteAndAMissingOneIsJustAbsent) {
 
 TEST_F(UserState, AJobSeesItsOwnNotesAndThoseFromOutsideTheJobs) {
   const fs::path a = dir_ / "jobs" / "a" / "review" / "edits.json";
-  const fs::path b = dir_ / "jobs" / "b" / "review" / "layers.json";
+  // A name no other test sets aside: notes from outside the jobs are kept
+  // for the whole process.
+  const fs::path b = dir_ / "jobs" / "b" / "review" / "sounds.json";
   const fs::path style = dir_ / "data" / "style.json";
   for (const auto& f : {a, b, style}) {
     fs::create_directories(f.parent_path());
@@ -97,7 +99,7 @@ TEST_F(UserState, AJobSeesItsOwnNotesAndThoseFromOutsideTheJobs) {
   const auto outside = position(notes, ": style.json was kept as " + kept_names(style).at(0));
   EXPECT_GE(own, 0);
   EXPECT_GT(outside, own);
-  EXPECT_LT(position(notes, ": layers.json was kept as " + kept_names(b).at(0)), 0);
+  EXPECT_LT(position(notes, ": sounds.json was kept as " + kept_names(b).at(0)), 0);
 }
 
 TEST(UserStateNames, ReferencesAreNamesInTheRecordsFolder) {
