@@ -3,6 +3,8 @@
 // a delay and its easing.
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 namespace vx_motion::logo_motion {
 
@@ -23,5 +25,13 @@ struct LogoMotion {
 // 0 to 1.5 seconds; a speed that is not finite becomes 1, such a delay 0.
 // Reading keeps what the file holds; this is the step before use.
 LogoMotion clamped(LogoMotion motion);
+
+// The built-in entrances with the words that tell the AI service what each
+// looks like, in entrance order.
+struct CatalogueEntry {
+  Entrance entrance = Entrance::Wipe;
+  std::string_view description;
+};
+std::span<const CatalogueEntry> catalogue();
 
 }  // namespace vx_motion::logo_motion
