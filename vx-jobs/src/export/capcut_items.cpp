@@ -12,6 +12,7 @@
 #include "vx_core/log.hpp"
 #include "vx_jobs/export_editors.hpp"
 #include "vx_jobs/layer_pictures.hpp"
+#include "vx_jobs/layers_adapt.hpp"
 #include "vx_jobs/layers_time.hpp"
 #include "vx_jobs/text.hpp"
 
@@ -46,58 +47,6 @@ std::string_view kind_label(const Item& item) {
     default:
       return "Text";
   }
-}
-
-// A transform made for the 1080 by 1920 reference canvas, moved onto a
-// canvas of another size: a picture covering the frame covers the new one
-// around the same focus, anything else keeps its place and shape.
-Transform adapted(const Transform& t, double width, double height) {
-  if (std::abs(width - 1080) <= 0.5 && std::abs(height - 1920) <= 0.5) return t;
-  const double turn = std::fmod(std::fmod(t.rotation_deg, 360.0) + 360.0, 360.0);
-  const bool upright = turn <= 1e-6 || 360.0 - turn <= 1e-6;
-  if (t.w >= 972 && t.h >= 1728 && upright) {
-    auto focus = [](double pos, double size, double ref) {
-      return std::abs(size - ref) < 1e-9 ? 0.5
-                                         : std::clamp((size / 2 - pos) / (size - ref), 0.0, 1.0);
-    };
-    const double cx = t.cover ? (*t.cover)[0] : focus(t.x, t.w, 1080);
-    const double cy = t.cover ? (*t.cover)[1] : focus(t.y, t.h, 1920);
-    const double s = std::max(width / t.w, height / t.h);
-    const double w = t.w * s, h = t.h * s;
-    Transform out = t;
-    out.x = w / 2 - (w - width) * cx;
-    out.y = h / 2 - (h - height) * cy;
-    out.w = w;
-    out.h = h;
-    return out;
-  }
-  const double rx = width / 1080, ry = height / 1920, rs = std::min(rx, ry);
-  Transform out = t;
-  out.x *= rx;
-  out.y *= ry;
-  out.w *= rs;
-  out.h *= rs;
-  return out;
-}
-
-// The item's transform `at` samples after its start, its keyed properties
-// over its own.
-Transform keyed(const Item& item, std::int64_t at) {
-  Transform t = item.transform;
-  auto value = [&](std::string_view name) -> std::optional<double> {
-    auto track = item.keyframes.find(std::string(name));
-    if (track == item.keyframes.end()) return std::nullopt;
-    return kf::value_at(kf::normalized(track->second.keys), at);
-  };
-  if (auto v = value("x")) t.x = *v;
-  if (auto v = value("y")) t.y = *v;
-  if (auto v = value("scale")) {
-    t.w *= *v;
-    t.h *= *v;
-  }
-  if (auto v = value("rotation")) t.rotation_deg = *v;
-  if (auto v = value("opacity")) t.opacity = std::clamp(*v, 0.0, 1.0);
-  return t;
 }
 
 // Time 0, every key of the moving properties, and a key every tenth of a
@@ -214,7 +163,7 @@ std::vector<capcut::Overlay> capcut_overlays(const analyze::Analysis& job,
       o.file_name = fmt::format("item-{}.{}", item.id, lowered_extension(*file));
       std::vector<capcut::OverlayKey> keys;
       for (std::int64_t t : key_times(item, visible, rate, sampled)) {
-        const Transform at = adapted(keyed(item, t), width, height);
+        const Transform at = layers::adapt(layers::keyed_transform(item, t), width, height);
         keys.push_back({us(t), at.x, at.y, at.w, at.h, at.rotation_deg, at.opacity});
       }
       o.keys = std::move(keys);

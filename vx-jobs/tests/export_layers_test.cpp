@@ -1,0 +1,221 @@
+// The job's layers in its rendered videos: a reviewed job with pictures on
+// a layer row is exported through the real ffmpeg, and the decoded frames
+// show each picture in its place during its time and the video elsewhere;
+// a layer whose file cannot be read fails every video with a message and
+// writes nothing.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+
+#include "analysed_job.hpp"
+#include "vx_jobs/export_job.hpp"
+#include "vx_jobs/layers.hpp"
+#include "vx_jobs/plan_stage.hpp"
+#include "vx_jobs/retake_stage.hpp"
+
+namespace export_layers_test {
+
+namespace fs = std::filesystem;
+namespace ex = vx_jobs::export_;
+namespace ly = vx_jobs::layers;
+namespace sc = vx_media::sidecar;
+using ex::ExportKind;
+using Rgb = std::array<int, 3>;
+
+struct LayersInExport : ::testing::Test {
+  void SetUp() override {
+    ASSERT_TRUE(tools);
+    ASSERT_TRUE(vx_jobs::retake::retake_stage_with(job.analysis, job.profile, job.transcript, {}));
+    auto planned = vx_jobs::plan::plan_job(job.analysis, job.profile, 120);
+    ASSERT_TRUE(planned) << planned.error().message();
+    plan = std::move(planned->plan);
+    rate = plan.source_rate.get();
+    request.title = "Layered";
+    request.kinds = {ExportKind::Social};
+    request.folder = job.dir / "exports";
+    request.width = 180;
+    request.height = 320;
+  }
+
+  // A still of one colour, made by ffmpeg.
+  fs::path picture(const std::string& name, const std::string& colour) {
+    const fs::path path = job.dir / (name + ".png");
+    sc::RunOptions options;
+    options.stage = "making a picture";
+    auto made = tools->run(sc::Tool::Ffmpeg,
+                           {"-v", "error", "-f", "lavfi", "-i", "color=c=" + colour + ":s=64x64",
+                            "-frames:v", "1", path.string()},
+                           options);
+    EXPECT_TRUE(made) << made.error().message();
+    return path;
+  }
+
+  // An item of `kind` over [at, at + len) output samples, centred at (x, y)
+  // on the reference canvas and `side` units square.
+  static ly::Item item(std::uint64_t id, ly::ItemKind kind, std::optional<fs::path> file,
+                       std::int64_t at, std::int64_t len, double x, double y, double side) {
+    ly::Item i;
+    i.id = id;
+    i.kind = kind;
+    i.linked = false;
+    i.at = at;
+    i.len = len;
+    if (file) i.source = ly::Source{*file, 100, 0, 64, 64, false, std::nullopt};
+    i.transform = {x, y, side, side, 0, 1, std::nullopt};
+    return i;
+  }
+
+  void store(std::vector<ly::Item> items, std::vector<ly::ItemTransition> transitions = {},
+             std::vector<ly::Compound> merged = {}) {
+    ly::Layers doc;
+    doc.layers = {ly::Layer{1, ly::Kind::User, "Pictures", false, false, false, std::move(items)}};
+    doc.item_transitions = std::move(transitions);
+    doc.compounds = std::move(merged);
+    ASSERT_TRUE(ly::save(job.analysis.dir.user_stage("review"), doc));
+  }
+
+  std::vector<ex::ExportOutcome> exported() {
+    return ex::export_job(*tools, job.analysis, plan, request, job.profile, job.dir / "jobs",
+                          nullptr, {});
+  }
+
+  // The one file of an export that has to be made.
+  fs::path social_file() {
+    auto outcomes = exported();
+    if (outcomes.size() != 1 || !outcomes[0].ok || !outcomes[0].path) {
+      ADD_FAILURE() << (outcomes.empty() ? std::string("no outcome") : outcomes[0].message);
+      return {};
+    }
+    return *outcomes[0].path;
+  }
+
+  // The colour of the output pixel (x, y) of the frame shown at `seconds`.
+  Rgb pixel(const fs::path& file, double seconds, int x, int y) {
+    sc::RunOptions options;
+    options.stage = "reading a frame";
+    auto frame = tools->run(sc::Tool::Ffmpeg,
+                            {"-v", "error", "-ss", std::to_string(seconds), "-i", file.string(),
+                             "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+                            options);
+    const std::size_t at = (static_cast<std::size_t>(y) * request.width + x) * 3;
+    if (!frame || frame->stdout_bytes.size() != std::size_t{request.width} * request.height * 3) {
+      ADD_FAILURE() << "no frame at " << seconds;
+      return {};
+    }
+    const auto& b = frame->stdout_bytes;
+    return {static_cast<unsigned char>(b[at]), static_cast<unsigned char>(b[at + 1]),
+            static_cast<unsigned char>(b[at + 2])};
+  }
+
+  static bool near(const Rgb& got, const Rgb& want) {
+    for (int k = 0; k < 3; ++k)
+      if (std::abs(got[k] - want[k]) > 40) return false;
+    return true;
+  }
+
+  analysed_job::Job job;
+  vx_core::schema::plan::EditPlan plan;
+  std::int64_t rate = 1;
+  ex::ExportRequest request;
+  std::expected<sc::Sidecar, vx_media::MediaError> tools = sc::Sidecar::locate();
+};
+
+// Two pictures on one row, one after the other and in two places: each is
+// in its place during its own time only, and the video shows around them.
+TEST_F(LayersInExport, EachPictureShowsInItsPlaceDuringItsTimeOnly) {
+  const double seconds = static_cast<double>(plan.output_len()) / static_cast<double>(rate);
+  ASSERT_GT(seconds, 2.5);
+  // On the 1080 by 1920 reference canvas: the upper middle, then the lower.
+  store({item(2, ly::ItemKind::Image, picture("red", "red"), rate / 2, rate / 2, 540, 480, 360),
+         item(3, ly::ItemKind::Image, picture("blue", "blue"), rate, rate, 540, 1440, 360)});
+  const fs::path file = social_file();
+  ASSERT_FALSE(file.empty());
+
+  const Rgb red{255, 0, 0}, blue{0, 0, 255};
+  // The output frame is a sixth of the reference canvas.
+  const std::array<int, 2> upper{90, 80}, lower{90, 240};
+  struct Look {
+    double at;
+    bool red_up;
+    bool blue_down;
+  };
+  for (const Look& look : {Look{0.2, false, false}, Look{0.75, true, false}, Look{1.5, false, true},
+                           Look{seconds - 0.3, false, false}}) {
+    SCOPED_TRACE(look.at);
+    const Rgb up = pixel(file, look.at, upper[0], upper[1]);
+    const Rgb down = pixel(file, look.at, lower[0], lower[1]);
+    EXPECT_EQ(near(up, red), look.red_up);
+    EXPECT_EQ(near(down, blue), look.blue_down);
+    EXPECT_FALSE(near(up, blue));
+    EXPECT_FALSE(near(down, red));
+  }
+  // Outside a picture's square the video shows even while it plays.
+  EXPECT_FALSE(near(pixel(file, 0.75, 10, 80), red));
+}
+
+// A dissolve between two touching pictures: each alone before and after
+// the transition's window, the two mixed at the join.
+TEST_F(LayersInExport, ATransitionBetweenTwoPicturesMixesThemAtTheirJoin) {
+  store({item(2, ly::ItemKind::Image, picture("red", "red"), rate / 2, rate, 540, 960, 540),
+         item(3, ly::ItemKind::Image, picture("blue", "blue"), rate * 3 / 2, rate, 540, 960, 540)},
+        {ly::ItemTransition{9, 2, 3, vx_render::transitions::Kind::Dissolve, 5, 5, std::nullopt}});
+  const fs::path file = social_file();
+  ASSERT_FALSE(file.empty());
+  EXPECT_TRUE(near(pixel(file, 0.9, 90, 160), {255, 0, 0}));
+  EXPECT_TRUE(near(pixel(file, 2.1, 90, 160), {0, 0, 255}));
+  const Rgb mixed = pixel(file, 1.5, 90, 160);
+  EXPECT_GT(mixed[0], 60);
+  EXPECT_GT(mixed[2], 60);
+  EXPECT_FALSE(near(mixed, {255, 0, 0}));
+  EXPECT_FALSE(near(mixed, {0, 0, 255}));
+}
+
+// A merged clip is drawn into its own picture and shows where its item
+// stands: its member appears in the member's place during its time.
+TEST_F(LayersInExport, AMergedClipShowsItsMembersInPlace) {
+  auto member = item(2, ly::ItemKind::Image, picture("red", "red"), rate / 2, rate, 540, 480, 360);
+  auto shown = item(7, ly::ItemKind::Compound, std::nullopt, rate / 2, rate, 540, 960, 0);
+  shown.transform = {540, 960, 1080, 1920, 0, 1, std::nullopt};
+  store({member, shown}, {}, {ly::Compound{7, "Merged 1", {2}, {}, {}, {}, {}}});
+  const fs::path file = social_file();
+  ASSERT_FALSE(file.empty());
+  EXPECT_TRUE(near(pixel(file, 1.0, 90, 80), {255, 0, 0}));
+  EXPECT_FALSE(near(pixel(file, 1.0, 90, 240), {255, 0, 0}));
+  EXPECT_FALSE(near(pixel(file, 0.2, 90, 80), {255, 0, 0}));
+  EXPECT_TRUE(fs::is_directory(job.analysis.dir.path() / "merged"));
+}
+
+// A layer that cannot be drawn fails every video kind with its message
+// before any file is written.
+TEST_F(LayersInExport, ALayerThatCannotBeReadFailsTheVideosAndWritesNothing) {
+  struct Case {
+    ly::ItemKind kind;
+    std::optional<fs::path> file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {ly::ItemKind::Image, job.dir / "gone.png", "A layer item (2) has no file."},
+      {ly::ItemKind::Video, std::nullopt, "A layer item (2) has no file."},
+      {ly::ItemKind::Text, std::nullopt,
+       "The text on the timeline layers isn't drawn yet: export from the app again."},
+  };
+  request.kinds = {ExportKind::Social, ExportKind::Prores};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto placed = item(2, c.kind, c.file, 0, rate, 540, 960, 300);
+    if (c.kind == ly::ItemKind::Text) placed.text = ly::Text{"Hello", "", "#ffffff"};
+    store({placed});
+    auto outcomes = exported();
+    ASSERT_EQ(outcomes.size(), 2u);
+    for (const auto& o : outcomes) {
+      EXPECT_FALSE(o.ok);
+      EXPECT_EQ(o.message, c.message);
+      EXPECT_FALSE(o.path);
+    }
+    EXPECT_TRUE(!fs::exists(request.folder) || fs::is_empty(request.folder));
+  }
+}
+
+}  // namespace export_layers_test
