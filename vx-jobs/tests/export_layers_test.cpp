@@ -10,7 +10,10 @@
 #include <cstdlib>
 
 #include "analysed_job.hpp"
+#include "layers_plan.hpp"
+#include "support.hpp"
 #include "vx_jobs/export_job.hpp"
+#include "vx_jobs/export_layers.hpp"
 #include "vx_jobs/layers.hpp"
 #include "vx_jobs/plan_stage.hpp"
 #include "vx_jobs/retake_stage.hpp"
@@ -216,6 +219,80 @@ TEST_F(LayersInExport, ALayerThatCannotBeReadFailsTheVideosAndWritesNothing) {
     }
     EXPECT_TRUE(!fs::exists(request.folder) || fs::is_empty(request.folder));
   }
+}
+
+// One item turned into what the render draws, on a frame half the
+// reference canvas: its place, size, turn and opacity scaled to the frame,
+// its time in seconds, its picture kind, its grade baked and its mask drawn
+// at the item's size.
+using RenderItem = support::TempDir;
+
+TEST_F(RenderItem, AnItemBecomesTheRendersItemOnTheOutputFrame) {
+  namespace rl = vx_render::layers;
+  const auto plan = layers_plan::three_keeps();
+  const auto tools = support::media_tools();
+  ex::LayerFrame frame;
+  frame.runner = &tools;
+  frame.plan = &plan;
+  frame.width = 540;
+  frame.height = 960;
+  frame.work = dir_ / "work";
+  frame.luts = dir_ / "cache";
+  support::write(dir_ / "clip.mp4", "not read here");
+
+  ly::Item video;
+  video.id = 4;
+  video.kind = ly::ItemKind::Video;
+  video.source = ly::Source{dir_ / "clip.mp4", 13, 5, 64, 64, true, "bt709"};
+  video.src_in_s = 1.5;
+  video.transform = {540, 960, 300, 200, 30, 0.5, std::nullopt};
+  video.color = vx_color::Params{};
+  video.color->exposure = 1;
+  video.mask = vx_render::masks::Mask{};
+  auto made = ex::render_item(video, {500, 1500}, frame);
+  ASSERT_TRUE(made) << made.error();
+  ASSERT_TRUE(*made);
+  const rl::Item& got = **made;
+  EXPECT_DOUBLE_EQ(got.start_s, 0.5);
+  EXPECT_DOUBLE_EQ(got.end_s, 1.5);
+  EXPECT_DOUBLE_EQ(got.x, 270);
+  EXPECT_DOUBLE_EQ(got.y, 480);
+  EXPECT_DOUBLE_EQ(got.w, 150);
+  EXPECT_DOUBLE_EQ(got.h, 100);
+  EXPECT_DOUBLE_EQ(got.rotation_deg, 30);
+  EXPECT_DOUBLE_EQ(got.opacity, 0.5);
+  const auto* source = std::get_if<rl::VideoSource>(&got.source);
+  ASSERT_TRUE(source);
+  EXPECT_EQ(source->path, dir_ / "clip.mp4");
+  EXPECT_DOUBLE_EQ(source->src_in_s, 1.5);
+  EXPECT_EQ(source->matrix, "bt709");
+  ASSERT_TRUE(source->lut);
+  EXPECT_TRUE(fs::is_regular_file(*source->lut));
+  EXPECT_TRUE(source->lut->string().starts_with((dir_ / "cache").string()));
+  ASSERT_TRUE(got.mask);
+  EXPECT_TRUE(fs::is_regular_file(*got.mask));
+
+  // A still picture, or a video file that has no length, is shown as a still;
+  // a motion graphic is not the render's to draw.
+  auto still = video;
+  still.kind = ly::ItemKind::Image;
+  still.color.reset();
+  still.mask.reset();
+  auto frozen = video;
+  frozen.source->duration_s = 0;
+  frozen.color.reset();
+  frozen.mask.reset();
+  for (const auto& item : {still, frozen}) {
+    auto image = ex::render_item(item, {0, 100}, frame);
+    ASSERT_TRUE(image && *image);
+    EXPECT_TRUE(std::holds_alternative<rl::ImageSource>((*image)->source));
+    EXPECT_FALSE((*image)->mask);
+  }
+  auto graphic = still;
+  graphic.kind = ly::ItemKind::Graphic;
+  auto none = ex::render_item(graphic, {0, 100}, frame);
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(*none);
 }
 
 }  // namespace export_layers_test
