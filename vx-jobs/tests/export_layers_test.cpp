@@ -84,32 +84,41 @@ struct LayersInExport : ::testing::Test {
                           nullptr, {});
   }
 
-  // The one file of an export that has to be made.
-  fs::path social_file() {
-    auto outcomes = exported();
-    if (outcomes.size() != 1 || !outcomes[0].ok || !outcomes[0].path) {
-      ADD_FAILURE() << (outcomes.empty() ? std::string("no outcome") : outcomes[0].message);
-      return {};
+  // The files of an export whose every kind has to be made.
+  std::vector<fs::path> made_files() {
+    std::vector<fs::path> out;
+    for (const auto& o : exported()) {
+      if (!o.ok || !o.path) {
+        ADD_FAILURE() << o.message;
+        return {};
+      }
+      out.push_back(*o.path);
     }
-    return *outcomes[0].path;
+    if (out.size() != request.kinds.size()) ADD_FAILURE() << "not every kind was made";
+    return out;
+  }
+  fs::path social_file() {
+    auto files = made_files();
+    return files.size() == 1 ? files[0] : fs::path();
   }
 
-  // The colour of the output pixel (x, y) of the frame shown at `seconds`.
+  // The colour of the pixel (x, y) of the frame shown at `seconds` (a square
+  // of two, as 4:2:0 pictures are cut).
   Rgb pixel(const fs::path& file, double seconds, int x, int y) {
     sc::RunOptions options;
     options.stage = "reading a frame";
     auto frame = tools->run(sc::Tool::Ffmpeg,
                             {"-v", "error", "-ss", std::to_string(seconds), "-i", file.string(),
+                             "-vf", "crop=2:2:" + std::to_string(x) + ":" + std::to_string(y),
                              "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
                             options);
-    const std::size_t at = (static_cast<std::size_t>(y) * request.width + x) * 3;
-    if (!frame || frame->stdout_bytes.size() != std::size_t{request.width} * request.height * 3) {
-      ADD_FAILURE() << "no frame at " << seconds;
+    if (!frame || frame->stdout_bytes.size() != 12) {
+      ADD_FAILURE() << "no frame at " << seconds << (frame ? "" : frame.error().message());
       return {};
     }
     const auto& b = frame->stdout_bytes;
-    return {static_cast<unsigned char>(b[at]), static_cast<unsigned char>(b[at + 1]),
-            static_cast<unsigned char>(b[at + 2])};
+    return {static_cast<unsigned char>(b[0]), static_cast<unsigned char>(b[1]),
+            static_cast<unsigned char>(b[2])};
   }
 
   static bool near(const Rgb& got, const Rgb& want) {
@@ -126,36 +135,47 @@ struct LayersInExport : ::testing::Test {
 };
 
 // Two pictures on one row, one after the other and in two places: each is
-// in its place during its own time only, and the video shows around them.
+// in its place during its own time only, and the video shows around them,
+// in the social file's portrait frame and in the ProRes file's stored
+// picture, where that frame is cut from the middle of the 160 by 90 source.
 TEST_F(LayersInExport, EachPictureShowsInItsPlaceDuringItsTimeOnly) {
   const double seconds = static_cast<double>(plan.output_len()) / static_cast<double>(rate);
   ASSERT_GT(seconds, 2.5);
   // On the 1080 by 1920 reference canvas: the upper middle, then the lower.
   store({item(2, ly::ItemKind::Image, picture("red", "red"), rate / 2, rate / 2, 540, 480, 360),
          item(3, ly::ItemKind::Image, picture("blue", "blue"), rate, rate, 540, 1440, 360)});
-  const fs::path file = social_file();
-  ASSERT_FALSE(file.empty());
+  request.kinds = {ExportKind::Social, ExportKind::Prores};
+  const auto files = made_files();
+  ASSERT_EQ(files.size(), 2u);
 
   const Rgb red{255, 0, 0}, blue{0, 0, 255};
-  // The output frame is a sixth of the reference canvas.
-  const std::array<int, 2> upper{90, 80}, lower{90, 240};
+  struct Spots {
+    std::array<int, 2> upper, lower, beside;
+  };
+  // The social frame is a sixth of the reference canvas; in the source it is
+  // 50.6 pixels wide from 54.7 across.
+  const Spots spots[] = {{{90, 80}, {90, 240}, {10, 80}}, {{80, 22}, {80, 66}, {56, 22}}};
   struct Look {
     double at;
     bool red_up;
     bool blue_down;
   };
-  for (const Look& look : {Look{0.2, false, false}, Look{0.75, true, false}, Look{1.5, false, true},
-                           Look{seconds - 0.3, false, false}}) {
-    SCOPED_TRACE(look.at);
-    const Rgb up = pixel(file, look.at, upper[0], upper[1]);
-    const Rgb down = pixel(file, look.at, lower[0], lower[1]);
-    EXPECT_EQ(near(up, red), look.red_up);
-    EXPECT_EQ(near(down, blue), look.blue_down);
-    EXPECT_FALSE(near(up, blue));
-    EXPECT_FALSE(near(down, red));
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    SCOPED_TRACE(files[k].string());
+    const Spots& at = spots[k];
+    for (const Look& look : {Look{0.2, false, false}, Look{0.75, true, false},
+                             Look{1.5, false, true}, Look{seconds - 0.3, false, false}}) {
+      SCOPED_TRACE(look.at);
+      const Rgb up = pixel(files[k], look.at, at.upper[0], at.upper[1]);
+      const Rgb down = pixel(files[k], look.at, at.lower[0], at.lower[1]);
+      EXPECT_EQ(near(up, red), look.red_up);
+      EXPECT_EQ(near(down, blue), look.blue_down);
+      EXPECT_FALSE(near(up, blue));
+      EXPECT_FALSE(near(down, red));
+    }
+    // Outside a picture's square the video shows even while it plays.
+    EXPECT_FALSE(near(pixel(files[k], 0.75, at.beside[0], at.beside[1]), red));
   }
-  // Outside a picture's square the video shows even while it plays.
-  EXPECT_FALSE(near(pixel(file, 0.75, 10, 80), red));
 }
 
 // A dissolve between two touching pictures: each alone before and after
