@@ -87,7 +87,8 @@ struct LayersInExport : ::testing::Test {
   // The files of an export whose every kind has to be made.
   std::vector<fs::path> made_files() {
     std::vector<fs::path> out;
-    for (const auto& o : exported()) {
+    outcomes = exported();
+    for (const auto& o : outcomes) {
       if (!o.ok || !o.path) {
         ADD_FAILURE() << o.message;
         return {};
@@ -131,6 +132,7 @@ struct LayersInExport : ::testing::Test {
   vx_core::schema::plan::EditPlan plan;
   std::int64_t rate = 1;
   ex::ExportRequest request;
+  std::vector<ex::ExportOutcome> outcomes;  // of the last export
   std::expected<sc::Sidecar, vx_media::MediaError> tools = sc::Sidecar::locate();
 };
 
@@ -138,15 +140,20 @@ struct LayersInExport : ::testing::Test {
 // in its place during its own time only, and the video shows around them,
 // in the social file's portrait frame and in the ProRes file's stored
 // picture, where that frame is cut from the middle of the 160 by 90 source.
+// A smart render cannot copy the source under layers: ProRes stands in.
 TEST_F(LayersInExport, EachPictureShowsInItsPlaceDuringItsTimeOnly) {
   const double seconds = static_cast<double>(plan.output_len()) / static_cast<double>(rate);
   ASSERT_GT(seconds, 2.5);
   // On the 1080 by 1920 reference canvas: the upper middle, then the lower.
   store({item(2, ly::ItemKind::Image, picture("red", "red"), rate / 2, rate / 2, 540, 480, 360),
          item(3, ly::ItemKind::Image, picture("blue", "blue"), rate, rate, 540, 1440, 360)});
-  request.kinds = {ExportKind::Social, ExportKind::Prores};
+  request.kinds = {ExportKind::Social, ExportKind::Prores, ExportKind::Smart};
   const auto files = made_files();
-  ASSERT_EQ(files.size(), 2u);
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_TRUE(outcomes[2].message.starts_with(
+      "Smart render didn't verify (the timeline layers are drawn over the picture, so nothing "
+      "can be copied). Exported ProRes instead: "))
+      << outcomes[2].message;
 
   const Rgb red{255, 0, 0}, blue{0, 0, 255};
   struct Spots {
@@ -154,7 +161,8 @@ TEST_F(LayersInExport, EachPictureShowsInItsPlaceDuringItsTimeOnly) {
   };
   // The social frame is a sixth of the reference canvas; in the source it is
   // 50.6 pixels wide from 54.7 across.
-  const Spots spots[] = {{{90, 80}, {90, 240}, {10, 80}}, {{80, 22}, {80, 66}, {56, 22}}};
+  const Spots stored{{80, 22}, {80, 66}, {56, 22}};
+  const Spots spots[] = {{{90, 80}, {90, 240}, {10, 80}}, stored, stored};
   struct Look {
     double at;
     bool red_up;
