@@ -17,6 +17,7 @@
 
 #include "vx_jobs/export_audio.hpp"
 #include "vx_jobs/export_driver.hpp"
+#include "vx_jobs/export_layers.hpp"
 #include "vx_render/request.hpp"
 
 namespace vx_jobs::export_ {
@@ -66,6 +67,7 @@ struct VideoInputs {
   std::function<std::expected<std::vector<std::int64_t>, std::string>()> frames;
   std::function<std::expected<void, std::string>()> frame_index;
   SmartRender smart_render;  // none: there is no smart renderer here
+  MakeLayers layers;         // what every kind draws over its picture
   std::vector<std::string> social_warnings;
   std::vector<std::string> general_warnings;
   ExportProgress progress;  // the sound's start is reported for every kind
@@ -94,6 +96,8 @@ class VideoExports {
   std::int64_t audio_frames_ = 0;
   vx_render::audio::SampleFormat format_ = vx_render::audio::SampleFormat::S24;
   std::vector<std::int64_t> frame_pts_;
+  std::optional<vx_render::layers::Layers> layers_;
+  std::optional<std::string> layers_error_;  // fails every kind before anything is written
 };
 
 }  // namespace vx_jobs::export_

@@ -43,6 +43,8 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
     in.work = work;
     in.clip_colours = request.clip_colours;
     in.smart.colour_adjusted = !request.clip_colours.empty();
+    in.layers = job_layers(runner, job, plan, request, work, cache_root,
+                           captions.burned.has_value(), cancel);
     in.captions = std::move(captions.burned);
     in.progress = progress;
     in.frames = [&job]() -> std::expected<std::vector<std::int64_t>, std::string> {

@@ -6,6 +6,7 @@
 #include "vx_core/timing.hpp"
 #include "vx_jobs/export_video.hpp"
 #include "vx_render/driver.hpp"
+#include "vx_render/layers_render.hpp"
 #include "vx_render/output.hpp"
 
 namespace vx_jobs::export_ {
@@ -95,6 +96,18 @@ std::expected<fs::path, std::string> output_path(const ExportRequest& request,
 
 void VideoExports::prepare() {
   prepared_ = true;
+  if (in_.layers) {
+    auto drawn = in_.layers();
+    if (!drawn) {
+      layers_error_ = std::move(drawn.error());
+      return;
+    }
+    if (*drawn) {
+      in_.smart.layers_drawn = true;
+      in_.smart.merged_or_photos = in_.smart.merged_or_photos || (*drawn)->merged;
+      layers_ = std::move((*drawn)->layers);
+    }
+  }
   if (auto made = vx_core::files::create_folders(in_.work); !made) {
     audio_error_ = made.error().detail;
     return;
@@ -138,6 +151,7 @@ video::RenderRequest VideoExports::request_for(ExportKind as, const fs::path& ou
   r.plan = in_.audio.plan;
   r.choice = render_choice(as, in_.request, in_.look_name.has_value());
   r.frame = {in_.request.crop_y_permille, in_.request.width, in_.request.height};
+  if (layers_) r.layers = vx_render::layers::prepare_layers(*layers_, *in_.audio.runner);
   return r;
 }
 
@@ -182,6 +196,7 @@ ExportOutcome VideoExports::smart(const fs::path& output, const Fraction& progre
 ExportOutcome VideoExports::make(ExportKind kind, const Fraction& progress) {
   auto span = vx_core::timing::span("export: the video (render, verify)");
   if (!prepared_) prepare();
+  if (layers_error_) return ExportOutcome::failed(kind, *layers_error_);
   const auto& request = in_.request;
   auto path = output_path(request, in_.audio.media.path,
                           mode_word(kind, request.width, request.height), extension_of(kind));
