@@ -25,6 +25,7 @@ namespace {
 using namespace vx_media;
 namespace fs = std::filesystem;
 
+using bench_support::cpu_seconds;
 using bench_support::run_quiet;
 
 struct Fixture {
@@ -107,19 +108,6 @@ void BM_BareDecode(benchmark::State& state) {
   for (auto _ : state)
     if (!bare_decode(f)) state.SkipWithError("bare decode failed");
   peak_memory(state);
-}
-
-// Processor seconds of this process and its waited-for children so far:
-// unlike the wall clock, not inflated by other work on a busy machine.
-double cpu_seconds() {
-  auto seconds = [](const rusage& u) {
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-  };
-  rusage self{}, children{};
-  getrusage(RUSAGE_SELF, &self);
-  getrusage(RUSAGE_CHILDREN, &children);
-  return seconds(self) + seconds(children);
 }
 
 // The media half of the analysis stage (probe, frame index, the mono track,
