@@ -164,7 +164,9 @@ void BM_SpeechTrack(benchmark::State& state) {
 
 // The whole stage on a fresh job folder: probe, frame index, decode, mono
 // array, 16 kHz FLAC, priming, FLAC read-back, voice activity, envelopes,
-// speech track and every file written.
+// speech track and every file written. "cpu_rtf" is seconds of audio per
+// processor second of this process and its tools together: what one core
+// alone would give, which other work on a busy machine does not lower.
 void BM_AnalysisStage(benchmark::State& state) {
   auto& f = fixture();
   auto tools = vx_media::sidecar::Sidecar::locate();
@@ -174,16 +176,20 @@ void BM_AnalysisStage(benchmark::State& state) {
   }
   const auto profile = vx_core::profile::Profile::default_profile();
   int round = 0;
+  double cpu = 0.0;
   for (auto _ : state) {
     auto cache = f.dir / ("cache-" + std::to_string(round++));
+    const double c0 = bench_support::cpu_seconds();
     auto a =
         vx_jobs::analyze::analyze(*tools, f.movie, cache, profile, vad::SileroVad::find(), nullptr);
     if (!a) state.SkipWithError(a.error().message().c_str());
+    cpu += bench_support::cpu_seconds() - c0;
     state.PauseTiming();
     fs::remove_all(cache);
     state.ResumeTiming();
   }
   rtf(state);
+  if (cpu > 0) state.counters["cpu_rtf"] = kSeconds * static_cast<double>(round) / cpu;
 }
 
 }  // namespace

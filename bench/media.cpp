@@ -25,6 +25,7 @@ namespace {
 using namespace vx_media;
 namespace fs = std::filesystem;
 
+using bench_support::cpu_seconds;
 using bench_support::run_quiet;
 
 struct Fixture {
@@ -109,27 +110,15 @@ void BM_BareDecode(benchmark::State& state) {
   peak_memory(state);
 }
 
-// Processor seconds of this process and its waited-for children so far:
-// unlike the wall clock, not inflated by other work on a busy machine.
-double cpu_seconds() {
-  auto seconds = [](const rusage& u) {
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-  };
-  rusage self{}, children{};
-  getrusage(RUSAGE_SELF, &self);
-  getrusage(RUSAGE_CHILDREN, &children);
-  return seconds(self) + seconds(children);
-}
-
-// The media half of the analysis stage (probe, frame index, the mono track
-// and the FLAC from one decode, the priming check) in bare decodes: each
+// The media half of the analysis stage (probe, frame index, the mono track,
+// the FLAC and its samples, the priming check) in bare decodes: each
 // round runs one bare decode beside the work, in the same run, and both are
 // counted in processor time ("bare_decodes"; "wall_bare_decodes" is the
 // same by the wall clock, meaningful on an idle machine). The stage's way
 // lists the audio's packets and priming in the frame index's read of the
-// file; the earlier way ("separate_scans_*"), which runs ffprobe twice more for
-// them, runs in the same rounds, the two taking turns to go first.
+// file and takes the FLAC's samples from its decode; the earlier way
+// ("separate_scans_*"), which runs ffprobe twice more for them and reads the
+// FLAC back, runs in the same rounds, the two taking turns to go first.
 bool media_work(const Fixture& f, bool one_scan) {
   decode::MediaInfo m;
   m.path = f.src;
@@ -146,8 +135,14 @@ bool media_work(const Fixture& f, bool one_scan) {
     indexed = index::build_frame_index(f.tools, f.src, 0, std::chrono::seconds(1800), nullptr)
                   .has_value();
   }
+  // The stage's way also takes the FLAC's samples from the same decode,
+  // where the earlier way read them back from the FLAC with one more run.
+  std::vector<float> samples;
   auto mono = decode::decode_mono_and_flac(f.tools, m, f.audio, f.dir / "analysis_16k.flac",
-                                           nullptr, nullptr, jumps);
+                                           nullptr, nullptr, jumps, one_scan ? &samples : nullptr);
+  if (mono && !one_scan &&
+      !decode::read_analysis_flac(f.tools, f.dir / "analysis_16k.flac", nullptr))
+    return false;
   if (!one_scan) primed = decode::probe_priming(f.tools, f.src, f.audio, nullptr).has_value();
   return probed && indexed && mono && primed;
 }

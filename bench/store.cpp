@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -113,22 +114,26 @@ void BM_Claim10kOneWorker(benchmark::State& state) {
 
 // The baseline: the store's claim statement, prepared once on a bare
 // connection to the same kind of file, stepped until the queue is empty.
-void BM_Claim10kBareSqlite(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    Store store;
-    store.fill();
-    sqlite3* conn = nullptr;
+struct BareClaim {
+  sqlite3* conn = nullptr;
+  sqlite3_stmt* claim = nullptr;
+  explicit BareClaim(const Store& store) {
     sqlite3_open_v2((store.dir / "vantrel.sqlite").c_str(), &conn,
                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_exec(conn, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    sqlite3_stmt* claim = nullptr;
     sqlite3_prepare_v3(conn,
                        "UPDATE jobs SET state='probing', error=NULL, updated_at=?1 WHERE id = "
                        "(SELECT id FROM jobs WHERE state='queued' ORDER BY position LIMIT 1) "
                        "RETURNING *",
                        -1, SQLITE_PREPARE_PERSISTENT, &claim, nullptr);
-    state.ResumeTiming();
+  }
+  BareClaim(const BareClaim&) = delete;
+  BareClaim& operator=(const BareClaim&) = delete;
+  ~BareClaim() {
+    sqlite3_finalize(claim);
+    sqlite3_close_v2(conn);
+  }
+  int drain() {
     int claimed = 0;
     while (true) {
       sqlite3_bind_int64(claim, 1, 1'000);
@@ -137,9 +142,20 @@ void BM_Claim10kBareSqlite(benchmark::State& state) {
       if (rc != SQLITE_ROW) break;
       ++claimed;
     }
+    return claimed;
+  }
+};
+
+void BM_Claim10kBareSqlite(benchmark::State& state) {
+  for (auto _ : state) {
     state.PauseTiming();
-    sqlite3_finalize(claim);
-    sqlite3_close_v2(conn);
+    Store store;
+    store.fill();
+    auto bare = std::make_unique<BareClaim>(store);
+    state.ResumeTiming();
+    const int claimed = bare->drain();
+    state.PauseTiming();
+    bare.reset();
     if (claimed != kJobs) state.SkipWithError("not every job was claimed");
     state.ResumeTiming();
   }
@@ -148,9 +164,80 @@ void BM_Claim10kBareSqlite(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
 }
 
+// The three claim loops above in the same rounds, each on a fresh store, in
+// an order that turns every round, so that other work on the machine weighs
+// on all three alike. "bare_over_one" is how many times faster the bare
+// statement is than one worker claiming through the store, by the wall
+// clock; "cpu_bare_over_one" the same in processor time, which the WAL's
+// checkpoint flushes to disk and other work on the machine do not inflate.
+double process_cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void BM_ClaimSideBySide(benchmark::State& state) {
+  struct Tally {
+    double seconds = 0.0, cpu = 0.0;
+    long claims = 0;
+  } four, one, bare;
+  auto timed = [&](Tally& t, auto&& drain) {
+    Store store;
+    store.fill();
+    const double c0 = process_cpu_seconds();
+    auto t0 = std::chrono::steady_clock::now();
+    const int claimed = drain(store);
+    t.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    t.cpu += process_cpu_seconds() - c0;
+    t.claims += claimed;
+    if (claimed != kJobs) state.SkipWithError("not every job was claimed");
+  };
+  auto drain_workers = [](Store& store, int workers) {
+    std::atomic<int> claimed = 0;
+    {
+      std::vector<std::jthread> threads;
+      for (int w = 0; w < workers; ++w)
+        threads.emplace_back([&] {
+          while (true) {
+            auto row = store.db->claim_next();
+            if (!row || !*row) return;
+            ++claimed;
+          }
+        });
+    }
+    return claimed.load();
+  };
+  auto drain_bare = [](Store& store) { return BareClaim(store).drain(); };
+  int round = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < 3; ++k) {
+      switch ((round + k) % 3) {
+        case 0:
+          timed(four, [&](Store& s) { return drain_workers(s, 4); });
+          break;
+        case 1:
+          timed(one, [&](Store& s) { return drain_workers(s, 1); });
+          break;
+        default:
+          timed(bare, drain_bare);
+      }
+    }
+    ++round;
+  }
+  auto rate = [](const Tally& t) { return t.seconds > 0 ? t.claims / t.seconds : 0.0; };
+  state.counters["four_workers/s"] = rate(four);
+  state.counters["one_worker/s"] = rate(one);
+  state.counters["bare/s"] = rate(bare);
+  state.counters["bare_over_one"] = rate(one) > 0 ? rate(bare) / rate(one) : 0.0;
+  state.counters["cpu_bare_over_one"] = bare.cpu > 0 ? one.cpu / bare.cpu : 0.0;
+  state.counters["cpu_us/claim_four"] = four.claims > 0 ? 1e6 * four.cpu / four.claims : 0.0;
+}
+
 BENCHMARK(BM_Insert10k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Claim10kFourWorkers)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Claim10kOneWorker)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Claim10kBareSqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ClaimSideBySide)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +61,19 @@ inline std::vector<float> take_f32(const std::filesystem::path& raw) {
   std::memcpy(out.data(), bytes.data(), out.size() * 4);
   std::filesystem::remove(raw);
   return out;
+}
+
+// Processor seconds of this process and its waited-for children so far:
+// unlike the wall clock, not inflated by other work on a busy machine.
+inline double cpu_seconds() {
+  auto seconds = [](const rusage& u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  };
+  rusage self{}, children{};
+  getrusage(RUSAGE_SELF, &self);
+  getrusage(RUSAGE_CHILDREN, &children);
+  return seconds(self) + seconds(children);
 }
 
 }  // namespace bench_support

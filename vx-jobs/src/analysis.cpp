@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "vx_acoustic/arrays.hpp"
 #include "vx_acoustic/dsp.hpp"
@@ -97,7 +99,8 @@ struct Acoustic {
 std::expected<Acoustic, JobError> acoustic_analysis(
     const vx_media::sidecar::Sidecar& tools, const cache::JobDir& dir,
     const vx_core::profile::Profile& profile, const fs::path& model_path, const CancelToken* cancel,
-    const ProgressHook& progress, const std::string& hash) {
+    const ProgressHook& progress, const std::string& hash,
+    std::optional<std::vector<float>> extracted16) {
   namespace track = vx_acoustic::track;
   namespace vad = vx_acoustic::vad;
   auto mono_rate = arrays::read_rate(dir.mono());
@@ -107,8 +110,12 @@ std::expected<Acoustic, JobError> acoustic_analysis(
   if (!rate)
     return std::unexpected(JobError::Failed{dir.mono(), rate.error().message(), "acoustic"});
 
+  // The FLAC's samples come with the extraction when it has just run;
+  // otherwise they are read back from the FLAC.
   std::vector<float> audio16;
-  {
+  if (extracted16) {
+    audio16 = std::move(*extracted16);
+  } else {
     auto span = vx_core::timing::span("acoustic: read FLAC");
     auto read = vx_media::decode::read_analysis_flac(tools, dir.analysis_flac(), cancel);
     if (!read) return std::unexpected(JobError(read.error()));
@@ -325,14 +332,15 @@ std::expected<Analysis, JobError> analyze_with_hook(
       stored && stored->audio_index == audio.index && is_regular(dir.mono()) &&
       is_regular(dir.analysis_flac()))
     report = std::move(stored);
+  std::optional<std::vector<float>> audio16;
   if (!report) {
     vx_media::decode::MonoAudio mono;
     {
-      // One decode gives the mono track and the 16 kHz FLAC.
+      // One decode gives the mono track, the 16 kHz FLAC and its samples.
       auto span = vx_core::timing::span("extract: decode audio + 16 kHz FLAC");
       auto decoded = vx_media::decode::decode_mono_and_flac(
           tools, media, audio, dir.analysis_flac(), cancel,
-          [&](float p) { progress("extracting", 0.75 * p); }, audio_jumps);
+          [&](float p) { progress("extracting", 0.75 * p); }, audio_jumps, &audio16.emplace());
       if (!decoded) return std::unexpected(JobError(decoded.error()));
       mono = std::move(*decoded);
     }
@@ -383,7 +391,8 @@ std::expected<Analysis, JobError> analyze_with_hook(
                     .value_or(std::nullopt);
     if (kept) out.warnings.insert(out.warnings.end(), kept->begin(), kept->end());
   } else {
-    auto fresh = acoustic_analysis(tools, dir, profile, vad_model, cancel, progress, hash);
+    auto fresh = acoustic_analysis(tools, dir, profile, vad_model, cancel, progress, hash,
+                                   std::move(audio16));
     if (!fresh) return std::unexpected(fresh.error());
     out.track = std::move(fresh->track);
     out.warnings.insert(out.warnings.end(), fresh->warnings.begin(), fresh->warnings.end());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "media_fixture.hpp"
 #include "vx_media/decode.hpp"
 #include "vx_media/sidecar.hpp"
@@ -82,6 +84,58 @@ TEST(AnalysisFlac, OneDecodeGivesTheSameTrackAndBytesAsTwo) {
   auto refused = decode_mono_and_flac(tools, media, a, input, nullptr, nullptr);
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().message().find("inputs are never overwritten"), std::string::npos);
+}
+
+// The FLAC's samples given beside it by the same decode are those read back
+// from it, bit for bit, and the FLAC's bytes are those of a pass of its own,
+// with and without a timestamp gap to fill; nothing is left beside it.
+TEST(AnalysisFlac, SamplesBesideTheFlacAreThoseReadBack) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> make;
+    std::uint32_t channels;
+    bool gap;
+  };
+  const Case cases[] = {
+      {"steady.m4a",
+       {"-f", "lavfi", "-i", "aevalsrc=0.4*sin(440*2*PI*t)|0.2*sin(97*2*PI*t):s=44100:d=3", "-c:a",
+        "aac", "-b:a", "96k"},
+       2,
+       false},
+      {"gap.mka",
+       {"-f", "lavfi", "-i", "sine=d=2", "-af", "asetpts='PTS+gte(T,1)*0.5/TB'", "-c:a", "aac"},
+       1,
+       true},
+  };
+  auto tools = vx_media::testing::system_tools();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    auto input = vx_media::testing::make_media(dir / c.name, c.make);
+    AudioInfo a = stream0("aac", 44100, c.channels);
+    if (c.gap) a.time_base = *vx_core::time::TimeBase::from_parts(1, 1000);
+    vx_core::schema::media::MediaInfo media;
+    media.path = input;
+
+    ASSERT_TRUE(write_analysis_flac(tools, input, a, dir / "apart.flac", nullptr));
+    auto plain = decode_mono_and_flac(tools, media, a, dir / "plain.flac", nullptr, nullptr);
+    std::vector<float> beside;
+    auto with = decode_mono_and_flac(tools, media, a, dir / "with.flac", nullptr, nullptr,
+                                     std::nullopt, &beside);
+    ASSERT_TRUE(plain) << plain.error().message();
+    ASSERT_TRUE(with) << with.error().message();
+    EXPECT_EQ(with->samples, plain->samples);
+    EXPECT_EQ(read_file(dir / "with.flac"), read_file(dir / "apart.flac"));
+    EXPECT_EQ(read_file(dir / "plain.flac"), read_file(dir / "apart.flac"));
+
+    auto back = read_analysis_flac(tools, dir / "with.flac", nullptr);
+    ASSERT_TRUE(back) << back.error().message();
+    ASSERT_GT(back->size(), 16000u);
+    ASSERT_EQ(beside.size(), back->size());
+    EXPECT_EQ(std::memcmp(beside.data(), back->data(), beside.size() * sizeof(float)), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "with.flac.part"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "with.flac.s32.part"));
+  }
 }
 
 // A jump answer already known is the one the decode follows: given true for

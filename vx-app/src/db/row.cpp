@@ -35,19 +35,49 @@ class Reader {
 
   const DbError* failed() const { return error_ ? &*error_ : nullptr; }
 
-  std::int64_t integer(const char* name) {
+  std::int64_t integer(const char* name) { return integer_at(column(name), name); }
+  std::optional<std::int64_t> opt_integer(const char* name) {
     int c = column(name);
+    if (c < 0 || stmt_.is_null(c)) return std::nullopt;
+    return integer_at(c, name);
+  }
+  double real(const char* name) { return real_at(column(name), name); }
+  std::optional<double> opt_real(const char* name) {
+    int c = column(name);
+    if (c < 0 || stmt_.is_null(c)) return std::nullopt;
+    return real_at(c, name);
+  }
+  std::string text(const char* name) { return text_at(column(name), name); }
+  std::optional<std::string> opt_text(const char* name) {
+    int c = column(name);
+    if (c < 0 || stmt_.is_null(c)) return std::nullopt;
+    return text_at(c, name);
+  }
+
+ private:
+  // Fields are read in the table's column order, so the search starts just
+  // after the column found last: one comparison per field instead of a scan
+  // of the whole row for each, which a claim would pay on every call.
+  int column(const char* name) {
+    if (error_) return -1;
+    const int n = sqlite3_column_count(stmt_.get());
+    for (int k = 0; k < n; ++k) {
+      const int i = (next_ + k) % n;
+      const char* col = sqlite3_column_name(stmt_.get(), i);
+      if (col != nullptr && std::strcmp(col, name) == 0) {
+        next_ = i + 1;
+        return i;
+      }
+    }
+    error_ = refusal(std::string("Invalid column name: ") + name);
+    return -1;
+  }
+  std::int64_t integer_at(int c, const char* name) {
     if (c < 0) return 0;
     if (!expect(c, name, SQLITE_INTEGER)) return 0;
     return stmt_.int_at(c);
   }
-  std::optional<std::int64_t> opt_integer(const char* name) {
-    int c = column(name);
-    if (c < 0 || stmt_.is_null(c)) return std::nullopt;
-    return integer(name);
-  }
-  double real(const char* name) {
-    int c = column(name);
+  double real_at(int c, const char* name) {
     if (c < 0) return 0;
     int type = sqlite3_column_type(stmt_.get(), c);
     if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) {
@@ -56,33 +86,10 @@ class Reader {
     }
     return sqlite3_column_double(stmt_.get(), c);
   }
-  std::optional<double> opt_real(const char* name) {
-    int c = column(name);
-    if (c < 0 || stmt_.is_null(c)) return std::nullopt;
-    return real(name);
-  }
-  std::string text(const char* name) {
-    int c = column(name);
+  std::string text_at(int c, const char* name) {
     if (c < 0) return {};
     if (!expect(c, name, SQLITE_TEXT)) return {};
     return stmt_.text_at(c);
-  }
-  std::optional<std::string> opt_text(const char* name) {
-    int c = column(name);
-    if (c < 0 || stmt_.is_null(c)) return std::nullopt;
-    return text(name);
-  }
-
- private:
-  int column(const char* name) {
-    if (error_) return -1;
-    int n = sqlite3_column_count(stmt_.get());
-    for (int i = 0; i < n; ++i) {
-      const char* col = sqlite3_column_name(stmt_.get(), i);
-      if (col != nullptr && std::strcmp(col, name) == 0) return i;
-    }
-    error_ = refusal(std::string("Invalid column name: ") + name);
-    return -1;
   }
   bool expect(int c, const char* name, int type) {
     int actual = sqlite3_column_type(stmt_.get(), c);
@@ -97,6 +104,7 @@ class Reader {
   }
 
   const Stmt& stmt_;
+  int next_ = 0;
   std::optional<DbError> error_;
 };
 

@@ -72,10 +72,13 @@ std::expected<void, MediaError> write_analysis_flac(const sidecar::Sidecar& tool
 // samples and the same bytes.
 // `jumps`, when given, is the answer of `audio_has_jumps` for this stream,
 // which then is not asked again.
+// `analysis`, when given, receives the FLAC's samples as read_analysis_flac
+// reads them back, from the same decode and the same resampling.
 std::expected<MonoAudio, MediaError> decode_mono_and_flac(
     const sidecar::Sidecar& tools, const MediaInfo& media, const AudioInfo& audio,
     const std::filesystem::path& flac_output, const sidecar::CancelToken* cancel,
-    const std::function<void(float)>& progress, std::optional<bool> jumps = std::nullopt);
+    const std::function<void(float)>& progress, std::optional<bool> jumps = std::nullopt,
+    std::vector<float>* analysis = nullptr);
 std::expected<std::vector<float>, MediaError> read_analysis_flac(
     const sidecar::Sidecar& tools, const std::filesystem::path& path,
     const sidecar::CancelToken* cancel);

@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -78,31 +80,95 @@ std::expected<void, MediaError> put_in_place(const std::filesystem::path& part,
   return {};
 }
 
-std::vector<std::string> flac_output_args(std::string_view map, bool jumps,
-                                          const std::filesystem::path& part) {
+namespace {
+
+std::string to_16k(bool jumps) {
   std::string filter(kTo16k);
   if (jumps) filter = "aresample=async=1:min_hard_comp=0," + filter;
-  return {"-map",
-          std::string(map),
-          "-map_metadata",
-          "-1",
-          "-ac",
-          "1",
-          "-af",
-          filter,
-          "-c:a",
-          "flac",
-          "-sample_fmt",
-          "s32",
-          "-bits_per_raw_sample",
-          "24",
-          "-fflags",
-          "+bitexact",
-          "-flags:a",
-          "+bitexact",
-          "-f",
-          "flac",
-          part.native()};
+  return filter;
+}
+
+// The FLAC's encoding of the 16 kHz mono stream, with its filter when the
+// output has its own, else fed by a labelled output of a shared graph.
+std::vector<std::string> flac_encoding_args(const std::filesystem::path& part,
+                                            std::optional<std::string> filter) {
+  std::vector<std::string> args{"-map_metadata", "-1", "-ac", "1"};
+  if (filter) args.insert(args.end(), {"-af", std::move(*filter)});
+  args.insert(args.end(),
+              {"-c:a", "flac", "-sample_fmt", "s32", "-bits_per_raw_sample", "24", "-fflags",
+               "+bitexact", "-flags:a", "+bitexact", "-f", "flac", part.native()});
+  return args;
+}
+
+// The FLAC and, beside it, the same 16 kHz samples as raw 32-bit integers:
+// one resampling split in two, so both outputs carry the very same samples.
+std::vector<std::string> flac_and_samples_args(std::string_view map, bool jumps,
+                                               const std::filesystem::path& flac_part,
+                                               const std::filesystem::path& samples_part) {
+  std::vector<std::string> args{"-filter_complex",
+                                fmt::format("[{}]{},asplit=2[flac][samples]", map, to_16k(jumps)),
+                                "-map", "[flac]"};
+  auto encoding = flac_encoding_args(flac_part, std::nullopt);
+  args.insert(args.end(), encoding.begin(), encoding.end());
+  args.insert(args.end(), {"-map", "[samples]", "-ac", "1", "-c:a", "pcm_s32le", "-f", "s32le",
+                           samples_part.native()});
+  return args;
+}
+
+// The raw samples as the FLAC gives them back: it keeps the top 24 bits of
+// each, and ffmpeg reads them as floats scaled by 2^-31, which is exact for
+// 24 significant bits. Read a slice at a time, so an hour of audio is never
+// held twice.
+std::expected<std::vector<float>, MediaError> read_samples(const std::filesystem::path& raw,
+                                                           const std::filesystem::path& output) {
+  auto failed = [&](int err, const char* what) {
+    return std::unexpected(
+        MediaError::Io{"extracting", output, what, std::error_code(err, std::generic_category())});
+  };
+  const int fd = ::open(raw.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return failed(errno, "reading the 16 kHz samples");
+  std::vector<float> out;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(raw, ec);
+  if (!ec) out.reserve(static_cast<std::size_t>(size / sizeof(std::int32_t)));
+  constexpr std::size_t kSlice = std::size_t{1} << 16;
+  std::vector<std::int32_t> slice(kSlice);
+  std::size_t carried = 0;  // bytes of a sample split across two reads
+  for (;;) {
+    auto* bytes = reinterpret_cast<char*>(slice.data());
+    const ssize_t n = ::read(fd, bytes + carried, kSlice * sizeof(std::int32_t) - carried);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      return failed(err, "reading the 16 kHz samples");
+    }
+    if (n == 0) break;
+    const std::size_t have = carried + static_cast<std::size_t>(n);
+    const std::size_t whole = have / sizeof(std::int32_t);
+    for (std::size_t i = 0; i < whole; ++i) {
+      std::int32_t v;
+      std::memcpy(&v, bytes + i * sizeof v, sizeof v);
+      out.push_back(static_cast<float>(v & ~std::int32_t{0xFF}) * (1.0f / 2147483648.0f));
+    }
+    carried = have - whole * sizeof(std::int32_t);
+    std::memmove(bytes, bytes + whole * sizeof(std::int32_t), carried);
+  }
+  ::close(fd);
+  if (carried != 0)
+    return std::unexpected(MediaError::Parse{"extracting", output, "16 kHz samples",
+                                             fmt::format("{} trailing bytes", carried)});
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> flac_output_args(std::string_view map, bool jumps,
+                                          const std::filesystem::path& part) {
+  std::vector<std::string> args{"-map", std::string(map)};
+  auto encoding = flac_encoding_args(part, to_16k(jumps));
+  args.insert(args.end(), encoding.begin(), encoding.end());
+  return args;
 }
 
 std::expected<void, MediaError> write_analysis_flac(const sidecar::Sidecar& tools,
@@ -139,27 +205,60 @@ std::expected<void, MediaError> write_analysis_flac(const sidecar::Sidecar& tool
 std::expected<MonoAudio, MediaError> decode_mono_and_flac(
     const sidecar::Sidecar& tools, const MediaInfo& media, const AudioInfo& audio,
     const std::filesystem::path& flac_output, const sidecar::CancelToken* cancel,
-    const std::function<void(float)>& progress, std::optional<bool> jumps) {
+    const std::function<void(float)>& progress, std::optional<bool> jumps,
+    std::vector<float>* analysis) {
   // Silence is made, not decoded: nothing to share.
   if (is_silent(audio)) {
     auto mono = decode_mono_progress(tools, media, audio, cancel, progress);
     if (!mono) return mono;
     if (auto w = write_analysis_flac(tools, media.path, audio, flac_output, cancel); !w)
       return std::unexpected(std::move(w.error()));
+    if (analysis) {
+      auto read = read_analysis_flac(tools, flac_output, cancel);
+      if (!read) return std::unexpected(std::move(read.error()));
+      *analysis = std::move(*read);
+    }
     return mono;
   }
   if (auto r = refuse_overwriting_input(media.path, flac_output); !r)
     return std::unexpected(std::move(r.error()));
   auto part = fresh_part(flac_output);
   if (!part) return std::unexpected(std::move(part.error()));
+  std::optional<std::filesystem::path> samples_part;
+  if (analysis) {
+    auto raw = flac_output;
+    raw += ".s32";
+    auto made = fresh_part(raw);
+    if (!made) return std::unexpected(std::move(made.error()));
+    samples_part = std::move(*made);
+  }
+  auto drop = [&] {
+    std::error_code ec;
+    if (samples_part) std::filesystem::remove(*samples_part, ec);
+  };
   const std::string map = fmt::format("0:{}", audio.index);
   auto mono = decode_mono_with(
       tools, media, audio, cancel, progress,
-      [&](bool jumped) { return flac_output_args(map, jumped, *part); }, jumps);
+      [&](bool jumped) {
+        return samples_part ? flac_and_samples_args(map, jumped, *part, *samples_part)
+                            : flac_output_args(map, jumped, *part);
+      },
+      jumps);
   if (!mono) {
     std::error_code ec;
     std::filesystem::remove(*part, ec);
+    drop();
     return mono;
+  }
+  if (samples_part) {
+    auto read = read_samples(*samples_part, flac_output);
+    drop();
+    if (!read) {
+      std::error_code ec;
+      std::filesystem::remove(*part, ec);
+      return std::unexpected(std::move(read.error()));
+    }
+    *analysis = std::move(*read);
   }
   if (auto placed = put_in_place(*part, flac_output); !placed)
     return std::unexpected(std::move(placed.error()));
