@@ -307,6 +307,43 @@ TEST_F(ExportSoundtrack, EditorsGetEachSoundAndTakeAsAFileOfItsOwn) {
             static_cast<std::size_t>(kRate / 2));
 }
 
+// Beside the timelines: the effects and takes in their own folders, at
+// exact times on the plan's clock; a writer that fails leaves only its own
+// folder out.
+TEST_F(ExportSoundtrack, TimelinesGetTheirSoundFoldersAtExactTimes) {
+  ex::AudioInput in = input();
+  am::MixOptions chosen;
+  so::Placed pop;
+  pop.sound = "pop";
+  pop.start = kRate + 1;
+  pop.len = kRate / 10;
+  pop.volume_db = -3;
+  chosen.sounds = am::Sounds{library(), {pop}};
+  chosen.voiceover = vo::Mix{{take(tone("take.wav", "sine=f=440:r=48000:d=1"))}};
+  const ex::Naming naming{"Launch", std::nullopt, "{title}", ""};
+  const fs::path out = dir_ / "out";
+  fs::create_directories(out / "Launch sounds");  // taken: the next name is used
+  auto made = ex::export_companions(tools_, naming, out, in.media.path, in.plan, chosen, nullptr);
+  EXPECT_TRUE(made.failures.empty()) << made.failures.front();
+  ASSERT_EQ(made.sounds.size(), 1u);
+  EXPECT_EQ(made.sounds[0].path, (out / "Launch sounds (2)" / "Pop.wav").string());
+  EXPECT_EQ(made.sounds[0].start, *vx_core::rational::Rational::make(kRate + 1, kRate));
+  EXPECT_EQ(made.sounds[0].duration, *vx_core::rational::Rational::make(1, 10));
+  EXPECT_EQ(made.sounds[0].gain_db, -3);
+  ASSERT_EQ(made.voiceover.size(), 1u);
+  EXPECT_EQ(made.voiceover[0].path, (out / "Launch voiceover" / "Voiceover 1.wav").string());
+  EXPECT_EQ(made.voiceover[0].start, vx_core::rational::Rational::integer(3));
+  EXPECT_TRUE(fs::is_regular_file(made.voiceover[0].path));
+
+  chosen.sounds->placed[0].sound = "nowhere";
+  auto partly = ex::export_companions(tools_, naming, out, in.media.path, in.plan, chosen, nullptr);
+  EXPECT_EQ(partly.failures,
+            std::vector<std::string>{"a placed sound is missing from the library"});
+  EXPECT_TRUE(partly.sounds.empty());
+  ASSERT_EQ(partly.voiceover.size(), 1u);
+  EXPECT_EQ(partly.voiceover[0].path, (out / "Launch voiceover (2)" / "Voiceover 1.wav").string());
+}
+
 TEST(MusicDuckCurve, PausesRiseAndFallAroundSpeech) {
   const std::int64_t r = 48000;
   // Speech, a 0.4 s pause, speech, a 2 s pause, speech.
