@@ -362,4 +362,32 @@ TEST(MusicDuckCurve, PausesRiseAndFallAroundSpeech) {
   EXPECT_EQ(open.back(), 6.0f);
 }
 
+TEST(MixSteps, TheVoiceDucksUnderTakesAndQuietPiecesComeUpAtMostSixDb) {
+  const std::uint32_t r = 48000;
+  // One second of voice-over in the middle of three: the voice sits 10 dB
+  // lower under it and keeps its level where the pause is long.
+  std::vector<float> voice(3 * r, 1.0f);
+  am::duck(voice, 1, r, std::vector<am::Span>{{r, 2 * r}}, 3 * r, 10);
+  EXPECT_NEAR(voice[r + r / 2], std::pow(10.0, -0.5), 1e-5);
+  EXPECT_NEAR(voice[r / 2], 1.0, 1e-5);
+  EXPECT_NEAR(voice[2 * r + r * 3 / 4], 1.0, 1e-5);
+  std::vector<float> same(10, 0.5f);
+  am::duck(same, 1, r, std::vector<am::Span>{{0, 10}}, 10, 0);
+  EXPECT_EQ(same, std::vector<float>(10, 0.5f));
+
+  // Three pieces of speech, the last 9 dB below the others: it is raised by
+  // 6 dB, the others stay.
+  const float loud = 0.5f;
+  const auto quiet = static_cast<float>(loud * std::pow(10.0, -9.0 / 20));
+  std::vector<float> pieces(3 * r, loud);
+  std::fill(pieces.begin() + 2 * r, pieces.end(), quiet);
+  const std::vector<std::int64_t> starts = {0, r, 2 * r};
+  const auto gains = am::level_pieces(pieces, 1, r, starts, std::vector<am::Span>{{0, 3 * r}});
+  ASSERT_EQ(gains.size(), 3u);
+  EXPECT_NEAR(gains[0], 0, 1e-9);
+  EXPECT_NEAR(gains[2], 6, 1e-9);
+  EXPECT_NEAR(pieces[r / 2], loud, 1e-6);
+  EXPECT_NEAR(pieces[2 * r + r / 2], quiet * std::pow(10.0, 6.0 / 20), 1e-5);
+}
+
 }  // namespace export_soundtrack_test
