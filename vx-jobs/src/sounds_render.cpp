@@ -145,12 +145,22 @@ std::expected<std::vector<std::pair<fs::path, Placed>>, std::string> write_files
     options.path = file;
     options.timeout = std::chrono::seconds(60);
     options.cancel = cancel;
-    auto ran = runner.run(vx_media::sidecar::Tool::Ffmpeg,
-                          {"-nostdin", "-v", "error", "-f", "f32le", "-ar", std::to_string(rate),
-                           "-ac", "2", "-i", raw.string(), "-c:a", "pcm_s24le", file.string()},
-                          options);
+    // Encoded beside its name and moved into place: a failed run leaves no
+    // half-written sound under a name an editor would open.
+    const fs::path part = fs::path(file) += ".part";
+    auto ran =
+        runner.run(vx_media::sidecar::Tool::Ffmpeg,
+                   {"-nostdin", "-v", "error", "-f", "f32le", "-ar", std::to_string(rate), "-ac",
+                    "2", "-i", raw.string(), "-c:a", "pcm_s24le", "-f", "wav", part.string()},
+                   options);
     fs::remove(raw, ec);
-    if (!ran) return std::unexpected(ran.error().message());
+    std::error_code moved;
+    if (ran) fs::rename(part, file, moved);
+    if (!ran || moved) {
+      fs::remove(part, ec);
+      if (!ran) return std::unexpected(ran.error().message());
+      return std::unexpected(fmt::format("saving {}: {}", file.string(), moved.message()));
+    }
     written.emplace(key, file);
     out.emplace_back(file, p);
   }
