@@ -120,7 +120,7 @@ std::expected<FinalAudio, JobError> final_audio(const vx_media::sidecar::Sidecar
                                                 const vx_core::profile::Profile& profile,
                                                 const fs::path& work) {
   const fs::path out = work / "final_audio.wav";
-  export_::AudioInput input{&tools, job.media, plan, profile.audio, cancel, {}};
+  export_::AudioInput input{&tools, job.media, plan, profile.audio, cancel, {}, {}};
   auto frames =
       export_::export_audio(input, out, export_::source_sample_format(tools, job.media), {}, {});
   if (!frames) return std::unexpected(failed(job, frames.error()));

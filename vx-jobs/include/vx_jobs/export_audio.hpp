@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +21,8 @@
 #include "vx_render/audio.hpp"
 
 namespace vx_jobs::export_ {
+
+struct Soundtrack;
 
 struct DecodedAudio {
   std::vector<float> samples;  // interleaved
@@ -52,6 +55,8 @@ struct AudioInput {
   const vx_media::sidecar::CancelToken* cancel = nullptr;
   // The layer videos' sounds, added over the edit's own.
   std::vector<layers::LayerSound> layer_sounds;
+  // The sound effects, music and voice-over the job asks for.
+  std::shared_ptr<const Soundtrack> soundtrack;
 };
 
 // Writes the edit's sound to `output`; returns the frames written.

@@ -22,6 +22,10 @@
 #include "vx_media/sidecar.hpp"
 #include "vx_render/color_chain.hpp"
 
+namespace vx_jobs::audio_mix {
+struct MixOptions;
+}
+
 namespace vx_jobs::export_ {
 
 struct FramesSlot;
@@ -50,6 +54,8 @@ struct ExportRequest {
   // Present only to draw the caption frames of the player: nothing is
   // exported and the frames' record goes into the slot.
   std::shared_ptr<FramesSlot> frames_slot;
+  // The sound effects, music and voice-over mixed into the rendered videos.
+  std::shared_ptr<const audio_mix::MixOptions> soundtrack;
   Naming naming() const { return {title, name, name_template, preset}; }
 };
 

@@ -4,7 +4,7 @@
 #include "vx_core/timing.hpp"
 #include "vx_jobs/combine.hpp"
 #include "vx_jobs/export_audio.hpp"
-#include "vx_jobs/layers_mix.hpp"
+#include "vx_jobs/export_soundtrack.hpp"
 #include "vx_jobs/text.hpp"
 #include "vx_media/decode.hpp"
 
@@ -90,13 +90,7 @@ std::expected<std::int64_t, std::string> export_audio(const AudioInput& input,
   vx_render::audio::SourceAudio source{decoded->samples, decoded->channels, decoded->rate};
   auto built = vx_render::audio::build_with_joins(source, input.plan, input.params, joins);
   if (!built) return std::unexpected(built.error().message());
-  if (!input.layer_sounds.empty()) {
-    if (auto mixed = layers::mix_sounds(*input.runner, *built, input.layer_sounds,
-                                        input.plan.source_rate.get(), input.params.edge_fade_ms,
-                                        input.cancel);
-        !mixed)
-      return std::unexpected(mixed.error());
-  }
+  if (auto mixed = mix_soundtrack(input, *built); !mixed) return std::unexpected(mixed.error());
   if (auto written = vx_render::audio::write_wav(output, *built, format); !written)
     return std::unexpected(written.error().message());
   return static_cast<std::int64_t>(built->samples.size() /

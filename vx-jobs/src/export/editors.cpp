@@ -9,6 +9,7 @@
 #include "vx_jobs/combine.hpp"
 #include "vx_jobs/export_capcut.hpp"
 #include "vx_jobs/export_editors.hpp"
+#include "vx_jobs/export_soundtrack.hpp"
 #include "vx_jobs/export_timelines.hpp"
 #include "vx_jobs/layers_keeps.hpp"
 #include "vx_jobs/layers_state.hpp"
@@ -77,7 +78,7 @@ void editor_steps(ExportSteps& steps, const vx_media::sidecar::Sidecar& runner,
   timeline->colour_adjusted = colour_adjusted(*doc);
   timeline->main_level = main_level;
   timeline->clip_volumes.assign(clip_gains.begin(), clip_gains.end());
-  steps.timeline = [timeline](ExportKind kind) { return write_timeline(kind, *timeline); };
+  steps.timeline = timelines_with_companions(runner, request, timeline, cancel);
 
   steps.capcut = [&runner, &job, &plan, &request, places, doc, main_level, clip_gains, cancel,
                   timeline]() -> std::expected<ExportOutcome, std::string> {

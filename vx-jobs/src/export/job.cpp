@@ -3,6 +3,7 @@
 #include "vx_jobs/export_captions.hpp"
 #include "vx_jobs/export_frames.hpp"
 #include "vx_jobs/export_job.hpp"
+#include "vx_jobs/export_soundtrack.hpp"
 #include "vx_jobs/export_video.hpp"
 #include "vx_jobs/layers.hpp"
 #include "vx_jobs/layers_state.hpp"
@@ -35,7 +36,8 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
                                captions.social_warnings.end());
   if (!steps.video) {
     VideoInputs in;
-    in.audio = AudioInput{&runner, job.media, plan, profile.audio, cancel, {}};
+    in.audio = AudioInput{&runner, job.media, plan, profile.audio, cancel, {}, {}};
+    in.audio.soundtrack = soundtrack_for(job, request.soundtrack);
     // The layer videos play their sound wherever the picture shows them.
     in.audio.layer_sounds = layers::sounds_for_export(layers::load(job.dir.user_stage("review")),
                                                       plan, {captions.burned.has_value()});
