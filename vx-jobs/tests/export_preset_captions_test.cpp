@@ -59,6 +59,30 @@ TEST(ExportPresetCaptions, APresetLookIsBurnedInWithTheUsersFixes) {
   EXPECT_TRUE(srt_found);
   const auto streams = probed_streams::probe(*tools, request.folder / "Launch.mp4");
   EXPECT_EQ(streams.size(), 2u);
+
+  // Shortly before the first group ends, its words stand white on the
+  // fixture's grey picture.
+  const auto first = script.find("Dialogue: 3,");
+  ASSERT_NE(first, std::string::npos);
+  const auto from = script.find(',', first + 12) + 1;
+  const std::string end = script.substr(from, script.find(',', from) - from);  // H:MM:SS.cc
+  const double seconds = std::stod(end.substr(0, 1)) * 3600 + std::stod(end.substr(2, 2)) * 60 +
+                         std::stod(end.substr(5)) - 0.3;
+  vx_media::sidecar::RunOptions options;
+  options.stage = "checking";
+  auto frame = tools->run(vx_media::sidecar::Tool::Ffmpeg,
+                          {"-v", "error", "-ss", std::to_string(seconds), "-i",
+                           (request.folder / "Launch.mp4").string(), "-frames:v", "1", "-f",
+                           "rawvideo", "-pix_fmt", "rgb24", "-"},
+                          options);
+  ASSERT_TRUE(frame && frame->stdout_bytes.size() == 180u * 320u * 3u);
+  std::size_t white = 0;
+  for (std::size_t k = 0; k + 2 < frame->stdout_bytes.size(); k += 3)
+    if (static_cast<unsigned char>(frame->stdout_bytes[k]) > 235 &&
+        static_cast<unsigned char>(frame->stdout_bytes[k + 1]) > 235 &&
+        static_cast<unsigned char>(frame->stdout_bytes[k + 2]) > 235)
+      ++white;
+  EXPECT_GT(white, 100u);
 }
 
 }  // namespace export_preset_captions_test
