@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "caption_text.hpp"
 #include "vx_core/schema/plan.hpp"
 #include "vx_jobs/captions.hpp"
 
@@ -24,7 +25,30 @@ struct Placed {
   std::int64_t offset = 0;
   std::uint32_t word = 0;
   std::string text;
+  std::string raw;  // the heard text with its punctuation
 };
+
+// Runs of spoken number words become one word in digits, shown until the
+// run's last word ends; a run cut apart by the edit stays as it was said.
+void write_digits(std::vector<Placed>& placed, const CaptionStyle& style) {
+  std::vector<numbers::Tok> tokens;
+  tokens.reserve(placed.size());
+  for (const Placed& p : placed) tokens.push_back(numbers::Tok::of(p.raw));
+  const auto rewrites = numbers::digits(tokens);
+  for (auto d = rewrites.rbegin(); d != rewrites.rend(); ++d) {
+    const auto first = placed.begin() + static_cast<std::ptrdiff_t>(d->start);
+    const auto last = first + static_cast<std::ptrdiff_t>(d->count);
+    if (std::any_of(first, last, [&](const Placed& p) { return p.keep != first->keep; })) continue;
+    if (style.uppercase)
+      first->text = caption_text::upper(d->text);
+    else if (style.preset && style.preset->case_ == caption_presets::Case::Lower)
+      first->text = caption_text::lower(d->text);
+    else
+      first->text = d->text;
+    first->end = std::max(first->end, (last - 1)->end);
+    placed.erase(first + 1, last);
+  }
+}
 
 }  // namespace
 
@@ -95,11 +119,12 @@ std::vector<Caption> captions(const vx_core::schema::plan::EditPlan& plan,
     const std::int64_t offset = x < ks ? 0 : std::min(x, ke) - ks;
     const std::int64_t start = os + offset;
     const std::int64_t end = std::max(y < ks ? os : os + std::min(y, ke) - ks, start + 1);
-    placed.push_back({start, end, best, offset, w.i, std::move(text)});
+    placed.push_back({start, end, best, offset, w.i, std::move(text), w.text + w.punct});
   }
   std::ranges::stable_sort(placed, [](const Placed& a, const Placed& b) {
     return std::pair(a.start, a.word) < std::pair(b.start, b.word);
   });
+  if (style.digits) write_digits(placed, style);
 
   // A short pause keeps a caption up until the next word.
   const std::int64_t gap_hide = static_cast<std::int64_t>(style.gap_hide_ms) * rate / 1000;

@@ -103,6 +103,37 @@ TEST(CaptionCues, AStraddlingWordGoesToTheKeepThatHoldsMoreOfIt) {
   EXPECT_EQ(got[0].end, 56000);
 }
 
+// With digits on, a spoken number inside one keep becomes one caption shown
+// until its last word ends; cut apart by the edit, its words stay as said.
+TEST(CaptionCues, SpokenNumbersInOneKeepAreWrittenAsDigits) {
+  auto digits = pop_up();
+  digits.digits = true;
+  const std::vector<Word> words = {word(0, "twenty", 0, 10000), word(1, "five", 10000, 20000),
+                                   word(2, "thousand", 20000, 30000),
+                                   word(3, "people", 30000, 40000)};
+  auto whole = captions(plan_of({{0, 96000}}), words, digits);
+  ASSERT_EQ(whole.size(), 2u);
+  EXPECT_EQ(whole[0].text, "25,000");
+  EXPECT_EQ(whole[0].start, 0);
+  EXPECT_EQ(whole[0].end, 30000);
+  EXPECT_EQ(whole[1].text, "PEOPLE");
+
+  auto cut = captions(plan_of({{0, 15000}, {20000, 96000}}), words, digits);
+  ASSERT_EQ(cut.size(), 4u);
+  EXPECT_EQ(cut[0].text, "TWENTY");
+
+  auto lower = style("quiet_serif");
+  lower.digits = true;
+  std::vector<Word> clock = {word(0, "two", 0, 10000), word(1, "thirty", 10000, 20000),
+                             word(2, "pm", 20000, 30000)};
+  clock[2].punct = ".";
+  const auto texts = captions(plan_of({{0, 96000}}), clock, lower);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "2:30 pm");  // the look's lower case
+  // Off, the words stay words.
+  EXPECT_EQ(captions(plan_of({{0, 96000}}), words, pop_up()).size(), 4u);
+}
+
 TEST(CaptionWriters, PopUpScriptAtTheBuiltInValues) {
   const auto s = pop_up();
   Caption c;
@@ -150,9 +181,10 @@ TEST(CaptionWriters, ColoursAndSrt) {
 
 class CaptionsOfAnExport : public job_files::TempDir {};
 
-// Without a style an export has no captions; a preset look, which has no
-// layout here, shows in the default style and the social files say so.
-TEST_F(CaptionsOfAnExport, APresetLookFallsBackToTheDefaultStyleWithAWarning) {
+// Without a style an export has no captions; a preset look is laid out and
+// drawn in its own script, and only a look that cannot be written falls back
+// to the default style, which the social files are told.
+TEST_F(CaptionsOfAnExport, APresetLookIsDrawnOrFallsBackToTheDefaultStyleWithAWarning) {
   const auto plan = plan_of({{0, 96000}});
   vx_jobs::export_::ExportRequest request;
   auto none = vx_jobs::export_::export_captions(dir_ / "job", plan, request, dir_ / "work");
@@ -163,14 +195,21 @@ TEST_F(CaptionsOfAnExport, APresetLookFallsBackToTheDefaultStyleWithAWarning) {
 
   request.caption_style = "karaoke_line";
   auto got = vx_jobs::export_::export_captions(dir_ / "job", plan, request, dir_ / "work");
-  EXPECT_EQ(got.social_warnings,
-            std::vector<std::string>{
-                "The Karaoke Line captions couldn't be drawn, so they're in Pop Up instead."});
+  EXPECT_TRUE(got.social_warnings.empty());
   // No transcript: empty captions, still a script and an SRT text.
   ASSERT_TRUE(got.burned);
   EXPECT_EQ(got.burned->ass, dir_ / "work" / "captions.ass");
-  EXPECT_NE(job_files::get(got.burned->ass).find("Style: Word,Montserrat,"), std::string::npos);
+  EXPECT_NE(job_files::get(got.burned->ass).find("Style: P,Anton,"), std::string::npos);
   EXPECT_EQ(got.srt, "");
+
+  // A file where the caption folder should be: nothing can be written.
+  job_files::put(dir_ / "blocked", "mine");
+  auto blocked = vx_jobs::export_::export_captions(dir_ / "job", plan, request, dir_ / "blocked");
+  EXPECT_EQ(blocked.social_warnings,
+            std::vector<std::string>{
+                "The Karaoke Line captions couldn't be drawn, so they're in Pop Up instead."});
+  EXPECT_FALSE(blocked.burned);
+  EXPECT_EQ(job_files::get(dir_ / "blocked"), "mine");
 }
 
 }  // namespace caption_cues_test

@@ -4,13 +4,19 @@
 // belongs to the user, not to one job: "caption_word_bank.json" beside the
 // path the application hands in.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <vector>
+#include "vx_jobs/captions.hpp"
 
 #include "vx_core/files.hpp"
 
@@ -56,5 +62,21 @@ struct BankError {
 std::expected<void, BankError> add(const std::filesystem::path& file, std::string_view heard,
                                    std::string_view shown);
 std::expected<void, BankError> remove(const std::filesystem::path& file, std::string_view heard);
+
+// One caption after the bank: a replacement covers every word its heard
+// phrase matched, shows the entry's text in the style and ends with its last
+// word; any other caption is its word unchanged.
+struct Banked {
+  captions::Caption caption;
+  std::vector<std::uint32_t> ids;
+  std::optional<std::string> heard;  // the entry's, for a replacement
+  friend bool operator==(const Banked&, const Banked&) = default;
+};
+// Longer phrases first; a phrase matches only single-word captions and none
+// whose word is protected (held by the map's keys).
+std::vector<Banked> apply(std::span<const captions::Caption> captions,
+                          std::span<const Entry> entries,
+                          const std::map<std::uint32_t, std::string>& protected_words,
+                          const captions::CaptionStyle& style);
 
 }  // namespace vx_jobs::caption_bank

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "vx_core/files.hpp"
+#include "vx_jobs/caption_bank.hpp"
 #include "vx_jobs/captions.hpp"
 #include "vx_transcribe/words.hpp"
 
@@ -288,5 +289,38 @@ std::vector<T> pick(std::span<const T> items, std::span<const std::size_t> posit
   for (std::size_t p : positions) out.push_back(items[p]);
   return out;
 }
+
+// ---------------------------------------------------------------------------
+// The fixed captions that preview, caption editor and export draw
+
+// The captions of one keep: what they say after the bank, what they show
+// after every fix, and whether a fix changed them.
+struct CaptionSection {
+  std::vector<std::uint32_t> ids;
+  std::vector<Unit> units;
+  std::string text;
+  std::string shown;
+  bool edited = false;   // a section fix or a word fix of one of its words
+  bool partial = false;  // a section fix covers some of its words, not exactly them
+  friend bool operator==(const CaptionSection&, const CaptionSection&) = default;
+};
+
+struct Rendered {
+  std::vector<captions::Caption> captions;          // display order
+  std::vector<std::optional<std::string>> labels;   // the bank's heard text, per caption
+  std::map<std::int64_t, CaptionSection> sections;  // by keep
+  friend bool operator==(const Rendered&, const Rendered&) = default;
+};
+
+// The captions with the word bank and every fix applied: texts corrected,
+// split or merged as typed, whole sections re-spelled, lines moved, resized
+// or detached. Fixes naming words or lines that are gone change nothing.
+Rendered render(std::span<const captions::Caption> captions,
+                std::span<const caption_bank::Entry> bank, const CaptionFixes& fixes,
+                const captions::CaptionStyle& style);
+// The caption's text after its word fix in the style; none when the fix
+// hides the word.
+std::optional<std::string> fixed_text(const captions::Caption& caption, const CaptionFixes& fixes,
+                                      const captions::CaptionStyle& style);
 
 }  // namespace vx_jobs::caption_fixes

@@ -9,13 +9,20 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vx_core/time.hpp"
 #include "vx_jobs/captions.hpp"
 #include "vx_render/captions.hpp"
+
+namespace vx_jobs::compound {
+struct MergedClip;
+struct PlacedClip;
+}  // namespace vx_jobs::compound
 
 namespace vx_jobs::export_ {
 
@@ -32,6 +39,13 @@ double burn_text_size(const captions::CaptionStyle& style, std::uint32_t width,
 // the caption fonts; none when it cannot be written.
 std::optional<vx_render::video::Subtitles> builtin_captions_input(
     const std::filesystem::path& folder, std::string_view ass, const std::filesystem::path& fonts);
+
+// "{base}.ass" of a preset layout written into the caption folder (made
+// when missing); none when a word cannot be drawn or the file not written.
+std::optional<vx_render::video::Subtitles> preset_captions_input(
+    const std::filesystem::path& folder, std::string_view base,
+    const caption_presets::CaptionLayout& layout, std::span<const captions::Caption> cues,
+    std::uint32_t source_rate);
 
 // The captions that start inside [start_s, end_s) (a microsecond's rounding
 // early still counts), by start.
@@ -57,6 +71,19 @@ struct SrtTexts {
 std::string captions_srt(const SrtTexts& texts);
 
 struct ExportRequest;
+
+// The burned-in captions shared out between the main render and the merged
+// clips, each clip carrying the captions of its own time. A split that fails
+// is logged and leaves every caption with the main render.
+struct MergedCaptions {
+  std::optional<vx_render::video::Subtitles> main;
+  std::vector<std::pair<std::uint64_t, vx_render::video::Subtitles>> merged;
+};
+MergedCaptions split_for_merged_clips(const std::optional<vx_render::video::Subtitles>& captions,
+                                      std::span<const compound::MergedClip> merged,
+                                      std::span<const compound::PlacedClip> placed,
+                                      std::uint32_t rate, const std::filesystem::path& work,
+                                      std::string_view prefix);
 
 // What an export's captions give its outputs: the burned-in input of the
 // renders, the SRT text beside the files, and what the social files are told.

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vx_jobs/caption_bank.hpp"
 #include "vx_jobs/export.hpp"
 #include "vx_jobs/export_callbacks.hpp"
 #include "vx_media/sidecar.hpp"
@@ -37,6 +38,10 @@ struct ExportRequest {
   std::optional<std::string> name;
   std::optional<std::string> caption_style;
   std::optional<std::string> accent;
+  // The user's word bank, applied to the captions with the job's own fixes.
+  std::vector<caption_bank::Entry> caption_bank;
+  // The job's caption option that the style takes: spoken numbers as digits.
+  bool caption_digits = false;
   std::vector<ExportKind> kinds;
   std::filesystem::path folder;
   std::string name_template = "{title}";

@@ -1,39 +1,98 @@
 // The captions an export burns in and writes beside its files, made from
-// the job's transcript on the edit that is exported.
+// the job's transcript on the edit that is exported, with the user's fixes.
 
 #include <fmt/format.h>
 
 #include "vx_core/log.hpp"
 #include "vx_core/schema/plan.hpp"
+#include "vx_jobs/cache.hpp"
+#include "vx_jobs/caption_fixes.hpp"
+#include "vx_jobs/caption_preset_layout.hpp"
 #include "vx_jobs/export_captions.hpp"
 #include "vx_jobs/export_driver.hpp"
 #include "vx_jobs/transcribe.hpp"
 
 namespace vx_jobs::export_ {
 
-ExportCaptions export_captions(const std::filesystem::path& job_dir,
-                               const vx_core::schema::plan::EditPlan& plan,
-                               const ExportRequest& request, const std::filesystem::path& work) {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The fixed captions of the transcript in a style.
+std::vector<captions::Caption> fixed_captions(
+    const vx_core::schema::plan::EditPlan& plan,
+    std::span<const vx_core::schema::transcript::Word> words, const fs::path& review,
+    const ExportRequest& request, const captions::CaptionStyle& style) {
+  const auto raw = captions::captions(plan, words, style);
+  return caption_fixes::render(raw, request.caption_bank, caption_fixes::load_file(review), style)
+      .captions;
+}
+
+}  // namespace
+
+std::optional<vx_render::video::Subtitles> preset_captions_input(
+    const fs::path& folder, std::string_view base, const caption_presets::CaptionLayout& layout,
+    std::span<const captions::Caption> cues, std::uint32_t source_rate) {
+  auto text = caption_presets::ass(cues, layout, source_rate);
+  if (!text) return std::nullopt;
+  if (!vx_core::files::create_folders(folder)) return std::nullopt;
+  auto written = write_text_file(folder / fmt::format("{}.ass", base), *text);
+  if (!written) return std::nullopt;
+  vx_render::video::Subtitles subtitles;
+  subtitles.ass = *written;
+  // Without the shipped preset fonts libass finds each family through
+  // fontconfig, like the layout measured it.
+  std::error_code ec;
+  const fs::path fonts = caption_presets::fonts_dir();
+  subtitles.fonts = fs::is_directory(fonts, ec) ? fonts : folder;
+  return subtitles;
+}
+
+ExportCaptions export_captions(const fs::path& job_dir, const vx_core::schema::plan::EditPlan& plan,
+                               const ExportRequest& request, const fs::path& work) {
   ExportCaptions out;
   if (!request.caption_style) return out;
   auto style = captions::style(*request.caption_style);
+  style.digits = request.caption_digits;
+
+  std::vector<vx_core::schema::transcript::Word> words;
+  if (auto file = transcribe::load_transcript_in(job_dir))
+    words = std::move(file->transcript.words);
+  const fs::path review = cache::JobDir::at(job_dir).user_stage("review");
+  const std::uint32_t rate = plan.source_rate.get();
+
   if (style.preset) {
-    // Preset looks have no layout step in this build: the words keep their
-    // timing and show in the default style, and the social files say so.
+    const auto cues = fixed_captions(plan, words, review, request, style);
+    caption_presets::Opts opts;
+    // The social frame goes to the layout unless it is the reference frame.
+    if (request.width != 1080 || request.height != 1920 || request.crop_y_permille)
+      opts.frame = {request.width, request.height};
+    if (auto accent = usable_accent(request.accent)) opts.accents[style.id] = *accent;
+    const auto ends = captions::clause_ends(words);
+    const auto keywords =
+        caption_presets::merge_keywords(caption_presets::auto_keywords(cues, words, ends, {}, rate),
+                                        caption_presets::load_toggles(review));
+    // No speaker cut-out is made for the hook here, so a hook look opens
+    // flat, in Dynamic Minimal.
+    const auto laid = caption_presets::layout(cues, ends, style.id, opts, keywords, rate, false);
+    if (laid) {
+      out.burned = preset_captions_input(work, "captions", *laid, cues, rate);
+      if (out.burned) {
+        out.srt = captions_srt({caption_presets::srt(*laid, rate), std::nullopt, "", false});
+        return out;
+      }
+    }
     auto fallback = captions::style(captions::default_style_id());
     vx_core::log::emit(vx_core::log::Level::Warn, "vx_jobs",
                        "caption preset couldn't be drawn; the default style instead",
                        {{"style", style.id}});
     out.social_warnings.push_back(fmt::format(
         "The {} captions couldn't be drawn, so they're in {} instead.", style.name, fallback.name));
+    fallback.digits = style.digits;
     style = std::move(fallback);
   }
 
-  std::vector<vx_core::schema::transcript::Word> words;
-  if (auto file = transcribe::load_transcript_in(job_dir))
-    words = std::move(file->transcript.words);
-  const auto list = captions::captions(plan, words, style);
-  const std::uint32_t rate = plan.source_rate.get();
+  const auto list = fixed_captions(plan, words, review, request, style);
   const double size = burn_text_size(style, request.width, request.height);
   // No caption fonts folder is set up here; the script's own folder stands
   // in, so libass finds the family through fontconfig.

@@ -1,7 +1,11 @@
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "vx_core/files.hpp"
 #include "vx_core/int128.hpp"
+#include "vx_core/log.hpp"
+#include "vx_jobs/compound.hpp"
 #include "vx_jobs/export_captions.hpp"
 #include "vx_jobs/export_inputs.hpp"
 
@@ -59,6 +63,25 @@ std::uint64_t hook_frames(std::int64_t hook_end, vx_core::time::FrameRate fps,
   const vx_core::i128 frames = static_cast<vx_core::i128>(hook_end) * rate.num() / den + 2;
   if (frames < 0 || frames > static_cast<vx_core::i128>(UINT64_MAX)) return 1;
   return static_cast<std::uint64_t>(frames);
+}
+
+MergedCaptions split_for_merged_clips(const std::optional<vx_render::video::Subtitles>& captions,
+                                      std::span<const compound::MergedClip> merged,
+                                      std::span<const compound::PlacedClip> placed,
+                                      std::uint32_t rate, const fs::path& work,
+                                      std::string_view prefix) {
+  if (!captions) return {};
+  if (merged.empty()) return {captions, {}};
+  auto split = compound::split(*captions, merged, placed, rate, work, prefix);
+  if (!split) {
+    vx_core::log::emit(
+        vx_core::log::Level::Warn, "vx_jobs",
+        fmt::format("merged clips: their captions couldn't be split ({}); drawn with the video's",
+                    split.error()),
+        {});
+    return {captions, {}};
+  }
+  return {std::move(split->rest), std::move(split->merged)};
 }
 
 std::string captions_srt(const SrtTexts& texts) {
