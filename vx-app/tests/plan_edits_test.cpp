@@ -246,6 +246,20 @@ TEST_F(PlanEdits, AKeptClipLeavesTheMainTrackForALayerInOneStep) {
   }));
 }
 
+TEST_F(PlanEdits, AClipThatCannotReachItsLayerStaysOnTheMainTrack) {
+  const auto pacing = settings::pause_cap_ms(core_->settings_get()->pacing);
+  auto plan = [&] { return vx_jobs::plan::plan_job(job_.analysis, job_.profile, pacing)->plan; };
+  const auto first = plan().keeps.at(0);
+  // A folder where the layers document goes: it can't be written.
+  fs::create_directories(vx_jobs::layers::layers_path(review()));
+  auto moved = update_plan(*core_, id_, edits::ClipToLayer{first.a_in.value, first.a_out.value, 0});
+  EXPECT_FALSE(moved);
+  const auto after = plan();
+  EXPECT_TRUE(std::any_of(after.keeps.begin(), after.keeps.end(), [&](const auto& k) {
+    return k.a_in.value == first.a_in.value && k.a_out.value == first.a_out.value;
+  }));
+}
+
 TEST(HistoryLabels, StepsAreNamedByStoreOperationAndArguments) {
   struct Case {
     const char* store;

@@ -135,6 +135,29 @@ std::expected<edits::PlanPatch, AppError> restoring_patch(
   return edits::RestoreWords{*first, *last};
 }
 
+// Saves the layers document after a plan step and ties its state before
+// to that step, so that undoing the step puts the layers back too.
+struct LayersKept {
+  bool saved = false;  // the document on disk is the new one
+  std::optional<AppError> failure;
+};
+LayersKept keep_layers(const fs::path& review, const vx_jobs::layers::Layers& doc,
+                       std::optional<Value> before) {
+  if (auto saved = vx_jobs::layers::save(review, doc); !saved)
+    return {false, AppError::message(saved.error().text())};
+  auto history = edits::load_history(review);
+  history.attach_layers(std::move(before));
+  if (auto saved = edits::save_history(review, history); !saved)
+    return {true, AppError::message(saved.error().text())};
+  return {true, std::nullopt};
+}
+
+std::optional<Value> snapshot_of(const vx_jobs::layers::Layers& doc) {
+  auto v = json::to_value(vx_jobs::layers::snapshot(doc));
+  if (!v) return std::nullopt;
+  return std::move(*v);
+}
+
 std::expected<void, AppError> layer_to_main(const vx_jobs::analyze::Analysis& job,
                                             const vx_core::profile::Profile& profile,
                                             std::uint32_t pacing, const edits::LayerToMain& p,
@@ -156,7 +179,7 @@ std::expected<void, AppError> layer_to_main(const vx_jobs::analyze::Analysis& jo
   const std::int64_t s = std::llround(item->src_in_s * rate);
   const std::int64_t e = s + item->len;
   const std::int64_t mid = s + (e - s) / 2;
-  auto before_layers = json::to_value(layers::snapshot(doc));
+  auto before_layers = snapshot_of(doc);
   const std::size_t undo_before = edits::load_history(ej.review_dir).undo.size();
 
   auto patch = restoring_patch(planned->plan, ej.words, s, e);
@@ -195,12 +218,8 @@ std::expected<void, AppError> layer_to_main(const vx_jobs::analyze::Analysis& jo
   if (!planned) return std::unexpected(job_error(planned.error()));
   if (auto removed = layers::apply(doc, layers::op::Delete{p.item}, planned->plan, {}); !removed)
     return std::unexpected(AppError::message(removed.error()));
-  if (auto saved = layers::save(ej.review_dir, doc); !saved)
-    return std::unexpected(AppError::message(saved.error().text()));
-  history = edits::load_history(ej.review_dir);
-  history.attach_layers(before_layers ? std::optional(std::move(*before_layers)) : std::nullopt);
-  if (auto saved = edits::save_history(ej.review_dir, history); !saved)
-    return std::unexpected(AppError::message(saved.error().text()));
+  if (auto kept = keep_layers(ej.review_dir, doc, std::move(before_layers)); kept.failure)
+    return std::unexpected(std::move(*kept.failure));
   planned_out = std::move(*planned);
   return {};
 }
@@ -287,7 +306,7 @@ std::expected<Placed, AppError> clip_to_layer(AppCore& core, std::int64_t id,
   std::optional<vx_color::Params> graded;
   if (const auto* entry = vx_jobs::color::of_range(grades, p.k_in, p.k_out)) graded = entry->color;
   auto doc = layers::load(ej.review_dir);
-  auto before_layers = json::to_value(layers::snapshot(doc));
+  const auto original = doc;
 
   auto cut = plan_step(ej, profile, pacing, edits::AddCut{p.k_in, p.k_out, p.gap}, log);
   if (!cut) return std::unexpected(cut.error());
@@ -317,12 +336,12 @@ std::expected<Placed, AppError> clip_to_layer(AppCore& core, std::int64_t id,
         it.zoom = zoom;
         it.color = graded;
       }
-  if (auto saved = layers::save(ej.review_dir, doc); !saved)
-    return std::unexpected(AppError::message(saved.error().text()));
-  auto history = edits::load_history(ej.review_dir);
-  history.attach_layers(before_layers ? std::optional(std::move(*before_layers)) : std::nullopt);
-  if (auto saved = edits::save_history(ej.review_dir, history); !saved)
-    return std::unexpected(AppError::message(saved.error().text()));
+  // A clip taken off the main track that did not reach its layer would be
+  // gone from the edit: then the cut goes back too.
+  if (auto kept = keep_layers(ej.review_dir, doc, snapshot_of(original)); kept.failure) {
+    if (kept.saved) (void)layers::save(ej.review_dir, original);
+    return undo_cut(kept.failure->text());
+  }
   return Placed{std::move(*cut), *added};
 }
 
