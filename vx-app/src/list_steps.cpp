@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
+#include "vx_acoustic/arrays.hpp"
 #include "vx_core/utf8.hpp"
+#include "vx_retake/voice.hpp"
 
 namespace vx_app::steps {
 namespace {
@@ -149,6 +151,74 @@ std::vector<double> flash_joins(std::span<const std::pair<std::string, std::int6
     if (kind == "flash" || kind == "glitch" || kind == "dip")
       out.push_back(static_cast<double>(frame) / fps);
   }
+  return out;
+}
+
+const vx_jobs::broll_library::Item* library_item(const vx_jobs::broll_library::Library& library,
+                                                 const fs::path& folder, const fs::path& path) {
+  const fs::path wanted = path.lexically_normal();
+  for (const auto& item : library.items)
+    for (const auto& file : {item.stored(folder), item.plays(folder)})
+      if (file && file->lexically_normal() == wanted) return &item;
+  return nullptr;
+}
+
+std::vector<fs::path> in_library(const vx_jobs::broll_library::Library& library,
+                                 const fs::path& folder, std::span<const fs::path> paths) {
+  std::vector<fs::path> out;
+  for (const auto& p : paths)
+    if (library_item(library, folder, p)) out.push_back(p);
+  return out;
+}
+
+std::vector<std::string> broll_names(const vx_jobs::broll_library::Library& library,
+                                     const fs::path& folder,
+                                     std::span<const vx_jobs::corner::broll::Candidate> pieces) {
+  std::vector<std::string> out;
+  for (const auto& piece : pieces) {
+    const auto file = vx_jobs::corner::broll::local_file(piece);
+    const auto* item = file ? library_item(library, folder, *file) : nullptr;
+    out.push_back(item ? item->name
+                       : vx_core::utf8::repaired(fs::path(piece.hd_url).filename().native(),
+                                                 vx_core::utf8::Repair::EachPiece));
+  }
+  return out;
+}
+
+std::vector<std::pair<std::size_t, std::array<std::int64_t, 2>>> broll_spans(
+    std::span<const vx_jobs::corner::broll::SlotPlan> slots,
+    const vx_jobs::corner::broll::Snapshot& now) {
+  namespace broll = vx_jobs::corner::broll;
+  std::vector<std::pair<std::size_t, std::array<std::int64_t, 2>>> out;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (!broll::shown(slots[i], i, now)) continue;
+    const auto t = broll::placing(slots[i], i, now);
+    out.push_back({i, {t.start, t.end}});
+  }
+  return out;
+}
+
+std::map<std::uint64_t, float> speech_levels(const fs::path& rms_file,
+                                             std::span<const SpokenItem> items) {
+  std::map<std::uint64_t, float> out;
+  auto rms = vx_acoustic::arrays::read(rms_file);
+  if (!rms || rms->period.num <= 0 || rms->period.den <= 0) return out;
+  const auto num = static_cast<std::uint64_t>(rms->period.num);
+  const auto den = static_cast<std::uint64_t>(rms->period.den);
+  for (const auto& item : items) {
+    const bool own = item.first && item.first_on && (*item.first)[0] < (*item.first)[1];
+    const auto& span = own ? *item.first : item.second;
+    if (auto db = vx_retake::voice::word_level_db(rms->values, num, den, span[0], span[1]))
+      out.emplace(item.id, *db);
+  }
+  return out;
+}
+
+std::vector<MergedExtent> merged_extents(const vx_jobs::layers::Layers& doc,
+                                         const vx_core::schema::plan::EditPlan& plan) {
+  std::vector<MergedExtent> out;
+  for (const auto& merged : doc.compounds)
+    if (auto span = vx_jobs::layers::extent(doc, plan, merged)) out.push_back({merged, *span});
   return out;
 }
 

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <mutex>
 
 #include "core_support.hpp"
 #include "vx_app/ai.hpp"
+#include "vx_app/ai_relay.hpp"
 #include "vx_app/ai_worker.hpp"
+#include "vx_app/estimate.hpp"
 #include "vx_core/json.hpp"
+#include "vx_core/log.hpp"
 #include "vx_test/loopback.hpp"
 
 namespace ai_worker_test {
@@ -271,6 +275,91 @@ TEST(RelayFailures, CodesBecomeSentences) {
   EXPECT_EQ(error_code(R"({"error":{"code":5}})"), "");
   EXPECT_TRUE(still_running({R"({"running":true})", std::nullopt, 202}));
   EXPECT_FALSE(still_running({R"({"running":true})", std::nullopt, 200}));
+}
+
+TEST_F(RelayWorker, TheCutGoesAsWordRowsAndComesBackAsARetakeResult) {
+  // No usage, no model and a timing the client drops: still a result.
+  relay_.script["/v1/cut"] = {
+      {200,
+       R"({"result":{"ranges":[{"first":0,"last":1,"label":"retake","note":"again"}],)"
+       R"("source":"llm","fallback_used":false,"warnings":[],"timing_ms":12}})",
+       ""}};
+  RelayAi relay(std::make_shared<Worker>(make()));
+  vx_retake::WordView said;
+  said.text = "Hello,";
+  said.visual = {vx_core::schema::visual::VisualKind::ExtraPerson,
+                 vx_core::schema::visual::VisualKind::HandToLens};
+  said.start_s = 0.5;
+  said.end_s = std::numeric_limits<double>::quiet_NaN();
+  said.i = 3;
+  said.pause_after_ms = 250;
+  said.clip = 1;
+  said.level_db = -2.5f;
+  const std::vector<vx_retake::WordView> words{said};
+  auto cut = relay.cut(words, true);
+  ASSERT_TRUE(cut) << cut.error();
+  ASSERT_EQ(cut->ranges.size(), 1u);
+  EXPECT_EQ(cut->ranges[0].note, "again");
+  EXPECT_EQ(cut->usage, vx_retake::client::Usage{});
+  EXPECT_FALSE(cut->llm_model);
+
+  const auto seen = relay_.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].path, "/v1/cut");
+  EXPECT_EQ(seen[0].cap, std::to_string(vx_app::estimate::cut_cap(1, 6)));
+  EXPECT_EQ(*vx_core::json::parse(seen[0].body),
+            *vx_core::json::parse(
+                R"({"trim_opening_okay":true,"words":[{"i":3,"text":"Hello,","start_s":0.5,)"
+                R"("end_s":null,"is_filler":false,"speaker":null,)"
+                R"("visual":["extra_person","hand_to_lens"],"pause_after_ms":250,"clip":1,)"
+                R"("level_db":-2.5,"voicing":null}]})"));
+
+  // An answer that is no retake result is the service's failure, its
+  // detail kept for the log.
+  relay_.script["/v1/cut"] = {{200, R"({"result":null})", ""}};
+  vx_core::log::Capture log;
+  auto unread = relay.cut({}, false);
+  ASSERT_FALSE(unread);
+  EXPECT_TRUE(unread.error().starts_with("The AI service couldn't finish this step."))
+      << unread.error();
+  bool logged = false;
+  for (const auto& r : log.records())
+    if (const auto* detail = r.field("detail")) logged |= detail->starts_with("the cut's answer: ");
+  EXPECT_TRUE(logged);
+  EXPECT_EQ(*vx_core::json::parse(relay_.requests().back().body),
+            *vx_core::json::parse(R"({"words":[],"trim_opening_okay":false})"));
+}
+
+TEST_F(RelayWorker, ATitleIsTextOrNone) {
+  RelayAi relay(std::make_shared<Worker>(make()));
+  struct Case {
+    std::string answer;
+    std::optional<std::string> title;
+  } cases[] = {{R"({"result":{"title":"Why mornings matter"}})", "Why mornings matter"},
+               {R"({"result":{"title":5}})", std::nullopt},
+               {R"({"result":null})", std::nullopt}};
+  for (const auto& c : cases) {
+    relay_.script["/v1/title"] = {{200, c.answer, ""}};
+    auto got = relay.title("mornings matter because");
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(*got, c.title) << c.answer;
+  }
+  const auto last = relay_.requests().back();
+  EXPECT_EQ(last.path, "/v1/title");
+  EXPECT_EQ(last.body, R"({"text":"mornings matter because"})");
+  EXPECT_EQ(last.cap, std::to_string(vx_app::estimate::title_cap(23)));
+  // A refusal reaches the stage as the relay's text.
+  relay_.script["/v1/title"] = {{403, R"({"error":{"code":"SIGN_IN"}})", ""}};
+  EXPECT_EQ(relay.title("x").error(), "Please sign in again to use AI features.");
+}
+
+TEST(RelayForApp, ADevelopmentCopyHasNoRelayAndTheEnvironmentNamesNone) {
+  ::setenv("MORVANE_WORKER_URL", "http://127.0.0.1:9", 1);
+  EXPECT_FALSE(Worker::for_app(std::make_shared<StandInAccounts>(), {}, false));
+  ::unsetenv("MORVANE_WORKER_URL");
+  // A production build reaches its own relay when it was built with one.
+  EXPECT_EQ(Worker::for_app(std::make_shared<StandInAccounts>(), {}, true).has_value(),
+            !production_relay().empty());
 }
 
 }  // namespace ai_worker_test

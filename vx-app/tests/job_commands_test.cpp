@@ -4,6 +4,7 @@
 
 #include "core_support.hpp"
 #include "vx_app/answers.hpp"
+#include "vx_app/job_registry.hpp"
 #include "vx_app/settings.hpp"
 #include "vx_app/settings_store.hpp"
 #include "vx_core/json.hpp"
@@ -240,6 +241,13 @@ TEST_F(JobCommands, LocatingMovesEveryJobOfTheSourceAndItsMediaRecord) {
   fs::create_directories(moved.parent_path());
   fs::copy_file(source, moved);
   emitter_->clear();
+  // Previews wanted of the old file, and of a video that stays.
+  for (auto* registry : {&audio_mix::registry(), &edited_preview::registry()}) {
+    auto locked = registry->lock();
+    locked.map[id] = {"old", "done"};
+    locked.map[clip2] = {"old", "rendering"};
+    locked.map[-7] = {"other", "done"};
+  }
 
   vx_core::log::Capture logs("info");
   auto r = core_->job_locate(id, moved);
@@ -249,6 +257,13 @@ TEST_F(JobCommands, LocatingMovesEveryJobOfTheSourceAndItsMediaRecord) {
     EXPECT_EQ(row(j).path, moved.string());
   EXPECT_EQ(emitter_->named("job://state").size(), 3u);
   ASSERT_EQ(emitter_->named("mix://state").size(), 1u);
+  for (auto* registry : {&audio_mix::registry(), &edited_preview::registry()}) {
+    auto locked = registry->lock();
+    EXPECT_FALSE(locked.map.contains(id));
+    EXPECT_FALSE(locked.map.contains(clip2));
+    EXPECT_EQ(locked.map.at(-7), (PreviewWork{"other", "done"}));
+    locked.map.erase(-7);
+  }
   auto media = vx_core::files::read_all(dir_ / "cache" / "jobs" / key / "probe" / "media.json");
   ASSERT_TRUE(media);
   EXPECT_EQ(*vx_core::json::parse(*media)->find("path"), Value(moved.string()));

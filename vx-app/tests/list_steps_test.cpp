@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "support.hpp"
+#include "vx_acoustic/arrays.hpp"
 #include "vx_app/list_steps.hpp"
 #include "vx_core/json.hpp"
 #include "vx_jobs/combine.hpp"
@@ -122,6 +123,95 @@ TEST(ListSteps, AddedFilesCarryTheirNamesAndRecordingTimes) {
                                     {dir / "gone.mov", "gone.mov", std::nullopt},
                                     {"/", "", std::nullopt}}));
   EXPECT_EQ(added_files(dropped, nullptr)[0], (AddedFile{dir / "take.mov", "take.mov", {}}));
+}
+
+TEST(ListSteps, SpeechLevelsOfItemsOnTheJobsRmsArray) {
+  TempDir dir;
+  // Quiet speech over the first second, loud over the second, at 100 frames
+  // a second of 48 kHz audio.
+  vx_acoustic::arrays::ArrayFile rms;
+  rms.rate = 48'000;
+  rms.period = {480, 1};
+  rms.values.assign(100, 0.01f);
+  rms.values.resize(200, 0.5f);
+  const fs::path file = dir / "rms.vxf";
+  std::ofstream(file, std::ios::binary) << vx_acoustic::arrays::to_bytes(rms);
+
+  const std::vector<SpokenItem> items{
+      {1, std::array<std::int64_t, 2>{0, 48'000}, true, {48'000, 96'000}},   // its own stretch
+      {2, std::array<std::int64_t, 2>{0, 48'000}, false, {48'000, 96'000}},  // flag off
+      {3, std::array<std::int64_t, 2>{100, 100}, true, {0, 48'000}},         // empty: the other one
+      {4, std::nullopt, false, {960'000, 1'000'000}},  // past the array: no level
+  };
+  const auto levels = speech_levels(file, items);
+  ASSERT_EQ(levels.size(), 3u);
+  EXPECT_FALSE(levels.contains(4));
+  EXPECT_LT(levels.at(1), levels.at(2));
+  EXPECT_EQ(levels.at(1), levels.at(3));
+  EXPECT_TRUE(speech_levels(dir / "missing.vxf", items).empty());
+}
+
+TEST(ListSteps, MergedClipsWithWhereTheyPlay) {
+  vx_core::schema::plan::EditPlan plan;
+  plan.keeps.resize(2);
+  for (std::size_t k = 0; k < 2; ++k) {
+    plan.keeps[k].a_in.value = static_cast<std::int64_t>(k) * 200;
+    plan.keeps[k].a_out.value = plan.keeps[k].a_in.value + 100;
+  }
+  vx_jobs::layers::Layers doc;
+  vx_jobs::layers::Compound shown, gone;
+  shown.id = 5;
+  shown.name = "Intro";
+  shown.clips = {{200, 300}};
+  shown.lines = {{1, 2}};
+  gone.id = 6;
+  gone.clips = {{500, 600}};
+  doc.compounds = {shown, gone};
+  EXPECT_EQ(merged_extents(doc, plan), (std::vector<MergedExtent>{{shown, {100, 200}}}));
+}
+
+TEST(ListSteps, BrollPiecesByTheirLibraryNamesAndTimelineSpans) {
+  namespace broll = vx_jobs::corner::broll;
+  TempDir dir;
+  const fs::path folder = dir / "broll-library";
+  vx_jobs::broll_library::Library library;
+  vx_jobs::broll_library::Item beach;
+  beach.id = "0123456789abcdef01234567";
+  beach.name = "Beach at dawn";
+  beach.file = "beach.mp4";
+  beach.working = "beach-working.mp4";
+  library.items = {beach};
+
+  const std::vector<fs::path> paths{folder / "items" / "beach.mp4", folder / "items" / "gone.mp4",
+                                    folder / "working" / "." / "beach-working.mp4"};
+  EXPECT_EQ(in_library(library, folder, paths), (std::vector<fs::path>{paths[0], paths[2]}));
+
+  auto candidate = [](std::string url) {
+    broll::Candidate c;
+    c.hd_url = std::move(url);
+    return c;
+  };
+  const std::vector<broll::Candidate> pieces{candidate((folder / "items" / "beach.mp4").string()),
+                                             candidate("https://example.com/stock/waves.mov"),
+                                             candidate((dir / "mine" / "desk.mp4").string())};
+  EXPECT_EQ(broll_names(library, folder, pieces),
+            (std::vector<std::string>{"Beach at dawn", "waves.mov", "desk.mp4"}));
+
+  // The middle block shows nothing; the last was moved by the person.
+  auto slot = [](std::int64_t start, std::int64_t end, bool fits) {
+    broll::SlotPlan s;
+    s.slot.start = start;
+    s.slot.end = end;
+    if (fits) s.picks.push_back(broll::Pick{{}, 0, 5, "", true});
+    return s;
+  };
+  const std::vector<broll::SlotPlan> slots{slot(0, 100, true), slot(100, 200, false),
+                                           slot(200, 300, true)};
+  broll::Snapshot now;
+  now.times[2] = broll::Times{500, 700, 1.5, 1};
+  using Span = std::array<std::int64_t, 2>;
+  EXPECT_EQ(broll_spans(slots, now),
+            (std::vector<std::pair<std::size_t, Span>>{{0, Span{0, 100}}, {2, Span{500, 700}}}));
 }
 
 }  // namespace list_steps_test

@@ -12,9 +12,11 @@
 #include "vx_app/recorded_edit.hpp"
 #include "vx_app/settings.hpp"
 #include "vx_app/update_plan.hpp"
+#include "vx_jobs/color.hpp"
 #include "vx_jobs/layers.hpp"
 #include "vx_jobs/plan_stage.hpp"
 #include "vx_jobs/retake_stage.hpp"
+#include "vx_jobs/review.hpp"
 
 namespace plan_edits_test {
 
@@ -28,6 +30,7 @@ class PlanEdits : public ::testing::Test {
   void SetUp() override {
     CoreConfig config = config_in(dir_ / "vantrel.sqlite", job_.dir.path());
     config.corpus_path = dir_ / "corpus" / "real_clip_corpus.json";
+    if (auto tools = vx_media::sidecar::Sidecar::locate()) config.tools = std::move(*tools);
     auto core = AppCore::create(std::move(config), emitter_);
     ASSERT_TRUE(core) << core.error().text();
     core_ = *core;
@@ -154,6 +157,107 @@ TEST_F(PlanEdits, AClipOfThisVideoGoesBackOnTheMainTrack) {
   EXPECT_GE(emitter_->named("layers://state").size(), 1u);
   ASSERT_TRUE(update_plan(*core_, id_, edits::Undo{}));
   EXPECT_EQ(items(), (std::vector<std::uint64_t>{7, 8}));
+}
+
+TEST_F(PlanEdits, AKeptClipLeavesTheMainTrackForALayerInOneStep) {
+  namespace layers = vx_jobs::layers;
+  const auto pacing = settings::pause_cap_ms(core_->settings_get()->pacing);
+  auto keeps = [&] { return vx_jobs::plan::plan_job(job_.analysis, job_.profile, pacing)->plan; };
+  const auto plan = keeps();
+  ASSERT_GE(plan.keeps.size(), 3u);
+  const auto first = plan.keeps[0], second = plan.keeps[1];
+  // The grade over the first clip goes with it.
+  vx_jobs::color::ColorEdits graded;
+  graded.clips.push_back({first.a_in.value, first.a_out.value, {}});
+  graded.clips[0].color.exposure = 0.25;
+  ASSERT_TRUE(vx_jobs::color::save(review(), graded));
+
+  // A clip the plan no longer has changes nothing.
+  EXPECT_EQ(update_plan(*core_, id_, edits::ClipToLayer{first.a_in.value, first.a_out.value + 1, 0})
+                .error()
+                .text(),
+            "that clip isn't in the edit any more");
+  EXPECT_FALSE(fs::exists(layers::layers_path(review())));
+  EXPECT_TRUE(labels(true).empty());
+
+  auto moved =
+      update_plan(*core_, id_, edits::ClipToLayer{first.a_in.value, first.a_out.value, 48'000});
+  ASSERT_TRUE(moved) << moved.error().text();
+  ASSERT_TRUE(moved->find("layer_item"));
+  EXPECT_TRUE(moved->find("correction_id"));
+  EXPECT_FALSE(moved->find("clipped_word"));
+  // The user's rows, bottom first; the captions' own row may stand among them.
+  auto user_rows = [&] {
+    std::vector<layers::Layer> rows;
+    for (const auto& l : layers::load(review()).layers)
+      if (l.kind == layers::Kind::User) rows.push_back(l);
+    return rows;
+  };
+  auto rows = user_rows();
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows[0].items.size(), 1u);
+  const auto item = rows[0].items[0];
+  EXPECT_EQ(Value(item.id), *moved->find("layer_item"));
+  EXPECT_EQ(item.kind, layers::ItemKind::Video);
+  ASSERT_TRUE(item.source);
+  EXPECT_EQ(item.source->path, job_.analysis.media.path);
+  EXPECT_EQ(item.source->width, job_.analysis.media.video->width);
+  EXPECT_EQ(item.len, first.a_out.value - first.a_in.value);
+  EXPECT_NEAR(item.src_in_s,
+              static_cast<double>(first.a_in.value) / plan.source_rate.get() +
+                  vx_jobs::review::audio_start_s(job_.analysis),
+              1e-9);
+  // No crop chosen: the picture covers the frame from its middle.
+  EXPECT_EQ(item.transform, layers::full_frame(item.source->width, item.source->height, 0.5, 0.5));
+  ASSERT_TRUE(item.color);
+  EXPECT_EQ(item.color->exposure, 0.25);
+  EXPECT_FALSE(item.zoom);
+  const auto after = keeps();
+  EXPECT_TRUE(std::none_of(after.keeps.begin(), after.keeps.end(), [&](const auto& k) {
+    return k.a_in.value == first.a_in.value && k.a_out.value == first.a_out.value;
+  }));
+  EXPECT_EQ(labels(true), std::vector<std::string>{"Clip to layer"});
+  EXPECT_EQ(emitter_->named("layers://state").size(), 1u);
+
+  // A second clip opens a layer at the bottom, one step of the layers'
+  // own history, and takes the place it was given.
+  const auto layer_steps = layers::load(review()).undo.size();
+  auto below = update_plan(*core_, id_,
+                           edits::ClipToLayer{second.a_in.value, second.a_out.value, 0,
+                                              std::nullopt, edits::NewLayer::Bottom, false,
+                                              layers::Transform{100, 200, 540, 960, 0, 1}});
+  ASSERT_TRUE(below) << below.error().text();
+  rows = user_rows();
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows[0].items.size(), 1u);
+  EXPECT_EQ(Value(rows[0].items[0].id), *below->find("layer_item"));
+  EXPECT_EQ(rows[0].items[0].transform.w, 540);
+  EXPECT_EQ(layers::load(review()).undo.size(), layer_steps + 1);
+
+  // Undo puts the clip back on the main track and takes it off the layers.
+  ASSERT_TRUE(update_plan(*core_, id_, edits::Undo{}));
+  rows = user_rows();
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows[0].items.size(), 1u);
+  EXPECT_EQ(Value(rows[0].items[0].id), *moved->find("layer_item"));
+  const auto back = keeps();
+  EXPECT_TRUE(std::any_of(back.keeps.begin(), back.keeps.end(), [&](const auto& k) {
+    return k.a_in.value == second.a_in.value && k.a_out.value == second.a_out.value;
+  }));
+}
+
+TEST_F(PlanEdits, AClipThatCannotReachItsLayerStaysOnTheMainTrack) {
+  const auto pacing = settings::pause_cap_ms(core_->settings_get()->pacing);
+  auto plan = [&] { return vx_jobs::plan::plan_job(job_.analysis, job_.profile, pacing)->plan; };
+  const auto first = plan().keeps.at(0);
+  // A folder where the layers document goes: it can't be written.
+  fs::create_directories(vx_jobs::layers::layers_path(review()));
+  auto moved = update_plan(*core_, id_, edits::ClipToLayer{first.a_in.value, first.a_out.value, 0});
+  EXPECT_FALSE(moved);
+  const auto after = plan();
+  EXPECT_TRUE(std::any_of(after.keeps.begin(), after.keeps.end(), [&](const auto& k) {
+    return k.a_in.value == first.a_in.value && k.a_out.value == first.a_out.value;
+  }));
 }
 
 TEST(HistoryLabels, StepsAreNamedByStoreOperationAndArguments) {

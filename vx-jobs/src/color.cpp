@@ -42,6 +42,10 @@ const Entry* best_overlap(std::span<const Entry> remaining, std::int64_t start, 
   return best;
 }
 
+const Entry* of_range(const ColorEdits& edits, std::int64_t start, std::int64_t end) {
+  return best_overlap(edits.clips, start, end, nullptr);
+}
+
 std::vector<ClipColor> clip_colors(std::span<const vx_core::schema::plan::Keep> keeps,
                                    const ColorEdits& edits) {
   std::vector<ClipColor> out;

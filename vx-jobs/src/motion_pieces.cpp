@@ -128,6 +128,17 @@ std::vector<ClipZoomPart> clip_zooms(std::span<const Resolved> zooms, std::int64
   return out;
 }
 
+std::optional<ClipZoom> keep_zoom(std::span<const Resolved> zooms,
+                                  std::span<const FaceSample> faces,
+                                  const vx_core::schema::plan::EditPlan& plan, std::size_t keep) {
+  if (keep >= plan.keeps.size()) return std::nullopt;
+  const auto& k = plan.keeps[keep];
+  const std::int64_t start = plan.output_starts()[keep];
+  auto parts = clip_zooms(zooms, start, k.a_out.value - k.a_in.value, start, faces);
+  if (parts.empty()) return std::nullopt;
+  return ClipZoom{k, 0, std::move(parts)};
+}
+
 std::vector<KeyPlace> key_places(std::span<const HandKey> keys, const Context& ctx) {
   std::vector<KeyPlace> out;
   out.reserve(keys.size());

@@ -8,6 +8,8 @@
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"
 #include "vx_jobs/clips_ask.hpp"
+#include "vx_jobs/clips_request.hpp"
+#include "vx_jobs/clips_text.hpp"
 
 namespace clips_ask_test {
 
@@ -149,6 +151,21 @@ TEST(ClipsAsk, TighteningCorrectsOneBrokenAnswer) {
   ASSERT_FALSE(bad);
   EXPECT_TRUE(bad.error().starts_with("The AI edit's answer isn't JSON: ")) << bad.error();
   EXPECT_EQ(twice.service.seen().size(), 2u);
+}
+
+TEST(ClipsAsk, TheFindingQuestionCarriesTheRunsSystemBlocks) {
+  Caller c;
+  c.service.script({{200, message_body(R"({"candidates":[]})")}});
+  namespace text = vx_jobs::clips::text;
+  const std::vector<text::Sentence> sentences{{"Hello there.", 0, 1, 0, 900, 1}};
+  const auto system = vx_jobs::clips::find::system(true, text::transcript_block(sentences, 1000));
+  const auto body = ask::find_body(c.ai.model, system, 1, {20, 45, 30}, {}, false);
+  ASSERT_TRUE(ask::find_candidates(c.ai, body, "find", 1, keep_small, unranked));
+  const auto bodies = c.bodies();
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_EQ(*bodies[0].find("system"), system);
+  EXPECT_EQ(bodies[0].find("system")->as_array()[1].find("text")->as_string(),
+            "<transcript>\n[s001 00:00] Hello there.\n</transcript>");
 }
 
 }  // namespace clips_ask_test

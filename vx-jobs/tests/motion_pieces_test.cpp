@@ -80,6 +80,28 @@ TEST(MotionZooms, OnlyRealZoomsAndTheClipsTheyTouch) {
                 m::Kind::Push, 130, 20, 80, {{50, 1, true, false}}, {{0.25, 0.25, 0.5, 0.5}}}));
 }
 
+TEST(MotionClipZooms, AKeepsZoomsCountFromItsOutputStart) {
+  // The second keep plays from output 100 (the first lasts 100 samples).
+  vx_core::schema::plan::EditPlan plan;
+  plan.keeps.resize(2);
+  plan.keeps[0].a_out.value = 100;
+  plan.keeps[1].a_in.value = 500;
+  plan.keeps[1].a_out.value = 700;
+  const std::vector<m::Resolved> zooms = {
+      {"push", {{150, 1, true, false}}, 120, 180, 130, m::Kind::Push},
+      {"flat", {}, 120, 180, 100, m::Kind::Slow},
+  };
+  const auto zoom = m::keep_zoom(zooms, {}, plan, 1);
+  ASSERT_TRUE(zoom);
+  EXPECT_EQ(zoom->keep, plan.keeps[1]);
+  EXPECT_EQ(zoom->from, 0);
+  EXPECT_EQ(
+      zoom->zooms,
+      (std::vector<m::ClipZoomPart>{{m::Kind::Push, 130, 20, 80, {{50, 1, true, false}}, {}}}));
+  EXPECT_FALSE(m::keep_zoom(zooms, {}, plan, 0));  // no zoom over it
+  EXPECT_FALSE(m::keep_zoom(zooms, {}, plan, 2));  // no such keep
+}
+
 TEST(MotionEditorKeys, OneListPerKeepReducedToWhatMoves) {
   // Output samples at 30000 a second, frames of 1001/30000 s: one frame is
   // 1001 samples.

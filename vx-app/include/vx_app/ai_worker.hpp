@@ -93,6 +93,11 @@ class Worker {
   static std::optional<Worker> make(std::string_view base, std::shared_ptr<WorkerAccounts> accounts,
                                     std::shared_ptr<WorkerHttp> http, Told told,
                                     std::string engine);
+  // The application's relay client: the worker address the environment
+  // names (the environment gate lets none through, so in practice none),
+  // else the production relay when `production` is set, else none.
+  static std::optional<Worker> for_app(std::shared_ptr<WorkerAccounts> accounts, Told told,
+                                       bool production);
 
   Worker(Worker&& other) noexcept;
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -19,7 +20,10 @@
 #include "vx_app/db.hpp"
 #include "vx_core/json_value.hpp"
 #include "vx_core/schema/plan.hpp"
+#include "vx_jobs/broll_library.hpp"
 #include "vx_jobs/combine.hpp"
+#include "vx_jobs/corner/broll.hpp"
+#include "vx_jobs/layers_time.hpp"
 #include "vx_jobs/photos.hpp"
 
 namespace vx_app::steps {
@@ -88,5 +92,50 @@ std::vector<std::vector<T>> index_groups(std::span<const std::vector<std::size_t
   }
   return out;
 }
+
+// The entry of the B-roll library in `folder` whose stored or playing file
+// is `path`; none when the library doesn't know the file.
+const vx_jobs::broll_library::Item* library_item(const vx_jobs::broll_library::Library& library,
+                                                 const std::filesystem::path& folder,
+                                                 const std::filesystem::path& path);
+// The paths the library knows.
+std::vector<std::filesystem::path> in_library(const vx_jobs::broll_library::Library& library,
+                                              const std::filesystem::path& folder,
+                                              std::span<const std::filesystem::path> paths);
+// The name each B-roll candidate shows: its library entry's name when its
+// file is one the library knows, else its file's name.
+std::vector<std::string> broll_names(const vx_jobs::broll_library::Library& library,
+                                     const std::filesystem::path& folder,
+                                     std::span<const vx_jobs::corner::broll::Candidate> pieces);
+// For each block that shows a pick: its number among all the blocks and
+// the span it takes on the timeline.
+std::vector<std::pair<std::size_t, std::array<std::int64_t, 2>>> broll_spans(
+    std::span<const vx_jobs::corner::broll::SlotPlan> slots,
+    const vx_jobs::corner::broll::Snapshot& now);
+
+// An item's stretch of the source and the spoken stretch it may name
+// instead: `first` counts when it is set, starts before it ends and
+// `first_on` holds.
+struct SpokenItem {
+  std::uint64_t id = 0;
+  std::optional<std::array<std::int64_t, 2>> first;
+  bool first_on = false;
+  std::array<std::int64_t, 2> second{};
+};
+// Each item's speech level in dB over its stretch, measured on the job's
+// RMS array (`rms_file`); items without a level are left out, and an
+// unreadable array gives none at all.
+std::map<std::uint64_t, float> speech_levels(const std::filesystem::path& rms_file,
+                                             std::span<const SpokenItem> items);
+
+// A merged clip of the layers document with where it plays.
+struct MergedExtent {
+  vx_jobs::layers::Compound merged;
+  vx_jobs::layers::Span extent;
+  friend bool operator==(const MergedExtent&, const MergedExtent&) = default;
+};
+// The merged clips that play somewhere in the output, with their extents.
+std::vector<MergedExtent> merged_extents(const vx_jobs::layers::Layers& doc,
+                                         const vx_core::schema::plan::EditPlan& plan);
 
 }  // namespace vx_app::steps

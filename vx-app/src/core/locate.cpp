@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "vx_app/app_core.hpp"
+#include "vx_app/job_registry.hpp"
 #include "vx_core/files.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"
@@ -104,6 +105,9 @@ std::expected<db::JobRow, AppError> AppCore::job_locate(std::int64_t id, const f
     if (auto r = rewrite_media_json(dir.media_json(), new_text); !r)
       return std::unexpected(r.error());
   }
+  // What was made from the old file is made again from the new one.
+  audio_mix::forget(moved);
+  edited_preview::forget(moved);
   vx_core::log::emit(vx_core::log::Level::Info, "vx_app", "the original located again",
                      {{"job", std::to_string(id)}, {"videos", std::to_string(moved.size())}});
   for (auto m : moved) emit_job(m);

@@ -5,15 +5,18 @@
 #include <mutex>
 
 #include "vx_app/app_core.hpp"
+#include "vx_app/features_for.hpp"
 #include "vx_app/recorded_edit.hpp"
 #include "vx_app/settings.hpp"
 #include "vx_app/update_plan.hpp"
 #include "vx_core/json.hpp"
+#include "vx_jobs/color.hpp"
 #include "vx_jobs/corrections.hpp"
 #include "vx_jobs/edits_json.hpp"
 #include "vx_jobs/layers.hpp"
 #include "vx_jobs/layers_apply.hpp"
 #include "vx_jobs/layers_json.hpp"
+#include "vx_jobs/motion_pieces.hpp"
 #include "vx_jobs/plan_stage.hpp"
 #include "vx_jobs/review.hpp"
 #include "vx_retake/prompt.hpp"
@@ -39,11 +42,9 @@ Value or_null(const std::optional<T>& v) {
 
 // The pause the job is planned at: the settings with its own options over them.
 std::expected<std::uint32_t, AppError> pacing_of(AppCore& core, std::int64_t id) {
-  auto s = core.settings_get();
+  auto s = view_settings(core, id);
   if (!s) return std::unexpected(s.error());
-  auto options = core.video_options(id);
-  if (!options) return std::unexpected(options.error());
-  return settings::pause_cap_ms(settings::over(*options, std::move(*s)).pacing);
+  return settings::pause_cap_ms(s->pacing);
 }
 
 edits::CorrectionSource correction_source(const vx_jobs::analyze::Analysis& job,
@@ -134,6 +135,29 @@ std::expected<edits::PlanPatch, AppError> restoring_patch(
   return edits::RestoreWords{*first, *last};
 }
 
+// Saves the layers document after a plan step and ties its state before
+// to that step, so that undoing the step puts the layers back too.
+struct LayersKept {
+  bool saved = false;  // the document on disk is the new one
+  std::optional<AppError> failure;
+};
+LayersKept keep_layers(const fs::path& review, const vx_jobs::layers::Layers& doc,
+                       std::optional<Value> before) {
+  if (auto saved = vx_jobs::layers::save(review, doc); !saved)
+    return {false, AppError::message(saved.error().text())};
+  auto history = edits::load_history(review);
+  history.attach_layers(std::move(before));
+  if (auto saved = edits::save_history(review, history); !saved)
+    return {true, AppError::message(saved.error().text())};
+  return {true, std::nullopt};
+}
+
+std::optional<Value> snapshot_of(const vx_jobs::layers::Layers& doc) {
+  auto v = json::to_value(vx_jobs::layers::snapshot(doc));
+  if (!v) return std::nullopt;
+  return std::move(*v);
+}
+
 std::expected<void, AppError> layer_to_main(const vx_jobs::analyze::Analysis& job,
                                             const vx_core::profile::Profile& profile,
                                             std::uint32_t pacing, const edits::LayerToMain& p,
@@ -155,7 +179,7 @@ std::expected<void, AppError> layer_to_main(const vx_jobs::analyze::Analysis& jo
   const std::int64_t s = std::llround(item->src_in_s * rate);
   const std::int64_t e = s + item->len;
   const std::int64_t mid = s + (e - s) / 2;
-  auto before_layers = json::to_value(layers::snapshot(doc));
+  auto before_layers = snapshot_of(doc);
   const std::size_t undo_before = edits::load_history(ej.review_dir).undo.size();
 
   auto patch = restoring_patch(planned->plan, ej.words, s, e);
@@ -194,14 +218,138 @@ std::expected<void, AppError> layer_to_main(const vx_jobs::analyze::Analysis& jo
   if (!planned) return std::unexpected(job_error(planned.error()));
   if (auto removed = layers::apply(doc, layers::op::Delete{p.item}, planned->plan, {}); !removed)
     return std::unexpected(AppError::message(removed.error()));
-  if (auto saved = layers::save(ej.review_dir, doc); !saved)
-    return std::unexpected(AppError::message(saved.error().text()));
-  history = edits::load_history(ej.review_dir);
-  history.attach_layers(before_layers ? std::optional(std::move(*before_layers)) : std::nullopt);
-  if (auto saved = edits::save_history(ej.review_dir, history); !saved)
-    return std::unexpected(AppError::message(saved.error().text()));
+  if (auto kept = keep_layers(ej.review_dir, doc, std::move(before_layers)); kept.failure)
+    return std::unexpected(std::move(*kept.failure));
   planned_out = std::move(*planned);
   return {};
+}
+
+// Where the clip of a keep starts in the source file: its first sample on
+// the file's own clock, which starts where the sound does.
+double source_in_s(const vx_jobs::analyze::Analysis& job,
+                   const vx_core::schema::plan::EditPlan& plan,
+                   const vx_core::schema::plan::Keep& keep) {
+  const double rate = plan.source_rate.get();
+  const double at = static_cast<double>(keep.a_in.value) / (rate > 0 ? rate : 1.0);
+  return std::max(0.0, at + vx_jobs::review::audio_start_s(job));
+}
+
+// Puts the new clip on its layer: the one named, a new one on top, or a new
+// one at the bottom; the item's id on success.
+std::expected<std::uint64_t, std::string> add_clip_item(vx_jobs::layers::Layers& doc,
+                                                        vx_jobs::layers::NewItem item,
+                                                        const edits::ClipToLayer& p,
+                                                        const vx_core::schema::plan::EditPlan& plan,
+                                                        vx_jobs::layers::Features features) {
+  namespace layers = vx_jobs::layers;
+  const std::uint64_t taken = doc.next_id;
+  const std::optional<std::uint64_t> row =
+      p.new_layer == edits::NewLayer::None ? p.layer : std::nullopt;
+  if (auto added =
+          layers::apply(doc, layers::op::AddItem{std::move(item), p.at, row}, plan, features);
+      !added)
+    return std::unexpected(added.error());
+  // Rows made on the way draw on the same numbers: the new item is the one
+  // item numbered past what was taken before.
+  std::uint64_t id = 0;
+  for (const auto& layer : doc.layers)
+    for (const auto& it : layer.items)
+      if (it.id > taken) id = it.id;
+  if (p.new_layer == edits::NewLayer::Bottom) {
+    const auto undo = doc.undo.size();
+    if (auto moved = layers::apply(doc, layers::op::Move{id, p.at, std::nullopt, p.new_layer}, plan,
+                                   features);
+        !moved) {
+      (void)layers::apply(doc, layers::op::Undo{}, plan, features);
+      return std::unexpected(moved.error());
+    }
+    // One step for the person: undoing the clip's arrival takes it away
+    // whole, not first back to the top.
+    if (doc.undo.size() > undo) doc.undo.pop_back();
+  }
+  return id;
+}
+
+struct Placed {
+  Stepped step;
+  std::optional<std::uint64_t> item;  // none: the plan refused the cut
+};
+
+std::expected<Placed, AppError> clip_to_layer(AppCore& core, std::int64_t id,
+                                              const vx_jobs::analyze::Analysis& job,
+                                              const vx_core::profile::Profile& profile,
+                                              std::uint32_t pacing, const edits::ClipToLayer& p,
+                                              const std::optional<fs::path>& log) {
+  namespace layers = vx_jobs::layers;
+  auto planned = vx_jobs::plan::plan_job(job, profile, pacing);
+  if (!planned) return std::unexpected(job_error(planned.error()));
+  const auto& plan = planned->plan;
+  const auto keep = std::find_if(plan.keeps.begin(), plan.keeps.end(), [&](const auto& k) {
+    return k.a_in.value == p.k_in && k.a_out.value == p.k_out;
+  });
+  if (keep == plan.keeps.end())
+    return std::unexpected(AppError::message("that clip isn't in the edit any more"));
+  if (!job.media.video)
+    return std::unexpected(AppError::message("this file has no picture to put on a layer"));
+  const auto& tools = core.config().tools;
+  if (!tools) return std::unexpected(AppError::message("ffmpeg isn't available"));
+  auto source = layers::probe_source(*tools, job.media.path, nullptr);
+  if (!source) return std::unexpected(AppError::message(source.error()));
+  const double in_s = source_in_s(job, plan, *keep);
+  // The core keeps no motion state of its own yet, so a job has no zoom
+  // moves to hand on and the clip carries none.
+  const auto zoom =
+      vx_jobs::motion::keep_zoom({}, {}, plan, static_cast<std::size_t>(keep - plan.keeps.begin()));
+
+  const auto ej = edit_job(job, profile, pacing);
+  const auto grades = vx_jobs::color::load(ej.review_dir);
+  std::optional<vx_color::Params> graded;
+  if (const auto* entry = vx_jobs::color::of_range(grades, p.k_in, p.k_out)) graded = entry->color;
+  auto doc = layers::load(ej.review_dir);
+  const auto original = doc;
+
+  auto cut = plan_step(ej, profile, pacing, edits::AddCut{p.k_in, p.k_out, p.gap}, log);
+  if (!cut) return std::unexpected(cut.error());
+  if (!cut->changed) {
+    if (!cut->outcome.message)
+      cut->outcome.message = "That clip couldn't be taken off the main track.";
+    return Placed{std::move(*cut), std::nullopt};
+  }
+  auto frame = features_for(core, id, source->width, source->height);
+  auto undo_cut = [&](std::string why) -> std::unexpected<AppError> {
+    (void)plan_step(ej, profile, pacing, edits::Undo{}, log);
+    return std::unexpected(AppError::message(std::move(why)));
+  };
+  if (!frame) return undo_cut(frame.error().text());
+  layers::NewItem item;
+  item.kind = layers::ItemKind::Video;
+  item.path = job.media.path;
+  item.len = p.k_out - p.k_in;
+  item.transform = p.transform ? *p.transform : frame->full_frame;
+  item.src_in_s = in_s;
+  item.source = std::move(*source);
+  auto added = add_clip_item(doc, std::move(item), p, cut->outcome.plan.plan, frame->features);
+  if (!added) return undo_cut(added.error());
+  for (auto& layer : doc.layers)
+    for (auto& it : layer.items)
+      if (it.id == *added) {
+        it.zoom = zoom;
+        it.color = graded;
+      }
+  // A clip taken off the main track that did not reach its layer would be
+  // gone from the edit: then the cut goes back too.
+  if (auto kept = keep_layers(ej.review_dir, doc, snapshot_of(original)); kept.failure) {
+    if (kept.saved) (void)layers::save(ej.review_dir, original);
+    return undo_cut(kept.failure->text());
+  }
+  return Placed{std::move(*cut), *added};
+}
+
+Object edit_answer(const edits::PatchOutcome& outcome) {
+  return Object{{"correction_id", outcome.correction ? Value(outcome.correction->id) : Value()},
+                {"note", or_null(outcome.message)},
+                {"clipped_word",
+                 outcome.focus ? Value(static_cast<std::uint64_t>(*outcome.focus)) : Value()}};
 }
 
 }  // namespace
@@ -244,9 +392,6 @@ edits::EditJob edit_job(const vx_jobs::analyze::Analysis& job,
 
 std::expected<Value, AppError> apply_plan_patch(AppCore& core, std::int64_t id,
                                                 const edits::PlanPatch& patch) {
-  if (std::holds_alternative<edits::ClipToLayer>(patch))
-    return std::unexpected(AppError::message(
-        "Taking a clip off the main track onto a layer isn't available in this version."));
   auto job = core.load_job(id);
   if (!job) return std::unexpected(job.error());
   auto pacing = pacing_of(core, id);
@@ -258,10 +403,29 @@ std::expected<Value, AppError> apply_plan_patch(AppCore& core, std::int64_t id,
 
   std::optional<edits::Planned> planned;
   Object extra;
+  bool layers_changed = std::holds_alternative<edits::Undo>(patch) ||
+                        std::holds_alternative<edits::Redo>(patch) ||
+                        std::holds_alternative<edits::LayerToMain>(patch);
   if (const auto* to_main = std::get_if<edits::LayerToMain>(&patch)) {
     std::lock_guard lock(plan_edit_lock());
     if (auto moved = layer_to_main(*job, profile, *pacing, *to_main, log, planned); !moved)
       return std::unexpected(moved.error());
+  } else if (const auto* to_layer = std::get_if<edits::ClipToLayer>(&patch)) {
+    std::expected<Placed, AppError> placed;
+    {
+      std::lock_guard lock(plan_edit_lock());
+      placed = clip_to_layer(core, id, *job, profile, *pacing, *to_layer, log);
+    }
+    if (!placed) return std::unexpected(placed.error());
+    const auto& outcome = placed->step.outcome;
+    if (placed->item) {
+      extra = edit_answer(outcome);
+      extra.erase("clipped_word");
+      extra.insert_or_assign("layer_item", Value(*placed->item));
+      layers_changed = true;
+    } else {
+      extra = Object{{"note", or_null(outcome.message)}};
+    }
   } else {
     std::expected<Stepped, AppError> stepped;
     {
@@ -269,17 +433,11 @@ std::expected<Value, AppError> apply_plan_patch(AppCore& core, std::int64_t id,
       stepped = plan_step(edit_job(*job, profile, *pacing), profile, *pacing, patch, log);
     }
     if (!stepped) return std::unexpected(stepped.error());
-    const auto& outcome = stepped->outcome;
-    extra = Object{{"correction_id", outcome.correction ? Value(outcome.correction->id) : Value()},
-                   {"note", or_null(outcome.message)},
-                   {"clipped_word",
-                    outcome.focus ? Value(static_cast<std::uint64_t>(*outcome.focus)) : Value()}};
+    extra = edit_answer(stepped->outcome);
     planned = std::move(stepped->outcome.plan);
   }
   // Undo and redo may carry the layers document back too.
-  if (std::holds_alternative<edits::Undo>(patch) || std::holds_alternative<edits::Redo>(patch) ||
-      std::holds_alternative<edits::LayerToMain>(patch))
-    core.emitter().emit("layers://state", Object{{"job_id", Value(id)}});
+  if (layers_changed) core.emitter().emit("layers://state", Object{{"job_id", Value(id)}});
 
   // The answer is the job's review as the editor opens it, on the plan the
   // edit left behind.

@@ -18,6 +18,10 @@ namespace vx_jobs::clips {
 
 namespace find {
 
+// The two system blocks of every question of a run: the finder's
+// instructions, whose last line says whether a stronger hook line may be
+// named (`hook_first`), and the transcript block inside its tags.
+vx_core::json::Value system(bool hook_first, std::string_view transcript);
 // The user text of a finding request: how many clips, the speech window
 // each is cut from and the clip length asked for, then the spans earlier
 // clips hold.

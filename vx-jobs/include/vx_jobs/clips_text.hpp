@@ -29,6 +29,12 @@ struct Sentence {
 // after its 40th word, and at the last word.
 std::vector<Sentence> sentences(std::span<const vx_core::schema::transcript::Word> words);
 
+// The transcript as the AI service reads it: one "[s042 03:12] text" line a
+// sentence, its start in whole seconds at `rate` ticks a second (below 2
+// counts as 1), and a "[pause 1.2s]" line after a sentence followed by at
+// least 0.7 s of silence.
+std::string transcript_block(std::span<const Sentence> sentences, std::uint32_t rate);
+
 // The stretch first..last (inclusive, inside `words`) without the lead-in
 // words and fillers at its front and the trail-off words, fillers and a
 // closing "you know" at its back; at least one word stays.

@@ -79,6 +79,9 @@ std::vector<ClipColor> clip_colors(std::span<const vx_core::schema::plan::Keep> 
 // at least as much as the best so far takes its place.
 const Entry* best_overlap(std::span<const Entry> remaining, std::int64_t start, std::int64_t end,
                           const Entry* best);
+// The grade of the stretch start..end: the entry overlapping it most, the
+// last of equal ones, as a kept clip chooses; none when nothing overlaps.
+const Entry* of_range(const ColorEdits& edits, std::int64_t start, std::int64_t end);
 
 // The LUT spans an export renders: one per kept clip whose grade changes
 // the picture, in keep order, each grade's 65-point table made once under

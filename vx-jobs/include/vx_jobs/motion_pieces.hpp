@@ -118,6 +118,12 @@ std::vector<FaceBox> faces_between(std::span<const FaceSample> faces, std::int64
 std::vector<ClipZoomPart> clip_zooms(std::span<const Resolved> zooms, std::int64_t clip_start,
                                      std::int64_t clip_len, std::int64_t offset,
                                      std::span<const FaceSample> faces);
+// The zooms of keep `keep` of the plan as a layer item carries them: times
+// from the keep's output start; none when `keep` is no keep of the plan or
+// no zoom that enlarges the picture overlaps it.
+std::optional<ClipZoom> keep_zoom(std::span<const Resolved> zooms,
+                                  std::span<const FaceSample> faces,
+                                  const vx_core::schema::plan::EditPlan& plan, std::size_t keep);
 
 // A hand key on the output: its snapped time, its zoom within 100 to 150.
 struct KeyPlace {

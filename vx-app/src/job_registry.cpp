@@ -1,0 +1,29 @@
+#include "vx_app/job_registry.hpp"
+
+namespace vx_app {
+namespace {
+
+enum class Kind { AudioMix, EditedPreview };
+
+template <Kind>
+JobRegistry& registry_of() {
+  static JobRegistry r;
+  return r;
+}
+
+}  // namespace
+
+JobRegistry& audio_mix::registry() {
+  return registry_of<Kind::AudioMix>();
+}
+void audio_mix::forget(std::span<const std::int64_t> ids) {
+  registry().forget(ids);
+}
+JobRegistry& edited_preview::registry() {
+  return registry_of<Kind::EditedPreview>();
+}
+void edited_preview::forget(std::span<const std::int64_t> ids) {
+  registry().forget(ids);
+}
+
+}  // namespace vx_app
