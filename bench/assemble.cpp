@@ -3,13 +3,16 @@
 // stream copy with the sound) and, in the same run, by one plain ffmpeg pass
 // that trims the same keeps from the source and concatenates them, encoded
 // with the ranges' own encoder arguments. Both are timed by the wall clock
-// ("assembly_s", "plain_s", "ratio"). The frames are compared in a lossless
+// ("assembly_s", "plain_s", "ratio"), and their children's processor time
+// is said beside ("assembly_cpu_s", "plain_cpu_s"): on a busy machine the
+// wall clock shows the load as much as the work. The frames are compared in a lossless
 // run: every segment's graph and the plain pass write framemd5 lists of the
 // frames they would encode, and "frames_match" is 1 when the hashes agree in
 // order. VX_BENCH_ASSEMBLE_KEEPS sets a smaller number of keeps (the talk
 // shortens with it) for a run of a few minutes.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -159,6 +162,20 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
+double load_average() {
+  double one = 0;
+  return getloadavg(&one, 1) == 1 ? one : 0;
+}
+
+// Processor time of the finished children (user and system): what a pass
+// costs whatever else the machine runs at the same time.
+double children_cpu_s() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  const auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+
 std::vector<std::string> framemd5_hashes(const fs::path& file) {
   std::vector<std::string> out;
   std::ifstream in(file);
@@ -232,7 +249,7 @@ void BM_AssembleVersusPlainPass(benchmark::State& state) {
     state.SkipWithError(enc.error().message().c_str());
     return;
   }
-  double assembly_s = 0, plain_s = 0;
+  double assembly_s = 0, plain_s = 0, assembly_cpu = 0, plain_cpu = 0;
   int round = 0;
   for (auto _ : state) {
     ++round;
@@ -241,8 +258,10 @@ void BM_AssembleVersusPlainPass(benchmark::State& state) {
     job.work_dir = f.dir / ("work" + std::to_string(round));
     job.output = f.dir / ("assembled" + std::to_string(round) + ".mp4");
     auto t0 = std::chrono::steady_clock::now();
+    auto c0 = children_cpu_s();
     auto done = seg::assemble(job, "bench");
     assembly_s += seconds_since(t0);
+    assembly_cpu += children_cpu_s() - c0;
     std::fprintf(stderr, "assembly %.1f s\n", assembly_s / round);
     if (!done) {
       state.SkipWithError(done.error().message().c_str());
@@ -255,16 +274,23 @@ void BM_AssembleVersusPlainPass(benchmark::State& state) {
     a.insert(a.end(), {"-c:a", "aac", "-b:a", "128k", "-ar", "48000", "-movflags", "+faststart",
                        "-f", "mp4", (f.dir / ("plain" + std::to_string(round) + ".mp4")).string()});
     t0 = std::chrono::steady_clock::now();
+    c0 = children_cpu_s();
     auto plain = f.tools.run(vx_media::sidecar::Tool::Ffmpeg, a, bench_options(f.job.source.path));
     plain_s += seconds_since(t0);
+    plain_cpu += children_cpu_s() - c0;
     if (!plain) {
       state.SkipWithError(plain.error().message().c_str());
       return;
     }
   }
   // Said at once: the lossless comparison below takes a while.
-  std::fprintf(stderr, "assembly %.1f s, plain pass %.1f s, ratio %.3f\n", assembly_s / round,
-               plain_s / round, plain_s > 0 ? assembly_s / plain_s : 0.0);
+  std::fprintf(stderr,
+               "assembly %.1f s, plain pass %.1f s, ratio %.3f; processor time %.1f s and %.1f s, "
+               "load %.1f\n",
+               assembly_s / round, plain_s / round, plain_s > 0 ? assembly_s / plain_s : 0.0,
+               assembly_cpu / round, plain_cpu / round, load_average());
+  state.counters["assembly_cpu_s"] = assembly_cpu / round;
+  state.counters["plain_cpu_s"] = plain_cpu / round;
   state.counters["assembly_s"] = assembly_s / round;
   state.counters["plain_s"] = plain_s / round;
   state.counters["ratio"] = plain_s > 0 ? assembly_s / plain_s : 0;

@@ -107,6 +107,7 @@ struct SegPlan {
   std::vector<Segment> segments;
   std::vector<std::string> keys;
   std::vector<std::uint64_t> ends_pos;  // frame position of every segment's end
+  int encoder_threads = 0;              // per segment, so the workers share the cores
 };
 
 std::size_t seg_at(const SegPlan& p, std::int64_t position) {
@@ -234,14 +235,16 @@ std::expected<void, RenderError> seg_render_one(const AssembleJob& job, const Se
   seg_remove(temp);
   const fs::path work = job.work_dir / fmt::format("segment_{}", index);
   if (auto made = seg_make_dir(work, "creating work dir"); !made) return made;
-  splice::RangeInputs in{job.runner,      job.source, job.plan, job.frames,
-                         job.transitions, job.cancel, job.tone, job.draw};
+  splice::RangeInputs in{job.runner, job.source, job.plan, job.frames,       job.transitions,
+                         job.cancel, job.tone,   job.draw, p.encoder_threads};
   const auto [start, end] = p.segments[index];
   if (auto r = splice::render_range(in, p.times, start, end,
                                     job.source.video->time_base.get().den(), temp, work);
       !r)
     return r;
-  if (auto d = video::decode_verify(*job.runner, temp); !d)
+  // The other workers keep the cores busy: one decoder thread spares the
+  // start-up of a thread pool that a segment's few frames never repay.
+  if (auto d = video::decode_verify(*job.runner, temp, 1); !d)
     return std::unexpected(seg_verify(temp, d.error()));
   auto packets = splice::frame_query(*job.runner, temp);
   if (!packets) return std::unexpected(seg_verify(temp, packets.error()));
@@ -463,6 +466,11 @@ std::expected<Assembled, RenderError> assemble(const AssembleJob& job,
   // The segment phase.
   clock = Clock::now();
   const std::size_t workers = shared.queue.empty() ? 1 : std::min(parallel(), shared.queue.size());
+  // Each segment's encoder left to itself starts a thread per core and a
+  // half, so the workers together would run several times as many threads
+  // as there are cores, which costs more than it gives on short segments.
+  const unsigned cores = std::max(std::thread::hardware_concurrency(), 2u);
+  p.encoder_threads = static_cast<int>(std::max<std::size_t>(cores / workers, 1));
   std::optional<RenderError> sound_error;
   {
     const fs::path sound = job.work_dir / "sound.m4a";

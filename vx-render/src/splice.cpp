@@ -176,6 +176,7 @@ std::expected<RangeRun, RenderError> range_run(const RangeInputs& in,
            {"-i", in.media.path.string(), "-/filter_complex", (work / "segment_graph.txt").string(),
             "-map", "[v]", "-frames:v", std::to_string(end - start)});
   a.insert(a.end(), enc->begin(), enc->end());
+  if (in.encoder_threads > 0) a.insert(a.end(), {"-threads", std::to_string(in.encoder_threads)});
   a.insert(a.end(),
            {"-an", "-video_track_timescale", std::to_string(timescale), "-f", "mp4", out.string()});
   return run;

@@ -183,11 +183,12 @@ std::expected<void, std::string> probe_verify(const vx_media::sidecar::Sidecar& 
 }
 
 std::expected<void, std::string> decode_verify(const vx_media::sidecar::Sidecar& tools,
-                                               const std::filesystem::path& file) {
-  auto run = tools.run(Tool::Ffmpeg,
-                       {"-v", "error", "-xerror", "-i", file.native(), "-fps_mode", "passthrough",
-                        "-enc_time_base", "demux", "-f", "null", "-"},
-                       verify_options(file, 86400s));
+                                               const std::filesystem::path& file, int threads) {
+  std::vector<std::string> args{"-v", "error", "-xerror"};
+  if (threads > 0) args.insert(args.end(), {"-threads", std::to_string(threads)});
+  args.insert(args.end(), {"-i", file.native(), "-fps_mode", "passthrough", "-enc_time_base",
+                           "demux", "-f", "null", "-"});
+  auto run = tools.run(Tool::Ffmpeg, args, verify_options(file, 86400s));
   if (!run) return std::unexpected(fmt::format("decoding failed: {}", run.error().message()));
   if (auto errors = verify_trimmed(run->stderr_tail); !errors.empty())
     return std::unexpected(fmt::format("decoding reported errors: {}", errors));

@@ -2,8 +2,10 @@
 // cut into segments, what a join list may hold, and the frames of a joined
 // edit compared with the edit's own.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "media_fixture.hpp"
@@ -219,6 +221,44 @@ TEST(RenderRange, ARangeFarIntoAPlanWithGapsSeeksAndKeepsItsFrames) {
   ASSERT_FALSE(packets->keys.empty());
   EXPECT_EQ(packets->keys.front(), 0u);
   EXPECT_EQ(packets->pts.front(), 0);
+}
+
+// Workers side by side hold each encoder to a share of the cores; a
+// segment encoded on fewer or more threads must still join the others, so
+// its encoder settings (the codec configuration) stay the same.
+TEST(RenderRange, TheEncodersThreadCountIsAnOutputOptionAndLeavesTheSettingsAlone) {
+  Clip c;
+  make_clip(c);
+  const auto& p = c.pts;
+  EditPlan plan = plan_of({});
+  plan.keeps = {{{0}, {160000}, p[0], p[100]}};
+  const auto times = vx_render::video::output_frame_times(plan, *c.media.video, p);
+  std::vector<std::string> configurations;
+  for (const int threads : {0, 1, 3}) {
+    splice::RangeInputs in{&c.tools, c.media, plan, p, {}, nullptr, {}, {}, threads};
+    const fs::path work = c.dir / fmt::format("threads{}", threads);
+    fs::create_directories(work);
+    const fs::path out = work / "r.mp4";
+    auto run = splice::range_run(in, times, 20, 70, 15360, out, work);
+    ASSERT_TRUE(run) << run.error().message();
+    const auto& a = run->args;
+    const auto input = std::find(a.begin(), a.end(), "-i");
+    const auto last = std::find(a.rbegin(), a.rend(), "-threads");
+    if (threads == 0) {
+      EXPECT_TRUE(last == a.rend() || last.base() <= input);
+    } else {
+      ASSERT_NE(last, a.rend());
+      EXPECT_GT(last.base(), input);
+      EXPECT_EQ(*(last.base()), std::to_string(threads));
+    }
+    ASSERT_TRUE(splice::render_range(in, times, 20, 70, 15360, out, work));
+    auto packets = splice::frame_query(c.tools, out);
+    ASSERT_TRUE(packets) << packets.error();
+    EXPECT_EQ(packets->pts.size(), 50u);
+    configurations.push_back(packets->extradata);
+  }
+  EXPECT_EQ(configurations[1], configurations[0]);
+  EXPECT_EQ(configurations[2], configurations[0]);
 }
 
 struct Assembly {

@@ -73,6 +73,10 @@ struct RangeInputs {
   const vx_media::sidecar::CancelToken* cancel = nullptr;
   video::ToneMapping tone;  // for HDR sources
   TransitionDrawer draw;    // needed when transitions touch a range
+  // Threads of the range's encoder; 0 leaves the count to the encoder, which
+  // sizes itself to the whole machine. Ranges rendered side by side share
+  // the cores instead.
+  int encoder_threads = 0;
 };
 
 // The graph file and the ffmpeg arguments of one range.

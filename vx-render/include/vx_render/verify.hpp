@@ -47,8 +47,10 @@ std::optional<std::pair<std::int64_t, std::int64_t>> pts_dts_pair(std::string_vi
 std::expected<void, std::string> probe_verify(const vx_media::sidecar::Sidecar& tools,
                                               const std::filesystem::path& file,
                                               const OutputExpectation& expect);
+// `threads` holds the decoder to that many threads (0: as many as it likes);
+// a short file decoded beside other work is cheapest on one.
 std::expected<void, std::string> decode_verify(const vx_media::sidecar::Sidecar& tools,
-                                               const std::filesystem::path& file);
+                                               const std::filesystem::path& file, int threads = 0);
 // The cheap probe first, then the complete decode.
 std::expected<void, std::string> verify(const vx_media::sidecar::Sidecar& tools,
                                         const std::filesystem::path& file,
