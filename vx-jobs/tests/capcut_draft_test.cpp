@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include "vx_jobs/captions.hpp"
 #include "vx_jobs/export_capcut.hpp"
 #include "vx_jobs/export_driver.hpp"
+#include "vx_jobs/sounds.hpp"
+#include "vx_jobs/voiceover.hpp"
 #include "vx_media/probe.hpp"
 #include "vx_media/sidecar.hpp"
 
@@ -496,6 +499,114 @@ TEST(CapcutExport, CompanionsFromRealMedia) {
       << failed.error();
 
   EXPECT_EQ(ex::main_clip_volumes(0.5f, {2.0f}, 3), (std::vector<float>{1.0f, 0.5f, 0.5f}));
+}
+
+// The export's sound effects and voice-over takes are written afresh beside
+// the export and go into the draft at their times and volumes; an effect
+// that shares its file name with a take keeps its own sound in the draft.
+TEST(CapcutExport, SoundEffectsAndTakesGoIntoTheDraft) {
+  namespace ex = vx_jobs::export_;
+  namespace so = vx_jobs::sounds;
+  Home home;
+  drafts_folder(home.drafts(), R"({"all_draft_store":[]})");
+  vx_media::sidecar::Sidecar tools("/usr/bin/ffmpeg", "/usr/bin/ffprobe");
+  auto tone = [&](const std::string& name, const std::string& source) {
+    const fs::path file = home.dir.path() / name;
+    auto made =
+        tools.run(vx_media::sidecar::Tool::Ffmpeg,
+                  {"-nostdin", "-v", "error", "-f", "lavfi", "-i", source, file.string()}, {});
+    EXPECT_TRUE(made) << made.error().message();
+    return file;
+  };
+  so::Sound pop;
+  pop.id = "pop";
+  pop.name = "Voiceover 1";
+  pop.file = tone("pop.wav", "sine=f=1000:r=48000:d=0.2");
+  so::Placed loud;
+  loud.sound = "pop";
+  loud.start = 48000;
+  loud.len = 4800;
+  loud.volume_db = -6;
+  so::Placed muted = loud;
+  muted.start = 96000;
+  muted.muted = true;
+  vx_jobs::audio_mix::MixOptions chosen;
+  chosen.sounds = vx_jobs::audio_mix::Sounds{{{pop}, {}}, {loud, muted}};
+  // Half a second of the take at 3 s.
+  chosen.voiceover = vx_jobs::voiceover::Mix{
+      {{1, tone("take.wav", "sine=f=440:r=48000:d=1"), 3 * 48000, 0, 24000, 48000, 0, 0}}};
+
+  const fs::path folder = home.dir.path() / "job" / "export";
+  recs::write_file(folder / "capcut_voiceover" / "Voiceover 9.wav", "from the last export");
+  recs::write_file(folder / "capcut_sounds" / "Old.wav", "from the last export");
+  auto made = ex::capcut_soundtrack(tools, chosen, 48000, folder, nullptr);
+  ASSERT_TRUE(made) << made.error();
+  ASSERT_EQ(made->size(), 3u);
+  const fs::path effect = folder / "capcut_sounds" / "Voiceover 1.wav";
+  const fs::path take = folder / "capcut_voiceover" / "Voiceover 1.wav";
+  EXPECT_EQ((*made)[0].path, effect);
+  EXPECT_EQ((*made)[0].start, 1'000'000);
+  EXPECT_EQ((*made)[0].duration, 100'000);
+  EXPECT_NEAR((*made)[0].volume, 0.501, 0.001);
+  EXPECT_EQ((*made)[1].path, effect);
+  EXPECT_EQ((*made)[1].start, 2'000'000);
+  EXPECT_EQ((*made)[1].volume, 0.0);
+  EXPECT_EQ((*made)[2].path, take);
+  EXPECT_EQ((*made)[2].start, 3'000'000);
+  EXPECT_EQ((*made)[2].duration, 500'000);
+  EXPECT_EQ((*made)[2].volume, 1.0);
+  EXPECT_FALSE(fs::exists(folder / "capcut_voiceover" / "Voiceover 9.wav"));
+  EXPECT_FALSE(fs::exists(folder / "capcut_sounds" / "Old.wav"));
+
+  Job job(home.dir.path() / "talk.mov");
+  ex::CapcutRequest req;
+  req.app = home.dir.path() / "CapCut.app";
+  req.drafts = home.drafts();
+  req.probes = probes(home.dir.path(), "8.3.1");
+  req.draft = job.input(capcut::Detected{}, "Talk CapCut");
+  req.companions = [&](ex::CapcutRequest& r) -> std::expected<void, std::string> {
+    r.draft.sounds = *made;
+    return {};
+  };
+  auto written = ex::capcut_export(req);
+  ASSERT_TRUE(written) << written.error();
+  ASSERT_TRUE(written->ok) << written->message;
+
+  const json draft = read_json(*written->path / "draft_info.json");
+  std::map<std::string, fs::path> files;
+  for (const json& audio : draft["materials"]["audios"])
+    files[audio["id"].get<std::string>()] = audio["path"].get<std::string>();
+  ASSERT_EQ(files.size(), 2u);
+  struct Clip {
+    std::int64_t start, duration;
+    double volume;
+    std::string content;
+    bool operator==(const Clip&) const = default;
+  };
+  std::vector<Clip> clips;
+  for (const json& track : draft["tracks"]) {
+    if (track["type"] != "audio") continue;
+    EXPECT_EQ(track["name"], "Sound effects");
+    for (const json& seg : track["segments"]) {
+      const fs::path file = files.at(seg["material_id"].get<std::string>());
+      EXPECT_EQ(file.parent_path(), *written->path / "Resources" / "Sound effects");
+      clips.push_back({seg["target_timerange"]["start"].get<std::int64_t>(),
+                       seg["target_timerange"]["duration"].get<std::int64_t>(),
+                       seg["volume"].get<double>(), recs::read_file(file)});
+    }
+  }
+  const std::string effect_sound = recs::read_file(effect);
+  const std::string take_sound = recs::read_file(take);
+  ASSERT_NE(effect_sound, take_sound);
+  EXPECT_EQ(clips, (std::vector<Clip>{{1'000'000, 100'000, (*made)[0].volume, effect_sound},
+                                      {2'000'000, 100'000, 0.0, effect_sound},
+                                      {3'000'000, 500'000, 1.0, take_sound}}));
+
+  // A placed sound the library lacks: no sounds for the draft.
+  chosen.sounds->placed[0].sound = "nowhere";
+  auto failed = ex::capcut_soundtrack(tools, chosen, 48000, folder, nullptr);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "a placed sound is missing from the library");
 }
 
 }  // namespace capcut_draft_test

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "vx_jobs/audio_mix_render.hpp"
 #include "vx_jobs/capcut.hpp"
 #include "vx_jobs/export.hpp"
 #include "vx_media/sidecar.hpp"
@@ -54,6 +55,15 @@ struct LayerSound {
 // first failure drops them all.
 std::expected<std::vector<capcut::Sound>, std::string> capcut_layer_sounds(
     const vx_media::sidecar::Sidecar& tools, const std::vector<LayerSound>& sounds,
+    std::uint32_t source_rate, const std::filesystem::path& folder,
+    const vx_media::sidecar::CancelToken* cancel);
+
+// The export's placed sound effects and voice-over takes written afresh
+// into "capcut_sounds" and "capcut_voiceover" under `folder`, as draft
+// sounds (times from samples of the plan's source rate); the first writer
+// that fails ends it with its message.
+std::expected<std::vector<capcut::Sound>, std::string> capcut_soundtrack(
+    const vx_media::sidecar::Sidecar& tools, const audio_mix::MixOptions& chosen,
     std::uint32_t source_rate, const std::filesystem::path& folder,
     const vx_media::sidecar::CancelToken* cancel);
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -166,6 +167,7 @@ std::expected<void, std::string> apply_sounds(Value& draft, const std::vector<So
   Object& materials = draft.as_object()["materials"].as_object();
   std::vector<CopiedSound> copied;
   std::vector<SoundSlot> slots;
+  std::set<std::string> taken;
   for (const Sound* sound : order) {
     auto key = sound_components(sound->path);
     auto known = std::find_if(copied.begin(), copied.end(),
@@ -176,6 +178,13 @@ std::expected<void, std::string> apply_sounds(Value& draft, const std::vector<So
     } else {
       auto name = sound_file_name(sound->path);
       if (!name) return std::unexpected("a sound file has no name");
+      // Sounds from different folders can share a name ("Voiceover 1.wav"
+      // of a take and of an effect): each copy needs its own, or the later
+      // one would replace the earlier's sound.
+      const fs::path named(*name);
+      for (int n = 2; taken.contains(*name); ++n)
+        *name = fmt::format("{} ({}){}", named.stem().native(), n, named.extension().native());
+      taken.insert(*name);
       fs::path copy = folder / *name;
       fs::copy_file(sound->path, copy, fs::copy_options::overwrite_existing, ec);
       if (ec) return std::unexpected("copying a sound effect into the draft: " + ec.message());

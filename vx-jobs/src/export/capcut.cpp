@@ -3,10 +3,12 @@
 
 #include <fmt/format.h>
 
-#include "vx_core/int128.hpp"
 #include "vx_core/time.hpp"
 
 #include "vx_jobs/export_capcut.hpp"
+#include "vx_jobs/export_inputs.hpp"
+#include "vx_jobs/sounds_render.hpp"
+#include "vx_jobs/voiceover_render.hpp"
 
 namespace vx_jobs::export_ {
 
@@ -97,11 +99,7 @@ std::expected<std::vector<capcut::Sound>, std::string> capcut_layer_sounds(
   std::filesystem::create_directories(folder, ec);
   if (ec) return std::unexpected(fmt::format("the layer sounds' folder: {}", ec.message()));
   const std::int64_t rate = std::max<std::uint32_t>(source_rate, 1);
-  auto us = [&](std::int64_t samples) {
-    vx_core::i128 q = static_cast<vx_core::i128>(samples) * 1'000'000 / rate;
-    return (q < vx_core::kI64Min || q > vx_core::kI64Max) ? std::int64_t{0}
-                                                          : static_cast<std::int64_t>(q);
-  };
+  auto us = [&](std::int64_t samples) { return keyframe_time_us(samples, source_rate); };
   std::vector<capcut::Sound> made;
   for (std::size_t i = 0; i < sounds.size(); ++i) {
     const LayerSound& s = sounds[i];
@@ -117,6 +115,37 @@ std::expected<std::vector<capcut::Sound>, std::string> capcut_layer_sounds(
       return std::unexpected(
           fmt::format("A layer video's sound couldn't be read: {}", ran.error().message()));
     made.push_back({out, us(s.start), us(s.length), std::pow(10.0, s.volume_db / 20)});
+  }
+  return made;
+}
+
+std::expected<std::vector<capcut::Sound>, std::string> capcut_soundtrack(
+    const vx_media::sidecar::Sidecar& tools, const audio_mix::MixOptions& chosen,
+    std::uint32_t source_rate, const std::filesystem::path& folder,
+    const vx_media::sidecar::CancelToken* cancel) {
+  auto us = [&](std::int64_t samples) { return keyframe_time_us(samples, source_rate); };
+  std::vector<capcut::Sound> made;
+  std::error_code ec;
+  if (chosen.sounds && !chosen.sounds->placed.empty()) {
+    const auto place = folder / "capcut_sounds";
+    // Left over from the last draft; the writer refuses a folder that is there.
+    std::filesystem::remove_all(place, ec);
+    auto files = sounds::write_files(tools, chosen.sounds->library, chosen.sounds->placed, 48000,
+                                     place, cancel);
+    if (!files) return std::unexpected(files.error());
+    for (const auto& [file, placed] : *files) {
+      // The sound's own level is in the file; the user's volume and mute
+      // stay editable on the clip.
+      const double volume = placed.muted ? 0.0 : std::pow(10.0, placed.volume_db / 20.0);
+      made.push_back({file, us(std::max<std::int64_t>(placed.start, 0)), us(placed.len), volume});
+    }
+  }
+  if (chosen.voiceover && !chosen.voiceover->takes.empty()) {
+    const auto place = folder / "capcut_voiceover";
+    std::filesystem::remove_all(place, ec);
+    auto files = voiceover::write_files(tools, *chosen.voiceover, source_rate, place, cancel);
+    if (!files) return std::unexpected(files.error());
+    for (const auto& [file, at, len] : *files) made.push_back({file, us(at), us(len), 1.0});
   }
   return made;
 }

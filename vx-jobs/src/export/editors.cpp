@@ -126,6 +126,12 @@ void editor_steps(ExportSteps& steps, const vx_media::sidecar::Sidecar& runner,
       if (video && video->width > 0 && video->height > 0 && !plan.keeps.empty() &&
           grab_frame(runner, cover, plan.keeps.front().v_in_pts, job.media, cancel))
         req.draft.cover = cover;
+      if (request.soundtrack) {
+        auto made =
+            capcut_soundtrack(runner, *request.soundtrack, plan.source_rate.get(), folder, cancel);
+        if (!made) return std::unexpected(made.error());
+        req.draft.sounds = std::move(*made);
+      }
       const auto layer_sounds = draft_layer_sounds(*doc, plan, captions);
       if (layer_sounds.empty()) return {};
       auto made = capcut_layer_sounds(runner, layer_sounds, plan.source_rate.get(),
