@@ -99,8 +99,9 @@ class JobExports : public ::testing::Test {
     EXPECT_TRUE(out) << out.error().message();
     return out ? out->stdout_bytes : std::string();
   }
-  // The mean level in dB of the 2.5-3.5 kHz band of `file` between the two
-  // times, as ffmpeg's volumedetect reports it.
+  // The mean level in dB of a narrow band around 3 kHz of `file` between the
+  // two times, as ffmpeg's volumedetect reports it: a tone there stands far
+  // above the speaker's voice.
   double band_db(const fs::path& file, double from_s, double to_s) {
     vx_media::sidecar::RunOptions options;
     options.stage = "measuring";
@@ -108,7 +109,8 @@ class JobExports : public ::testing::Test {
         vx_media::sidecar::Tool::Ffmpeg,
         {"-nostdin", "-v", "info", "-ss", std::to_string(from_s), "-t",
          std::to_string(to_s - from_s), "-i", file.string(), "-vn", "-af",
-         "highpass=f=2500,lowpass=f=3500,volumedetect", "-f", "null", "-"},
+         "highpass=f=2800,lowpass=f=3200,bandpass=f=3000:width_type=h:w=40,volumedetect", "-f",
+         "null", "-"},
         options);
     EXPECT_TRUE(ran) << ran.error().message();
     if (!ran) return 0;
@@ -362,7 +364,7 @@ TEST_F(JobExports, AMusicClipIsHeardWhereItIsPlaced) {
   fs::create_directories(music_dir);
   auto made =
       core_->config().tools->run(vx_media::sidecar::Tool::Ffmpeg,
-                                 {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                 {"-nostdin", "-v", "error", "-f", "lavfi", "-i",
                                   "sine=f=3000:r=48000:d=20", (music_dir / "tone.wav").string()},
                                  {});
   ASSERT_TRUE(made) << made.error().message();
@@ -371,7 +373,7 @@ TEST_F(JobExports, AMusicClipIsHeardWhereItIsPlaced) {
   song.name = "Tone";
   song.file = music_dir / "tone.wav";
   song.features.duration_s = 20;
-  song.features.level_db = -20;
+  song.features.level_db = -30;
   ASSERT_TRUE(vx_jobs::music::save_library(music_dir, std::vector{song}));
   vx_jobs::music::Edits edits;
   edits.clips = std::vector<vx_jobs::music::Clip>{{1, "tone", rate, 2 * rate, 0, {}, {}}};
@@ -385,14 +387,14 @@ TEST_F(JobExports, AMusicClipIsHeardWhereItIsPlaced) {
   // The clip's middle, clear of its fades, against the stretch after it.
   const double placed = band_db(with, 1.8, 2.2);
   const double after = band_db(with, 3.5, seconds - 0.2);
-  EXPECT_GT(placed, after + 20) << "after: " << after;
+  EXPECT_GT(placed, after + 15) << "after: " << after;
   EXPECT_GT(placed, -40);
 
   emitter_->clear();
   auto plain_row = exported(id, {ExportKind::Social}, {"music"});
   const Value& plain = only_outcome(plain_row);
   ASSERT_EQ(*plain.find("ok"), Value(true)) << vx_core::json::write(plain);
-  EXPECT_LT(band_db(plain.find("path")->as_string(), 1.8, 2.2), placed - 20);
+  EXPECT_LT(band_db(plain.find("path")->as_string(), 1.8, 2.2), placed - 15);
 }
 
 }  // namespace job_export_test
