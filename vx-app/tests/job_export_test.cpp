@@ -17,6 +17,7 @@
 #include "vx_app/settings_store.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"
+#include "vx_jobs/caption_bank.hpp"
 #include "vx_jobs/color.hpp"
 #include "vx_jobs/music.hpp"
 #include "vx_jobs/plan_stage.hpp"
@@ -395,6 +396,24 @@ TEST_F(JobExports, AMusicClipIsHeardWhereItIsPlaced) {
   const Value& plain = only_outcome(plain_row);
   ASSERT_EQ(*plain.find("ok"), Value(true)) << vx_core::json::write(plain);
   EXPECT_LT(band_db(plain.find("path")->as_string(), 1.8, 2.2), placed - 15);
+}
+
+// The person's word bank, kept beside the database, corrects the captions
+// of every export.
+TEST_F(JobExports, TheWordBankCorrectsTheExportedCaptions) {
+  start();
+  retakes_found();
+  ASSERT_TRUE(vx_jobs::caption_bank::add(vx_jobs::caption_bank::path(core_->config().db_path),
+                                         "word0", "Zebra"));
+  auto id = reviewed();
+  auto row = exported(id, {ExportKind::Social});
+  const Value& social = only_outcome(row);
+  ASSERT_EQ(*social.find("ok"), Value(true)) << vx_core::json::write(social);
+  std::string text = job_files::get(out() / "Launch.srt");
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  EXPECT_NE(text.find("\nzebra\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\nword0\n"), std::string::npos) << text;
 }
 
 }  // namespace job_export_test
