@@ -3,9 +3,9 @@
 namespace vx_app {
 namespace {
 
-enum class Kind { AudioMix, EditedPreview };
+enum class RegistryKind { AudioMix, EditedPreview };
 
-template <Kind>
+template <RegistryKind>
 JobRegistry& registry_of() {
   static JobRegistry r;
   return r;
@@ -14,13 +14,13 @@ JobRegistry& registry_of() {
 }  // namespace
 
 JobRegistry& audio_mix::registry() {
-  return registry_of<Kind::AudioMix>();
+  return registry_of<RegistryKind::AudioMix>();
 }
 void audio_mix::forget(std::span<const std::int64_t> ids) {
   registry().forget(ids);
 }
 JobRegistry& edited_preview::registry() {
-  return registry_of<Kind::EditedPreview>();
+  return registry_of<RegistryKind::EditedPreview>();
 }
 void edited_preview::forget(std::span<const std::int64_t> ids) {
   registry().forget(ids);

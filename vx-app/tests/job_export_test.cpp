@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+
+#include <charconv>
 #include "analysed_job.hpp"
 #include "core_support.hpp"
 #include "job_files.hpp"
@@ -15,7 +17,9 @@
 #include "vx_app/settings_store.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"
+#include "vx_jobs/caption_bank.hpp"
 #include "vx_jobs/color.hpp"
+#include "vx_jobs/music.hpp"
 #include "vx_jobs/plan_stage.hpp"
 #include "vx_jobs/retake_stage.hpp"
 
@@ -95,6 +99,28 @@ class JobExports : public ::testing::Test {
         {});
     EXPECT_TRUE(out) << out.error().message();
     return out ? out->stdout_bytes : std::string();
+  }
+  // The mean level in dB of a narrow band around 3 kHz of `file` between the
+  // two times, as ffmpeg's volumedetect reports it: a tone there stands far
+  // above the speaker's voice.
+  double band_db(const fs::path& file, double from_s, double to_s) {
+    vx_media::sidecar::RunOptions options;
+    options.stage = "measuring";
+    auto ran = core_->config().tools->run(
+        vx_media::sidecar::Tool::Ffmpeg,
+        {"-nostdin", "-v", "info", "-ss", std::to_string(from_s), "-t",
+         std::to_string(to_s - from_s), "-i", file.string(), "-vn", "-af",
+         "highpass=f=2800,lowpass=f=3200,bandpass=f=3000:width_type=h:w=40,volumedetect", "-f",
+         "null", "-"},
+        options);
+    EXPECT_TRUE(ran) << ran.error().message();
+    if (!ran) return 0;
+    const std::string& log = ran->stderr_tail;
+    const auto at = log.rfind("mean_volume: ");
+    EXPECT_NE(at, std::string::npos) << log;
+    double db = 0;
+    if (at != std::string::npos) std::from_chars(log.data() + at + 13, log.data() + log.size(), db);
+    return db;
   }
   // Grades the whole source with one exposure change.
   void graded(double exposure) {
@@ -316,6 +342,78 @@ TEST_F(JobExports, AColourGradeIsDrawnAndRulesOutASmartCopy) {
   const double source = mean(grey_at(job_.analysis.media.path, 1.0, 0, 0.5));
   const double exported_grey = mean(grey_at(smart.find("path")->as_string(), 1.0, 0, 0.5));
   EXPECT_GT(exported_grey, source + 30) << source;
+}
+
+// A music clip of the job's music edits, its song in the person's library
+// beside the database, is heard in the exported video where it is placed
+// and nowhere else; left out by the person's choice, it is not heard.
+TEST_F(JobExports, AMusicClipIsHeardWhereItIsPlaced) {
+  start();
+  retakes_found();
+  auto s = settings::load(core_->db());
+  ASSERT_TRUE(s);
+  auto planned =
+      vx_jobs::plan::plan_job(job_.analysis, job_.profile, settings::pause_cap_ms(s->pacing));
+  ASSERT_TRUE(planned) << planned.error().message();
+  const std::int64_t rate = planned->plan.source_rate.get();
+  const double seconds =
+      static_cast<double>(planned->plan.output_len()) / static_cast<double>(rate);
+  ASSERT_GT(seconds, 4.0);
+
+  // A steady 3 kHz tone, well above the band of the speaker's voice.
+  const fs::path music_dir = vx_jobs::music::music_folder(core_->config().db_path);
+  fs::create_directories(music_dir);
+  auto made =
+      core_->config().tools->run(vx_media::sidecar::Tool::Ffmpeg,
+                                 {"-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                                  "sine=f=3000:r=48000:d=20", (music_dir / "tone.wav").string()},
+                                 {});
+  ASSERT_TRUE(made) << made.error().message();
+  vx_jobs::music::Song song;
+  song.id = "tone";
+  song.name = "Tone";
+  song.file = music_dir / "tone.wav";
+  song.features.duration_s = 20;
+  song.features.level_db = -30;
+  ASSERT_TRUE(vx_jobs::music::save_library(music_dir, std::vector{song}));
+  vx_jobs::music::Edits edits;
+  edits.clips = std::vector<vx_jobs::music::Clip>{{1, "tone", rate, 2 * rate, 0, {}, {}}};
+  ASSERT_TRUE(vx_jobs::music::save_edits(job_.analysis.dir.user_stage("review"), edits));
+
+  auto id = reviewed();
+  auto row = exported(id, {ExportKind::Social});
+  const Value& social = only_outcome(row);
+  ASSERT_EQ(*social.find("ok"), Value(true)) << vx_core::json::write(social);
+  const fs::path with = social.find("path")->as_string();
+  // The clip's middle, clear of its fades, against the stretch after it.
+  const double placed = band_db(with, 1.8, 2.2);
+  const double after = band_db(with, 3.5, seconds - 0.2);
+  EXPECT_GT(placed, after + 15) << "after: " << after;
+  EXPECT_GT(placed, -40);
+
+  emitter_->clear();
+  auto plain_row = exported(id, {ExportKind::Social}, {"music"});
+  const Value& plain = only_outcome(plain_row);
+  ASSERT_EQ(*plain.find("ok"), Value(true)) << vx_core::json::write(plain);
+  EXPECT_LT(band_db(plain.find("path")->as_string(), 1.8, 2.2), placed - 15);
+}
+
+// The person's word bank, kept beside the database, corrects the captions
+// of every export.
+TEST_F(JobExports, TheWordBankCorrectsTheExportedCaptions) {
+  start();
+  retakes_found();
+  ASSERT_TRUE(vx_jobs::caption_bank::add(vx_jobs::caption_bank::path(core_->config().db_path),
+                                         "word0", "Zebra"));
+  auto id = reviewed();
+  auto row = exported(id, {ExportKind::Social});
+  const Value& social = only_outcome(row);
+  ASSERT_EQ(*social.find("ok"), Value(true)) << vx_core::json::write(social);
+  std::string text = job_files::get(out() / "Launch.srt");
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  EXPECT_NE(text.find("\nzebra\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\nword0\n"), std::string::npos) << text;
 }
 
 }  // namespace job_export_test

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "export_soundtrack.hpp"
 #include "vx_app/app_core.hpp"
 #include "vx_app/settings_choices_json.hpp"
 #include "vx_app/settings_json.hpp"
@@ -17,6 +18,7 @@
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"
 #include "vx_core/timing.hpp"
+#include "vx_jobs/caption_bank.hpp"
 #include "vx_jobs/color.hpp"
 #include "vx_jobs/export_job.hpp"
 #include "vx_jobs/export_json.hpp"
@@ -73,6 +75,24 @@ std::expected<std::vector<vx_render::video::ClipColor>, AppError> clip_colours(
   if (!colours)
     return std::unexpected(AppError::message("baking the clips' color: " + colours.error().text()));
   return std::move(*colours);
+}
+
+// The soundtrack's sources: the person's libraries beside the database and
+// the job's records. Takes that cannot be read are no takes, as the
+// voice-over panel shows them.
+std::expected<export_sound::Sources, AppError> sound_sources(
+    AppCore& core, std::int64_t id, const vx_jobs::analyze::Analysis& job) {
+  export_sound::Sources from;
+  from.db_path = core.config().db_path;
+  from.review_dir = job.dir.user_stage("review");
+  from.mix_dir = job.dir.path() / "mix";
+  from.speech = &job.track;
+  auto takes = core.db().project_json(id, db::ProjectColumn::Voiceover);
+  if (!takes) return std::unexpected(AppError::database(takes.error()));
+  if (*takes)
+    from.voiceover = vx_jobs::voiceover::from_stored(
+        **takes, vx_jobs::voiceover::take_dir(from.db_path.parent_path(), id));
+  return from;
 }
 
 // An outcome as the job row keeps it. A path that cannot be written as JSON
@@ -164,6 +184,12 @@ std::expected<std::vector<Value>, AppError> JobExporter::run(AppCore& core, cons
     request.crop_y_permille = std::min<std::uint16_t>(*s.crop_y_permille, 1000);
   request.keep_hdr = s.export_keep_hdr;
   request.clip_colours = std::move(*colours);
+  request.caption_bank =
+      vx_jobs::caption_bank::load(vx_jobs::caption_bank::path(core.config().db_path));
+  request.caption_digits = s.caption_digits;
+  auto sources = sound_sources(core, task.id, *job);
+  if (!sources) return std::unexpected(sources.error());
+  request.soundtrack = export_sound::soundtrack(*sources, plan, s, task.without);
   getting_ready.reset();
 
   ex::ExportSteps steps;
