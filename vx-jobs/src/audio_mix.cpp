@@ -157,7 +157,7 @@ std::vector<std::pair<std::int64_t, std::int64_t>> speech_bounds(
 
 std::vector<std::pair<std::int64_t, std::int64_t>> noise_stretches(
     std::vector<std::pair<std::int64_t, std::int64_t>> speech, std::int64_t frames,
-    std::uint32_t sample_rate) {
+    std::uint32_t sample_rate, std::uint32_t shrink_per_second) {
   std::sort(speech.begin(), speech.end());
   std::vector<std::pair<std::int64_t, std::int64_t>> gaps;
   std::int64_t cursor = 0;
@@ -167,14 +167,14 @@ std::vector<std::pair<std::int64_t, std::int64_t>> noise_stretches(
   }
   if (frames > cursor) gaps.emplace_back(cursor, frames);
 
-  const std::int64_t tenth = sample_rate / 10;
+  const std::int64_t shrink = sample_rate / std::max<std::uint32_t>(shrink_per_second, 1);
   std::int64_t left = 120 * static_cast<std::int64_t>(sample_rate);
   std::vector<std::pair<std::int64_t, std::int64_t>> out;
   for (const auto& [s, e] : gaps) {
     if (left <= 0) break;
-    if (e - s <= 4800 || e - s <= 2 * tenth) continue;
-    const std::int64_t from = s + tenth;
-    const std::int64_t to = std::min(e - tenth, from + left);
+    if (e - s <= 4800 || e - s <= 2 * shrink) continue;
+    const std::int64_t from = s + shrink;
+    const std::int64_t to = std::min(e - shrink, from + left);
     out.emplace_back(from, to);
     left -= to - from;
   }

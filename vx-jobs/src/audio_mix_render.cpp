@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "pcm_pipe.hpp"
+#include "vx_jobs/audio_mix_detect.hpp"
 #include "vx_jobs/layers_mix.hpp"
 
 namespace vx_jobs::audio_mix {
@@ -64,14 +65,9 @@ std::expected<void, std::string> filter(const vx_media::sidecar::Sidecar& runner
                                         std::uint32_t rate, std::uint32_t channels,
                                         std::string_view chain,
                                         const vx_media::sidecar::CancelToken* cancel) {
-  std::error_code ec;
-  fs::create_directories(mix_dir, ec);
-  if (ec) return std::unexpected(fmt::format("the mix's folder: {}", ec.message()));
-  const fs::path input = pcm::temporary(mix_dir, "mix_in");
-  if (auto wrote = pcm::write_floats(input, samples); !wrote) {
-    fs::remove(input, ec);
-    return std::unexpected(fmt::format("writing {}: {}", input.string(), wrote.error()));
-  }
+  auto staged = pcm::write_temporary(mix_dir, "mix_in", samples);
+  if (!staged) return std::unexpected(staged.error());
+  const fs::path input = *staged;
   const std::string r = std::to_string(rate);
   const std::string c = std::to_string(std::max<std::uint32_t>(channels, 1));
   vx_media::sidecar::RunOptions options;
@@ -85,6 +81,7 @@ std::expected<void, std::string> filter(const vx_media::sidecar::Sidecar& runner
        r,          "-ac",          c,     "-i",    input.string(), "-af",   std::string(chain),
        "-f",       "f32le",        "-ar", r,       "-ac",          c,       "pipe:1"},
       options);
+  std::error_code ec;
   fs::remove(input, ec);
   if (!out) return std::unexpected(out.error());
   out->resize(samples.size(), 0.0f);
@@ -157,15 +154,22 @@ std::expected<MixResult, std::string> mix(const vx_media::sidecar::Sidecar& runn
   const std::uint32_t rate = voice.rate;
   const std::int64_t frames = frames_of(samples, channels);
   const bool balance = options.balance.value_or(false);
+  const bool processing = options.balance && (balance || options.cleanup);
   std::vector<Span> spans;
-  if (balance) {
-    spans = music::speech_spans(speech, plan);
-    result.pieces_db = level_pieces(samples, channels, rate, voice.keep_starts, spans);
+  if (processing) spans = music::speech_spans(speech, plan);
+  if (processing && options.cleanup) {
+    result.detection = detect(mix_dir, speech, options.source);
+    result.cleanup = cleanup_filter(*options.cleanup, *result.detection);
+    if (result.cleanup)
+      if (auto cleaned = filter(runner, mix_dir, samples, rate, channels, *result.cleanup, cancel);
+          !cleaned)
+        return std::unexpected(cleaned.error());
   }
+  if (balance) result.pieces_db = level_pieces(samples, channels, rate, voice.keep_starts, spans);
   if (std::abs(options.main_gain - 1.0f) > 0.000001f)
     for (float& s : samples) s *= options.main_gain;
   clip_gain(samples, channels, rate, voice.keep_starts, options.clip_gains);
-  const double depth = balance ? std::clamp(options.duck_db, 0.0, 24.0) : 10.0;
+  const double depth = processing ? std::clamp(options.duck_db, 0.0, 24.0) : 10.0;
 
   if (options.voiceover && !options.voiceover->takes.empty()) {
     const auto takes = voiceover::spans(*options.voiceover, rate);
@@ -210,7 +214,11 @@ std::expected<MixResult, std::string> mix(const vx_media::sidecar::Sidecar& runn
     if (auto mixed = voiceover::mix(runner, *options.voiceover, samples, rate, channels, cancel);
         !mixed)
       return std::unexpected(mixed.error());
-  if (options.music || effects) {
+  if (balance || options.normalise) {
+    auto loudness = finish(runner, mix_dir, samples, channels, rate, cancel);
+    if (!loudness) return std::unexpected(loudness.error());
+    result.loudness = *loudness;
+  } else if (options.music || effects) {
     float peak = 0;
     for (float s : samples) peak = std::max(peak, std::abs(s));
     if (peak > kLimitPeak)

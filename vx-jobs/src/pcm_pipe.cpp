@@ -60,4 +60,17 @@ std::filesystem::path temporary(const std::filesystem::path& folder, std::string
   return folder / fmt::format("{}_{}_{}.f32", stem, ::getpid(), counter.fetch_add(1));
 }
 
+std::expected<std::filesystem::path, std::string> write_temporary(
+    const std::filesystem::path& folder, std::string_view stem, std::span<const float> samples) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return std::unexpected(fmt::format("the mix's folder: {}", ec.message()));
+  std::filesystem::path file = temporary(folder, stem);
+  if (auto wrote = write_floats(file, samples); !wrote) {
+    std::filesystem::remove(file, ec);
+    return std::unexpected(fmt::format("writing {}: {}", file.string(), wrote.error()));
+  }
+  return file;
+}
+
 }  // namespace vx_jobs::pcm

@@ -38,4 +38,9 @@ std::expected<void, std::string> write_floats(const std::filesystem::path& file,
 // that concurrent mixes never share a file.
 std::filesystem::path temporary(const std::filesystem::path& folder, std::string_view stem);
 
+// The samples written to a new temporary file named after `stem` in
+// `folder`, which is made first; a failure is a one-line message.
+std::expected<std::filesystem::path, std::string> write_temporary(
+    const std::filesystem::path& folder, std::string_view stem, std::span<const float> samples);
+
 }  // namespace vx_jobs::pcm

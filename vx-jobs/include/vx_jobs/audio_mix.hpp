@@ -115,10 +115,11 @@ std::vector<std::pair<std::int64_t, std::int64_t>> speech_bounds(
     std::span<const SpeechRegion> regions, std::int64_t frames);
 
 // Where the room noise is measured: the gaps between the speech stretches
-// longer than 4800 frames, each shortened by a tenth of a second at both
-// ends, in order until 120 seconds are gathered (the last one cut short).
+// longer than 4800 frames, each shortened by 1/`shrink_per_second` of a
+// second at both ends, in order until 120 seconds are gathered (the last one
+// cut short).
 std::vector<std::pair<std::int64_t, std::int64_t>> noise_stretches(
     std::vector<std::pair<std::int64_t, std::int64_t>> speech, std::int64_t frames,
-    std::uint32_t sample_rate);
+    std::uint32_t sample_rate, std::uint32_t shrink_per_second = 10);
 
 }  // namespace vx_jobs::audio_mix

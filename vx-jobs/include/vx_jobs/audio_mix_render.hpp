@@ -41,8 +41,12 @@ struct Music {
 // What the caller decides for one mix.
 struct MixOptions {
   double duck_db = 10;  // with balance on, held to 0..24
-  // Unset: the plain reference mix (no balance, ducking 10 dB).
+  // Unset: the plain reference mix (no clean-up, no balance, ducking 10 dB).
   std::optional<bool> balance;
+  std::optional<Strength> cleanup;  // none: the voice is not cleaned
+  // The source recording the clean-up listens to (only when it is asked for).
+  vx_render::audio::SourceAudio source;
+  bool normalise = false;         // finish the loudness even with balance off
   std::vector<float> clip_gains;  // linear, per kept clip; missing ones are 1
   std::vector<layers::LayerSound> layer_sounds;
   std::uint32_t layer_fade_ms = 0;
@@ -53,8 +57,10 @@ struct MixOptions {
 };
 
 struct MixResult {
-  std::optional<Loudness> loudness;  // none: no loudness finish ran
-  std::vector<double> pieces_db;     // empty when balancing did not run
+  std::optional<Loudness> loudness;    // none: no loudness finish ran
+  std::vector<double> pieces_db;       // empty when balancing did not run
+  std::optional<std::string> cleanup;  // the filter chain run over the voice
+  std::optional<Detection> detection;  // what chose the clean-up
 };
 
 using Span = music::Span;

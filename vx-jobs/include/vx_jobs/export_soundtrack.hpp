@@ -30,10 +30,12 @@ struct Soundtrack {
 std::shared_ptr<const Soundtrack> soundtrack_for(
     const analyze::Analysis& job, std::shared_ptr<const audio_mix::MixOptions> chosen);
 
-// Mixes the input's soundtrack and layer sounds into the built edit; a
-// finished loudness is kept in the mix folder.
+// Mixes the input's soundtrack and layer sounds into the built edit (the
+// voice's clean-up listens to `source`); a finished loudness is kept in the
+// mix folder.
 std::expected<void, std::string> mix_soundtrack(const AudioInput& input,
-                                                vx_render::audio::FinalAudio& built);
+                                                vx_render::audio::FinalAudio& built,
+                                                const vx_render::audio::SourceAudio& source = {});
 
 // The sound effects and voice-over takes written into their folders beside
 // the timelines ("{} sounds", "{} voiceover"), as the timelines' clips.

@@ -90,7 +90,8 @@ std::expected<std::int64_t, std::string> export_audio(const AudioInput& input,
   vx_render::audio::SourceAudio source{decoded->samples, decoded->channels, decoded->rate};
   auto built = vx_render::audio::build_with_joins(source, input.plan, input.params, joins);
   if (!built) return std::unexpected(built.error().message());
-  if (auto mixed = mix_soundtrack(input, *built); !mixed) return std::unexpected(mixed.error());
+  if (auto mixed = mix_soundtrack(input, *built, source); !mixed)
+    return std::unexpected(mixed.error());
   if (auto written = vx_render::audio::write_wav(output, *built, format); !written)
     return std::unexpected(written.error().message());
   return static_cast<std::int64_t>(built->samples.size() /

@@ -9,11 +9,13 @@ std::shared_ptr<const Soundtrack> soundtrack_for(
 }
 
 std::expected<void, std::string> mix_soundtrack(const AudioInput& input,
-                                                vx_render::audio::FinalAudio& built) {
+                                                vx_render::audio::FinalAudio& built,
+                                                const vx_render::audio::SourceAudio& source) {
   if (!input.soundtrack && input.layer_sounds.empty()) return {};
   Soundtrack track = input.soundtrack ? *input.soundtrack : Soundtrack{};
   track.options.layer_sounds = input.layer_sounds;
   track.options.layer_fade_ms = input.params.edge_fade_ms;
+  track.options.source = source;
   auto mixed = audio_mix::mix(*input.runner, track.mix_dir, track.speech, input.plan, built,
                               track.options, input.cancel);
   if (!mixed) return std::unexpected(mixed.error());
