@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <cstring>
 
+#include "pcm_pipe.hpp"
 #include "vx_core/int128.hpp"
 #include "vx_jobs/layers_lists.hpp"
 #include "vx_jobs/text.hpp"
@@ -60,23 +60,18 @@ std::expected<DecodedSound, std::string> decode_sound(
   if (*channels == 0) return std::unexpected("the file has no sound");
   const double seconds =
       static_cast<double>(sound.len) / static_cast<double>(std::max<std::uint32_t>(plan_rate, 1));
-  std::string bytes;
-  auto ran = tools.run_streaming(
-      Tool::Ffmpeg,
-      {"-v", "error", "-ss", fmt::format("{:.6f}", std::max(sound.src_in_s, 0.0)), "-t",
-       fmt::format("{:.6f}", seconds), "-i", sound.path.string(), "-map", "0:a:0", "-ar",
-       std::to_string(std::max<std::uint32_t>(rate, 1)), "-c:a", "pcm_f32le", "-f", "f32le",
-       "pipe:1"},
-      mix_run(sound, cancel), [&](std::string_view chunk) -> std::expected<void, std::string> {
-        bytes.append(chunk);
-        return {};
-      });
-  if (!ran) return std::unexpected(ran.error().message());
+  auto samples =
+      pcm::read_floats(tools,
+                       {"-v", "error", "-ss", fmt::format("{:.6f}", std::max(sound.src_in_s, 0.0)),
+                        "-t", fmt::format("{:.6f}", seconds), "-i", sound.path.string(), "-map",
+                        "0:a:0", "-ar", std::to_string(std::max<std::uint32_t>(rate, 1)), "-c:a",
+                        "pcm_f32le", "-f", "f32le", "pipe:1"},
+                       mix_run(sound, cancel));
+  if (!samples) return std::unexpected(samples.error());
   DecodedSound out;
   out.channels = *channels;
-  const std::size_t frame = sizeof(float) * out.channels;
-  out.samples.resize(bytes.size() / frame * out.channels);
-  std::memcpy(out.samples.data(), bytes.data(), out.samples.size() * sizeof(float));
+  out.samples = std::move(*samples);
+  out.samples.resize(out.samples.size() / out.channels * out.channels);
   return out;
 }
 
