@@ -27,6 +27,10 @@ namespace vx_jobs::audio_mix {
 struct MixOptions;
 }
 
+namespace vx_jobs::corner::render {
+struct Layout;
+}
+
 namespace vx_jobs::export_ {
 
 struct FramesSlot;
@@ -61,6 +65,8 @@ struct ExportRequest {
   std::shared_ptr<FramesSlot> frames_slot;
   // The sound effects, music and voice-over mixed into the rendered videos.
   std::shared_ptr<const audio_mix::MixOptions> soundtrack;
+  // The speaker-in-corner layout the rendered videos take, when chosen.
+  std::shared_ptr<const corner::render::Layout> corner;
   Naming naming() const { return {title, name, name_template, preset}; }
 };
 

@@ -40,6 +40,13 @@ std::optional<std::string> smart_refusal(const SmartCheck& check,
 ExportOutcome verified_outcome(ExportKind kind, vx_render::video::Rendered rendered,
                                std::string_view prefix, std::optional<ExportKind> fallback);
 
+// The outcome of a corner render: its file with "{description} · Green
+// Screen · {frames} frames, verified.", or its error.
+ExportOutcome corner_outcome(
+    const std::expected<vx_render::video::Rendered, std::string>& rendered, ExportKind kind);
+// Whether the kind takes the corner render when the request has a layout.
+bool takes_corner(ExportKind kind);
+
 // The renderer's packed output choice for a video kind; the HEVC social
 // file keeps HDR only when asked and no look is drawn over it.
 std::uint32_t render_choice(ExportKind kind, const ExportRequest& request, bool look_drawn);
@@ -87,6 +94,9 @@ class VideoExports {
                                                                 const std::filesystem::path& output,
                                                                 const Fraction& progress) const;
   ExportOutcome smart(const std::filesystem::path& output, const Fraction& progress);
+  // The speaker-in-corner render of a kind that takes it.
+  ExportOutcome corner(ExportKind kind, const std::filesystem::path& output,
+                       const Fraction& progress) const;
   vx_render::video::RenderRequest request_for(ExportKind as, const std::filesystem::path& output,
                                               const Fraction& progress) const;
 

@@ -206,6 +206,8 @@ ExportOutcome VideoExports::make(ExportKind kind, const Fraction& progress) {
   ExportOutcome made;
   if (kind == ExportKind::Smart) {
     made = smart(*path, progress);
+  } else if (request.corner && takes_corner(kind)) {
+    made = corner(kind, *path, progress);
   } else {
     auto rendered = render(kind, *path, progress);
     made = rendered ? verified_outcome(kind, std::move(*rendered), "", std::nullopt)
