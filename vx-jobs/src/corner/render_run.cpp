@@ -4,7 +4,6 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 #include "vx_core/env.hpp"
@@ -78,7 +77,6 @@ std::vector<bool> shown_frames(const Layout& layout, std::uint64_t s, std::uint6
 
 struct Shared {
   std::vector<std::string> encoder;  // after the graph and mapping
-  std::string ext;
   std::string pix_fmt;
   std::uint32_t threads = 2;
   std::atomic<std::uint64_t> done{0};
@@ -86,7 +84,7 @@ struct Shared {
 
 std::expected<fs::path, std::string> chunk(const CornerRender& job, Shared& shared, std::size_t i,
                                            std::uint64_t s, std::uint64_t e) {
-  const fs::path out = job.work_dir / fmt::format("corner_chunk_{}.{}", i, shared.ext);
+  const fs::path out = job.work_dir / fmt::format("corner_chunk_{}.{}", i, "mov");
   std::error_code ignored;
   fs::remove(out, ignored);
   std::vector<std::string> inputs;
@@ -105,7 +103,7 @@ std::expected<fs::path, std::string> chunk(const CornerRender& job, Shared& shar
   args.insert(args.end(), inputs.begin(), inputs.end());
   args.insert(args.end(), {"-/filter_complex", graph_file.string(), "-map", "[v]", "-an"});
   args.insert(args.end(), shared.encoder.begin(), shared.encoder.end());
-  args.insert(args.end(), {"-fps_mode", "passthrough", "-f", shared.ext, out.string()});
+  args.insert(args.end(), {"-fps_mode", "passthrough", "-f", "mov", out.string()});
 
   const auto shown = shown_frames(job.layout, s, e);
   const std::size_t frame_bytes = std::size_t{job.canvas.width} * job.canvas.height * 4;
@@ -151,45 +149,26 @@ std::expected<fs::path, std::string> chunk(const CornerRender& job, Shared& shar
   return out;
 }
 
-// The chunks one after another as the final run's video input.
+// The chunks one after another as the final run's video input. The chunks
+// are QuickTime files for every output: the encoders here write B-frames,
+// whose times a raw elementary stream does not keep, so a byte-joined
+// stream would reach the muxer out of order.
 std::expected<std::vector<std::string>, std::string> joined_input(
-    const CornerRender& job, const Shared& shared, const std::vector<fs::path>& parts) {
-  const auto [num, den] = job.layout.cut.fps;
-  if (!job.mp4) {
-    std::string list = "ffconcat version 1.0\n";
-    for (const auto& p : parts) {
-      const std::string name = p.string();
-      // A line break would end the entry and start a directive of its own.
-      if (name.find_first_of("\r\n") != std::string::npos)
-        return std::unexpected(fmt::format("a chunk's name has a line break: {}", name));
-      std::string quoted;
-      for (char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-      list += fmt::format("file '{}'\n", quoted);
-    }
-    const fs::path list_file = job.work_dir / "corner_chunks.txt";
-    if (auto w = vx_core::files::write_atomic(list_file, list); !w)
-      return std::unexpected(w.error().text());
-    return std::vector<std::string>{"-f", "concat", "-safe", "0", "-i", list_file.string()};
+    const CornerRender& job, const std::vector<fs::path>& parts) {
+  std::string list = "ffconcat version 1.0\n";
+  for (const auto& p : parts) {
+    const std::string name = p.string();
+    // A line break would end the entry and start a directive of its own.
+    if (name.find_first_of("\r\n") != std::string::npos)
+      return std::unexpected(fmt::format("a chunk's name has a line break: {}", name));
+    std::string quoted;
+    for (char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    list += fmt::format("file '{}'\n", quoted);
   }
-  const fs::path joined = job.work_dir / fmt::format("corner_joined.{}", shared.ext);
-  const fs::path part = fs::path(joined.string() + ".part");
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    for (const auto& p : parts) {
-      std::ifstream in(p, std::ios::binary);
-      if (!in)
-        return std::unexpected(fmt::format("reading {}: {}", p.string(),
-                                           io_text(std::make_error_code(std::errc::io_error))));
-      out << in.rdbuf();
-    }
-    out.flush();
-    if (!out) return std::unexpected(fmt::format("writing {} failed", joined.string()));
-  }
-  std::error_code ec;
-  fs::rename(part, joined, ec);
-  if (ec) return std::unexpected(io_text(ec));
-  return std::vector<std::string>{"-fflags", "+genpts",  "-r", fmt::format("{}/{}", num, den),
-                                  "-f",      shared.ext, "-i", joined.string()};
+  const fs::path list_file = job.work_dir / "corner_chunks.txt";
+  if (auto w = vx_core::files::write_atomic(list_file, list); !w)
+    return std::unexpected(w.error().text());
+  return std::vector<std::string>{"-f", "concat", "-safe", "0", "-i", list_file.string()};
 }
 
 }  // namespace
@@ -237,13 +216,6 @@ std::expected<CornerRendered, std::string> render(const CornerRender& job,
   const auto ranges = chunk_ranges(static_cast<std::int64_t>(frames), static_cast<std::int64_t>(n),
                                    0, static_cast<std::int64_t>(n));
   if (ranges.empty()) return std::unexpected(std::string("the corner layout has no frames"));
-  shared.ext = "mov";
-  if (job.mp4) {
-    const bool hevc =
-        std::any_of(shared.encoder.begin(), shared.encoder.end(),
-                    [](const std::string& a) { return a.size() >= 4 && a.starts_with("hevc"); });
-    shared.ext = hevc ? "hevc" : "h264";
-  }
   std::vector<std::string> tag;
   if (auto t = std::find(shared.encoder.begin(), shared.encoder.end(), "-tag:v");
       t != shared.encoder.end() && t + 1 != shared.encoder.end()) {
@@ -276,7 +248,7 @@ std::expected<CornerRendered, std::string> render(const CornerRender& job,
     if (!r) return std::unexpected(r.error());
     parts.push_back(*r);
   }
-  auto video_in = joined_input(job, shared, parts);
+  auto video_in = joined_input(job, parts);
   if (!video_in) return std::unexpected(video_in.error());
   fs::path audio = job.audio;
   auto samples = static_cast<std::int64_t>(job.audio_samples);
@@ -313,7 +285,6 @@ std::expected<CornerRendered, std::string> render(const CornerRender& job,
   }
   if (!keep_parts()) {
     for (const auto& p : parts) fs::remove(p, ignored);
-    if (job.mp4) fs::remove(job.work_dir / fmt::format("corner_joined.{}", shared.ext), ignored);
   }
   report(0.97f);
   video::OutputExpectation expect;

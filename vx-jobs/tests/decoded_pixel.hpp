@@ -1,0 +1,46 @@
+#pragma once
+// The colour a viewer sees at one place of a rendered file, for the export
+// tests that check what was drawn where.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "vx_media/sidecar.hpp"
+
+namespace decoded_pixel {
+
+using Rgb = std::array<int, 3>;
+
+// The colour of the 2 × 2 square at (x, y) of the frame shown at `seconds`
+// (a square of two, as 4:2:0 pictures are cut).
+inline Rgb at(const vx_media::sidecar::Sidecar& tools, const std::filesystem::path& file,
+              double seconds, int x, int y) {
+  namespace sc = vx_media::sidecar;
+  sc::RunOptions options;
+  options.stage = "reading a frame";
+  auto frame = tools.run(sc::Tool::Ffmpeg,
+                         {"-v", "error", "-ss", std::to_string(seconds), "-i", file.string(), "-vf",
+                          "crop=2:2:" + std::to_string(x) + ":" + std::to_string(y), "-frames:v",
+                          "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+                         options);
+  if (!frame || frame->stdout_bytes.size() != 12) {
+    ADD_FAILURE() << "no frame at " << seconds << (frame ? "" : frame.error().message());
+    return {};
+  }
+  const auto& b = frame->stdout_bytes;
+  return {static_cast<unsigned char>(b[0]), static_cast<unsigned char>(b[1]),
+          static_cast<unsigned char>(b[2])};
+}
+
+// Within 40 of each channel: what survives scaling and 4:2:0 colour.
+inline bool near(const Rgb& got, const Rgb& want) {
+  for (int k = 0; k < 3; ++k)
+    if (std::abs(got[k] - want[k]) > 40) return false;
+  return true;
+}
+
+}  // namespace decoded_pixel
