@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include "decoded_pixel.hpp"
 #include "speech_fixture.hpp"
 #include "support.hpp"
 #include "vx_jobs/corner/corner_render.hpp"
 #include "vx_jobs/export_video.hpp"
+
 #include "vx_media/index.hpp"
 #include "vx_media/probe.hpp"
 
@@ -96,6 +98,23 @@ TEST(CornerChunks, TheSettingAsksForChunksAboveZero) {
   EXPECT_EQ(cr::default_chunks(), 1u);  // the environment gate never lets the name through
 }
 
+TEST(CornerCapcut, BackgroundClipsAreTimedInMicroseconds) {
+  cr::Layout layout;
+  layout.cut.fps = {30000, 1001};
+  cr::Content video;
+  video.path = "/b/v.mp4";
+  video.in_point = 2.5;
+  video.number = 7;
+  cr::Content picture = video;
+  picture.still = true;
+  layout.segments = {{std::nullopt, 0, 30}, {video, 30, 60}, {picture, 60, 90}};
+  EXPECT_EQ(
+      cr::capcut_clips(layout),
+      (std::vector<cr::CapcutClip>{{"/b/v.mp4", 2'500'000, 1'001'000, 1'001'000, 7, false, false},
+                                   {"/b/v.mp4", 0, 2'002'000, 1'001'000, 7, false, true}}));
+  EXPECT_EQ(cr::frame_us(5, 0, 1), 0);
+}
+
 // A red speaker talking for one second, cut out by stand-in masks that keep
 // the top left quarter of the frame, over a blue picture for the first half
 // second and nothing after it.
@@ -161,6 +180,21 @@ class CornerExport : public support::TempDir {
     return decoded_pixel::at(tools_, file, seconds, x, y);
   }
   static bool near(const Rgb& got, const Rgb& want) { return decoded_pixel::near(got, want); }
+  // The alpha of the pixel (x, y) of the frame shown at `seconds`.
+  int alpha(const fs::path& file, double seconds, int x, int y) {
+    sc::RunOptions options;
+    options.stage = "reading a frame";
+    auto frame = tools_.run(sc::Tool::Ffmpeg,
+                            {"-v", "error", "-ss", std::to_string(seconds), "-i", file.string(),
+                             "-vf", "crop=1:1:" + std::to_string(x) + ":" + std::to_string(y),
+                             "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgba", "-"},
+                            options);
+    if (!frame || frame->stdout_bytes.size() != 4) {
+      ADD_FAILURE() << "no frame at " << seconds << (frame ? "" : frame.error().message());
+      return -1;
+    }
+    return static_cast<unsigned char>(frame->stdout_bytes[3]);
+  }
   std::string probe(const fs::path& file, const std::string& entries) {
     sc::RunOptions options;
     options.stage = "probing";
@@ -207,6 +241,58 @@ TEST_F(CornerExport, AFailedCornerRenderIsAFailedOutcome) {
   EXPECT_FALSE(o.path);
   EXPECT_NE(o.message.find("masks.mkv"), std::string::npos) << o.message;
   EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+}
+
+TEST_F(CornerExport, ChunksRenderedApartJoinIntoOneFile) {
+  auto in = inputs({});
+  const fs::path audio = dir_ / "edit.wav";
+  make({"-f", "lavfi", "-i", "sine=f=440:r=48000:d=1", "-c:a", "pcm_s24le", audio.string()});
+  cr::CornerRender job;
+  job.layout = *in.request.corner;
+  job.audio = audio;
+  job.audio_samples = 48000;
+  job.work_dir = dir_ / "chunks";
+  job.output = dir_ / "corner.mov";
+  job.tools = &tools_;
+  job.media = in.audio.media;
+  job.plan = in.audio.plan;
+  job.choice = ex::render_choice(ExportKind::Prores, in.request, false);
+  job.canvas = {std::nullopt, 90, 160};
+  job.chunks = 3;
+  auto made = cr::render(job, nullptr);
+  ASSERT_TRUE(made) << made.error();
+  EXPECT_EQ(made->frames, 25u);
+  EXPECT_EQ(probe(job.output, "stream=nb_read_frames,width,height"), "90,160,25\n");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(fs::exists(job.work_dir / fmt::format("corner_graph_{}.txt", i)));
+    EXPECT_FALSE(fs::exists(job.work_dir / fmt::format("corner_chunk_{}.mov", i)));
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "corner.mov.part"));
+  // The background picture runs on from the first chunk into the second,
+  // and the third shows the whole picture in the corner.
+  EXPECT_TRUE(near(pixel(job.output, 0.4, 20, 40), {0, 0, 255}));
+  EXPECT_TRUE(near(pixel(job.output, 0.4, 54, 98), {255, 0, 0}));
+  EXPECT_TRUE(near(pixel(job.output, 0.8, 78, 146), {255, 0, 0}));
+  EXPECT_TRUE(near(pixel(job.output, 0.8, 20, 40), {0, 0, 0}));
+}
+
+TEST_F(CornerExport, TheCapcutTrackIsTheSpeakerWithAlphaOverTheClips) {
+  auto in = inputs({});
+  auto track = cr::capcut_track(tools_, in.audio.media, in.audio.plan, *in.request.corner,
+                                dir_ / "draft", nullptr);
+  ASSERT_TRUE(track) << track.error();
+  EXPECT_EQ(track->speaker_video, dir_ / "draft" / "corner_speaker_layer.mov");
+  EXPECT_FALSE(fs::exists(dir_ / "draft" / "corner_speaker_layer.mov.part"));
+  // ProRes 4444 decodes with 12-bit alpha, whatever depth it was fed.
+  EXPECT_EQ(probe(track->speaker_video, "stream=codec_name,pix_fmt,width,height,nb_read_frames"),
+            "prores,1080,1920,yuva444p12le,25\n");
+  ASSERT_EQ(track->clips.size(), 1u);
+  EXPECT_EQ(track->clips[0].duration_us, 480'000);
+  // The speaker is opaque where the masks keep it, inside the picture's
+  // segment only.
+  EXPECT_GT(alpha(track->speaker_video, 0.2, 200, 400), 250);
+  EXPECT_EQ(alpha(track->speaker_video, 0.2, 800, 1500), 0);
+  EXPECT_EQ(alpha(track->speaker_video, 0.8, 200, 400), 0);
 }
 
 }  // namespace corner_export_test

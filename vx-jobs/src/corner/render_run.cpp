@@ -24,7 +24,6 @@ using vx_media::sidecar::Tool;
 namespace {
 
 constexpr auto kRunLimit = std::chrono::seconds(3600);
-constexpr std::string_view kPlateEnd = ",format=bgra[plate]";
 
 bool keep_parts() {
   return vx_core::env::var_os("VANTREL_CORNER_KEEP_PARTS").has_value();
@@ -32,47 +31,6 @@ bool keep_parts() {
 
 std::string io_text(const std::error_code& ec) {
   return ec.message();
-}
-
-// The edited picture as the speaker layer: the plate with the cut-out's
-// masks as its alpha, as RGBA frames of the output size.
-std::expected<std::vector<std::string>, std::string> speaker_args(const CornerRender& job,
-                                                                  std::uint64_t s, std::uint64_t e,
-                                                                  std::uint32_t threads) {
-  const auto [num, den] = job.layout.cut.fps;
-  std::optional<std::vector<video::ClipColor>> colours;
-  if (!job.clip_colours.empty()) colours = job.clip_colours;
-  auto plate = video::plate_args(job.plan, job.media, job.layout.cover, num, den, true, threads,
-                                 std::pair{s, e}, std::nullopt, job.canvas, colours);
-  if (!plate) return std::unexpected(plate.error().message());
-  auto args = std::move(plate->args);
-  auto graph = std::find(args.begin(), args.end(), "-filter_complex");
-  if (graph == args.end() || graph + 1 == args.end() || !(graph + 1)->ends_with(kPlateEnd))
-    return std::unexpected(std::string("the speaker's picture has no plate"));
-  auto& text = *(graph + 1);
-  text.resize(text.size() - kPlateEnd.size());
-  // The plate's only input is the edited source, so the masks are input 1.
-  text += fmt::format(
-      ",format=rgba,setpts=PTS-STARTPTS[plate];[1:v]scale={}:{}:flags=area,format=gray,trim=start_"
-      "frame={}:end_frame={},setpts=PTS-STARTPTS[mask];[plate][mask]alphamerge[layer]",
-      job.canvas.width, job.canvas.height, s, e);
-  const auto at = graph - args.begin();
-  args.insert(args.begin() + at, {"-i", job.layout.masks.string()});
-  for (auto it = args.begin(); it != args.end(); ++it) {
-    if (*it == "[plate]") *it = "[layer]";
-    if (*it == "bgra") *it = "rgba";
-  }
-  return args;
-}
-
-// Whether the speaker is cut out at each frame of s .. e − 1: inside a
-// segment that is not blank. Elsewhere the whole picture shows.
-std::vector<bool> shown_frames(const Layout& layout, std::uint64_t s, std::uint64_t e) {
-  std::vector<bool> shown(e - s, false);
-  for (const auto& g : layout.segments)
-    if (!g.blank())
-      for (std::uint64_t f = std::max(g.start, s); f < std::min(g.end, e); ++f) shown[f - s] = true;
-  return shown;
 }
 
 struct Shared {
@@ -96,51 +54,20 @@ std::expected<fs::path, std::string> chunk(const CornerRender& job, Shared& shar
   for (const auto& a : inputs) listed += (listed.empty() ? "" : "\n") + a;
   (void)vx_core::files::write_atomic(job.work_dir / fmt::format("corner_inputs_{}.txt", i), listed);
 
-  auto speaker = speaker_args(job, s, e, shared.threads);
-  if (!speaker) return std::unexpected(speaker.error());
-
   std::vector<std::string> args{"-nostdin", "-v", "error", "-xerror"};
   args.insert(args.end(), inputs.begin(), inputs.end());
   args.insert(args.end(), {"-/filter_complex", graph_file.string(), "-map", "[v]", "-an"});
   args.insert(args.end(), shared.encoder.begin(), shared.encoder.end());
   args.insert(args.end(), {"-fps_mode", "passthrough", "-f", "mov", out.string()});
 
-  const auto shown = shown_frames(job.layout, s, e);
-  const std::size_t frame_bytes = std::size_t{job.canvas.width} * job.canvas.height * 4;
   RunOptions options;
   options.stage = "rendering";
   options.path = job.media.path;
   options.cancel = job.cancel;
   options.timeout = kRunLimit;
   if (job.subtitles) options.filter_files = job.subtitles->files();
-  options.stdin_writer = [&](vx_media::sidecar::StdinWriter& writer) -> std::optional<std::string> {
-    std::string frame;
-    std::uint64_t sent = 0;
-    RunOptions decode;
-    decode.stage = "rendering";
-    decode.path = job.media.path;
-    decode.cancel = job.cancel;
-    decode.timeout = kRunLimit;
-    auto sink = [&](std::string_view bytes) -> std::expected<void, std::string> {
-      while (!bytes.empty()) {
-        const std::size_t take = std::min(bytes.size(), frame_bytes - frame.size());
-        frame.append(bytes.substr(0, take));
-        bytes.remove_prefix(take);
-        if (frame.size() < frame_bytes) break;
-        if (sent < shown.size() && !shown[sent])
-          for (std::size_t p = 3; p < frame.size(); p += 4) frame[p] = static_cast<char>(0xFF);
-        if (auto ec = writer.write_all(frame)) return std::unexpected("encoding: " + io_text(ec));
-        frame.clear();
-        ++sent;
-        ++shared.done;
-      }
-      return {};
-    };
-    auto ran = job.tools->run_streaming(Tool::Ffmpeg, *speaker, decode, sink);
-    if (!ran) return ran.error().message();
-    if (sent < e - s)
-      return fmt::format("the speaker frames ended at {} of {}", s + sent, job.layout.cut.frames);
-    return std::nullopt;
+  options.stdin_writer = [&](vx_media::sidecar::StdinWriter& writer) {
+    return feed_speaker(job, s, e, shared.threads, true, writer, shared.done);
   };
   auto ran = job.tools->run_streaming(
       Tool::Ffmpeg, args, options,

@@ -5,6 +5,7 @@
 // the picture layers and the captions; then the chunks joined, the sound
 // added, the file verified and only then given its name.
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -78,5 +79,50 @@ std::string chunk_graph(const CornerRender& job, std::uint64_t s, std::uint64_t 
 // calling thread.
 std::expected<CornerRendered, std::string> render(const CornerRender& job,
                                                   const std::function<void(float)>& progress);
+
+// Whether the speaker is cut out at each frame of s .. e − 1: inside a
+// segment that is not blank.
+std::vector<bool> shown_frames(const Layout& layout, std::uint64_t s, std::uint64_t e);
+
+// Writes frames s .. e − 1 of the speaker layer to `writer`, RGBA of the
+// canvas size: the edited picture with the cut-out's masks as alpha; where
+// the speaker is not cut out, the whole picture (`full`) or nothing. Each
+// frame written counts in `done`. Returns the error text, if any.
+std::optional<std::string> feed_speaker(const CornerRender& job, std::uint64_t s, std::uint64_t e,
+                                        std::uint32_t threads, bool full,
+                                        vx_media::sidecar::StdinWriter& writer,
+                                        std::atomic<std::uint64_t>& done);
+
+// The layout for a CapCut draft: the speaker layer as its own video with
+// alpha over the background clips.
+struct CapcutClip {
+  std::filesystem::path path;
+  std::int64_t source_start_us = 0;  // 0 for a picture
+  std::int64_t start_us = 0;
+  std::int64_t duration_us = 0;
+  double number = 0;
+  bool copy_into_draft = false;  // the draft refers to the file where it is
+  bool still = false;
+  friend bool operator==(const CapcutClip&, const CapcutClip&) = default;
+};
+struct CapcutTrack {
+  std::filesystem::path speaker_video;  // "corner_speaker_layer.mov" in the folder
+  std::vector<CapcutClip> clips;        // one per segment that is not blank
+  std::uint32_t cover = 500;
+};
+
+// Frame `frame` at fps_num ÷ fps_den in whole microseconds (truncated); 0
+// when it does not fit or the rate has no numerator.
+std::int64_t frame_us(std::uint64_t frame, std::int64_t fps_num, std::int64_t fps_den);
+std::vector<CapcutClip> capcut_clips(const Layout& layout);
+
+// Renders the speaker layer as ProRes 4444 with alpha into the folder (the
+// speaker only inside segments that are not blank) and lists the clips.
+std::expected<CapcutTrack, std::string> capcut_track(const vx_media::sidecar::Sidecar& tools,
+                                                     const vx_core::schema::media::MediaInfo& media,
+                                                     const vx_core::schema::plan::EditPlan& plan,
+                                                     const Layout& layout,
+                                                     const std::filesystem::path& folder,
+                                                     const vx_media::sidecar::CancelToken* cancel);
 
 }  // namespace vx_jobs::corner::render
