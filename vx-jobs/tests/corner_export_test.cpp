@@ -2,15 +2,16 @@
 // the chunk graph's pieces, the chunk count setting, and real exports whose
 // decoded frames show the background with the cut-out speaker in the corner.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <fmt/format.h>
+#include <fstream>
+
 #include "decoded_pixel.hpp"
 #include "speech_fixture.hpp"
 #include "support.hpp"
 #include "vx_jobs/corner/corner_render.hpp"
 #include "vx_jobs/export_video.hpp"
-
 #include "vx_media/index.hpp"
 #include "vx_media/probe.hpp"
 
@@ -259,6 +260,22 @@ TEST_F(CornerExport, ChunksRenderedApartJoinIntoOneFile) {
   job.choice = ex::render_choice(ExportKind::Prores, in.request, false);
   job.canvas = {std::nullopt, 90, 160};
   job.chunks = 3;
+  // A white strip over the top from half a second on: captions keep the
+  // whole output's clock in every chunk.
+  const fs::path ass = dir_ / "strip.ass";
+  std::ofstream(ass) << "[Script Info]\nScriptType: v4.00+\nPlayResX: 90\nPlayResY: 160\n\n"
+                        "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, "
+                        "SecondaryColour, OutlineColour, BackColour, Bold, Italic, Underline, "
+                        "StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, "
+                        "Alignment, MarginL, MarginR, MarginV, Encoding\nStyle: Default,DejaVu "
+                        "Sans,20,&H00FFFFFF,&H00FFFFFF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,"
+                        "0,0,7,0,0,0,1\n\n[Events]\nFormat: Layer, Start, End, Style, Name, "
+                        "MarginL, MarginR, MarginV, Effect, Text\nDialogue: "
+                        "0,0:00:00.50,0:00:01.00,Default,,0,0,0,,{\\pos(0,0)\\p1}m 0 0 l 90 0 90 "
+                        "20 0 20{\\p0}\n";
+  job.subtitles = vx_render::video::Subtitles{};
+  job.subtitles->ass = ass;
+  job.subtitles->fonts = dir_;
   auto made = cr::render(job, nullptr);
   ASSERT_TRUE(made) << made.error();
   EXPECT_EQ(made->frames, 25u);
@@ -274,6 +291,9 @@ TEST_F(CornerExport, ChunksRenderedApartJoinIntoOneFile) {
   EXPECT_TRUE(near(pixel(job.output, 0.4, 54, 98), {255, 0, 0}));
   EXPECT_TRUE(near(pixel(job.output, 0.8, 78, 146), {255, 0, 0}));
   EXPECT_TRUE(near(pixel(job.output, 0.8, 20, 40), {0, 0, 0}));
+  EXPECT_TRUE(near(pixel(job.output, 0.4, 40, 8), {0, 0, 255}));
+  EXPECT_TRUE(near(pixel(job.output, 0.6, 40, 8), {255, 255, 255}));
+  EXPECT_TRUE(near(pixel(job.output, 0.9, 40, 8), {255, 255, 255}));
 }
 
 TEST_F(CornerExport, TheCapcutTrackIsTheSpeakerWithAlphaOverTheClips) {
