@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "analysed_job.hpp"
+#include "frame_pixel.hpp"
 #include "layers_plan.hpp"
 #include "support.hpp"
 #include "vx_jobs/export_job.hpp"
@@ -25,15 +26,13 @@ namespace ex = vx_jobs::export_;
 namespace ly = vx_jobs::layers;
 namespace sc = vx_media::sidecar;
 using ex::ExportKind;
-using Rgb = std::array<int, 3>;
+using Rgb = frame_pixel::Rgb;
 
 struct LayersInExport : ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(tools);
-    ASSERT_TRUE(vx_jobs::retake::retake_stage_with(job.analysis, job.profile, job.transcript, {}));
-    auto planned = vx_jobs::plan::plan_job(job.analysis, job.profile, 120);
-    ASSERT_TRUE(planned) << planned.error().message();
-    plan = std::move(planned->plan);
+    plan = job.reviewed_plan();
+    ASSERT_FALSE(plan.keeps.empty());
     rate = plan.source_rate.get();
     request.title = "Layered";
     request.kinds = {ExportKind::Social};
@@ -103,30 +102,10 @@ struct LayersInExport : ::testing::Test {
     return files.size() == 1 ? files[0] : fs::path();
   }
 
-  // The colour of the pixel (x, y) of the frame shown at `seconds` (a square
-  // of two, as 4:2:0 pictures are cut).
   Rgb pixel(const fs::path& file, double seconds, int x, int y) {
-    sc::RunOptions options;
-    options.stage = "reading a frame";
-    auto frame = tools->run(sc::Tool::Ffmpeg,
-                            {"-v", "error", "-ss", std::to_string(seconds), "-i", file.string(),
-                             "-vf", "crop=2:2:" + std::to_string(x) + ":" + std::to_string(y),
-                             "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
-                            options);
-    if (!frame || frame->stdout_bytes.size() != 12) {
-      ADD_FAILURE() << "no frame at " << seconds << (frame ? "" : frame.error().message());
-      return {};
-    }
-    const auto& b = frame->stdout_bytes;
-    return {static_cast<unsigned char>(b[0]), static_cast<unsigned char>(b[1]),
-            static_cast<unsigned char>(b[2])};
+    return frame_pixel::pixel(*tools, file, seconds, x, y);
   }
-
-  static bool near(const Rgb& got, const Rgb& want) {
-    for (int k = 0; k < 3; ++k)
-      if (std::abs(got[k] - want[k]) > 40) return false;
-    return true;
-  }
+  static bool near(const Rgb& got, const Rgb& want) { return frame_pixel::near(got, want); }
 
   analysed_job::Job job;
   vx_core::schema::plan::EditPlan plan;

@@ -26,10 +26,14 @@
 namespace vx_jobs::audio_mix {
 struct MixOptions;
 }
+namespace vx_jobs::looks {
+struct Export;
+}
 
 namespace vx_jobs::export_ {
 
 struct FramesSlot;
+struct ReelLayer;
 
 // What the caller prepared for one export (the naming and output choices of
 // the job, its settings and the per-video options).
@@ -61,6 +65,10 @@ struct ExportRequest {
   std::shared_ptr<FramesSlot> frames_slot;
   // The sound effects, music and voice-over mixed into the rendered videos.
   std::shared_ptr<const audio_mix::MixOptions> soundtrack;
+  // The look drawn over the picture, and the reel made of the video (drawn
+  // as "Reel Edit" with the look stacked on it).
+  std::shared_ptr<const looks::Export> look;
+  std::shared_ptr<const ReelLayer> reel;
   Naming naming() const { return {title, name, name_template, preset}; }
 };
 
