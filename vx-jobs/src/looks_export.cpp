@@ -53,6 +53,7 @@ vx_render::video::Look Export::render_look() const {
                                    transitions::rgb(timeline.accent).value_or(kRingFallback)};
   look.width = timeline.frame ? (*timeline.frame)[0] : 1080;
   look.height = timeline.frame ? (*timeline.frame)[1] : 1920;
+  look.tint = tint;
   look.stack = render_looks(stack);
   return look;
 }

@@ -12,6 +12,8 @@
 #include "vx_acoustic/vad.hpp"
 #include "vx_core/profile.hpp"
 #include "vx_jobs/analysis.hpp"
+#include "vx_jobs/plan_stage.hpp"
+#include "vx_jobs/retake_stage.hpp"
 #include "vx_jobs/review.hpp"
 #include "vx_jobs/transcribe.hpp"
 
@@ -94,6 +96,21 @@ struct Job {
     if (!vx_jobs::transcribe::save_transcript(folder(), transcript)) std::abort();
   }
   const std::filesystem::path& folder() const { return analysis.dir.path(); }
+
+  // The job taken through the retake stage and planned, as a reviewed job
+  // is exported; an empty plan (with a failure) when a stage fails.
+  vx_core::schema::plan::EditPlan reviewed_plan() {
+    if (auto r = vx_jobs::retake::retake_stage_with(analysis, profile, transcript, {}); !r) {
+      ADD_FAILURE() << r.error().message();
+      return {};
+    }
+    auto planned = vx_jobs::plan::plan_job(analysis, profile, 120);
+    if (!planned) {
+      ADD_FAILURE() << planned.error().message();
+      return {};
+    }
+    return std::move(planned->plan);
+  }
 };
 
 }  // namespace analysed_job

@@ -36,10 +36,11 @@ inline Rgb at(const vx_media::sidecar::Sidecar& tools, const std::filesystem::pa
           static_cast<unsigned char>(b[2])};
 }
 
-// Within 40 of each channel: what survives scaling and 4:2:0 colour.
-inline bool near(const Rgb& got, const Rgb& want) {
+// Within 40 of each channel by default: what survives scaling and 4:2:0
+// colour.
+inline bool near(const Rgb& got, const Rgb& want, int tolerance = 40) {
   for (int k = 0; k < 3; ++k)
-    if (std::abs(got[k] - want[k]) > 40) return false;
+    if (std::abs(got[k] - want[k]) > tolerance) return false;
   return true;
 }
 

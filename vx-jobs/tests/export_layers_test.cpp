@@ -26,15 +26,13 @@ namespace ex = vx_jobs::export_;
 namespace ly = vx_jobs::layers;
 namespace sc = vx_media::sidecar;
 using ex::ExportKind;
-using Rgb = std::array<int, 3>;
+using Rgb = decoded_pixel::Rgb;
 
 struct LayersInExport : ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(tools);
-    ASSERT_TRUE(vx_jobs::retake::retake_stage_with(job.analysis, job.profile, job.transcript, {}));
-    auto planned = vx_jobs::plan::plan_job(job.analysis, job.profile, 120);
-    ASSERT_TRUE(planned) << planned.error().message();
-    plan = std::move(planned->plan);
+    plan = job.reviewed_plan();
+    ASSERT_FALSE(plan.keeps.empty());
     rate = plan.source_rate.get();
     request.title = "Layered";
     request.kinds = {ExportKind::Social};

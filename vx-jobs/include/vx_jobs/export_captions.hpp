@@ -40,6 +40,11 @@ double burn_text_size(const captions::CaptionStyle& style, std::uint32_t width,
 std::optional<vx_render::video::Subtitles> builtin_captions_input(
     const std::filesystem::path& folder, std::string_view ass, const std::filesystem::path& fonts);
 
+// The fonts folder of a caption script written into `folder`: the preset
+// fonts' when they are installed, else `folder` itself, so that libass
+// finds each family through fontconfig like the layout measured it.
+std::filesystem::path caption_fonts_for(const std::filesystem::path& folder);
+
 // "{base}.ass" of a preset layout written into the caption folder (made
 // when missing); none when a word cannot be drawn or the file not written.
 std::optional<vx_render::video::Subtitles> preset_captions_input(

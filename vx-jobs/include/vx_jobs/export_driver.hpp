@@ -26,6 +26,9 @@
 namespace vx_jobs::audio_mix {
 struct MixOptions;
 }
+namespace vx_jobs::looks {
+struct Export;
+}
 
 namespace vx_jobs::corner::render {
 struct Layout;
@@ -34,6 +37,7 @@ struct Layout;
 namespace vx_jobs::export_ {
 
 struct FramesSlot;
+struct ReelLayer;
 
 // What the caller prepared for one export (the naming and output choices of
 // the job, its settings and the per-video options).
@@ -67,6 +71,10 @@ struct ExportRequest {
   std::shared_ptr<const audio_mix::MixOptions> soundtrack;
   // The speaker-in-corner layout the rendered videos take, when chosen.
   std::shared_ptr<const corner::render::Layout> corner;
+  // The look drawn over the picture, and the reel made of the video (drawn
+  // as "Reel Edit" with the look stacked on it).
+  std::shared_ptr<const looks::Export> look;
+  std::shared_ptr<const ReelLayer> reel;
   Naming naming() const { return {title, name, name_template, preset}; }
 };
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vx_core/record.hpp"
@@ -135,5 +136,10 @@ struct Timeline {
 // digits) of "looks-v6" and the timeline's compact text; fails only for a
 // B-roll file whose path is not valid UTF-8.
 std::expected<std::string, vx_core::record::Error> layer_key(const Timeline& timeline);
+
+// The built-in looks: whether a text is one of their ids (exactly, case
+// kept), and the display name of one (empty for any other text).
+bool is_look(std::string_view id);
+std::string name(std::string_view id);
 
 }  // namespace vx_jobs::looks

@@ -3,6 +3,7 @@
 // videos, the mask of each card, the speaker's cut-out when there is one,
 // and the looks stacked on it.
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -22,6 +23,7 @@ struct Export {
   std::vector<std::filesystem::path> masks;  // one per card, in card order
   std::optional<std::filesystem::path> cutout;
   std::vector<Export> stack;
+  std::array<double, 3> tint{1, 1, 1};  // the speaker's red, green and blue gains
 
   // The render description: times in seconds, cards in whole pixels while
   // both cards and masks last, the outline ringed in the accent only over a

@@ -40,12 +40,14 @@ std::optional<vx_render::video::Subtitles> preset_captions_input(
   if (!written) return std::nullopt;
   vx_render::video::Subtitles subtitles;
   subtitles.ass = *written;
-  // Without the shipped preset fonts libass finds each family through
-  // fontconfig, like the layout measured it.
+  subtitles.fonts = caption_fonts_for(folder);
+  return subtitles;
+}
+
+fs::path caption_fonts_for(const fs::path& folder) {
   std::error_code ec;
   const fs::path fonts = caption_presets::fonts_dir();
-  subtitles.fonts = fs::is_directory(fonts, ec) ? fonts : folder;
-  return subtitles;
+  return fs::is_directory(fonts, ec) ? fonts : folder;
 }
 
 ExportCaptions export_captions(const fs::path& job_dir, const vx_core::schema::plan::EditPlan& plan,

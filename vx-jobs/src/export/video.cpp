@@ -4,6 +4,7 @@
 
 #include "vx_core/files.hpp"
 #include "vx_core/timing.hpp"
+#include "vx_jobs/export_looks.hpp"
 #include "vx_jobs/export_video.hpp"
 #include "vx_render/driver.hpp"
 #include "vx_render/layers_render.hpp"
@@ -121,6 +122,7 @@ void VideoExports::prepare() {
     audio_error_ = frames.error();
   if (in_.frames)
     if (auto pts = in_.frames()) frame_pts_ = std::move(*pts);
+  add_look(in_);
   const auto& kinds = in_.request.kinds;
   if (in_.look_name && in_.request.keep_hdr &&
       std::find(kinds.begin(), kinds.end(), ExportKind::SocialHevc) != kinds.end())
