@@ -273,6 +273,7 @@ std::expected<Acoustic, JobError> acoustic_analysis(
     }
     probs = std::move(*got);
     progress("acoustic", 0.65);
+    if (cancelled(cancel)) return std::unexpected(cancel_error("acoustic", dir.mono()));
   } else {
     auto span = vx_core::timing::span("acoustic: VAD");
     auto model = vad::SileroVad::load(model_path);
