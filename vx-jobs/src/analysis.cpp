@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -91,6 +95,98 @@ std::expected<void, JobError> make_folders(const fs::path& cache_root, const cac
   return {};
 }
 
+// The voice model fed while the audio is still being decoded: the 16 kHz
+// samples are queued as they arrive and the model's own thread drains the
+// queue, so the decode never waits on the model and the model starts long
+// before the decode ends. The probabilities do not depend on how the samples
+// were sliced.
+class VadFeed {
+ public:
+  // Nothing streams when the model does not load: the stage then loads it
+  // again where it always did and reports the failure there.
+  static std::unique_ptr<VadFeed> start(const fs::path& model_path, const CancelToken* cancel,
+                                        const fs::path& mono) {
+    auto model = vx_acoustic::vad::SileroVad::load(model_path);
+    if (!model) return nullptr;
+    return std::unique_ptr<VadFeed>(new VadFeed(std::move(*model), cancel, mono));
+  }
+
+  ~VadFeed() {
+    {
+      std::lock_guard lock(mutex_);
+      abandoned_ = true;
+      closed_ = true;
+    }
+    ready_.notify_all();
+  }
+
+  void push(std::span<const float> samples) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.emplace_back(samples.begin(), samples.end());
+    }
+    ready_.notify_one();
+  }
+
+  // Every sample has been pushed: the probabilities once the model has seen
+  // them all.
+  std::expected<std::vector<float>, JobError> finish() {
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    ready_.notify_all();
+    thread_.join();
+    if (failed_) return std::unexpected(std::move(*failed_));
+    return std::move(probs_);
+  }
+
+ private:
+  VadFeed(vx_acoustic::vad::SileroVad model, const CancelToken* cancel, fs::path mono)
+      : model_(std::move(model)), cancel_(cancel), mono_(std::move(mono)) {
+    thread_ = std::jthread([this, job = vx_core::timing::job()] {
+      vx_core::timing::set_job(job);
+      run();
+    });
+  }
+
+  void run() {
+    auto span = vx_core::timing::span("acoustic: VAD");
+    auto stream = model_.stream();
+    for (;;) {
+      std::vector<float> slice;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return closed_ || !queue_.empty(); });
+        if (abandoned_) return;
+        if (queue_.empty()) break;
+        slice = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      if (failed_) continue;  // drained, not run
+      if (cancelled(cancel_)) {
+        failed_ = cancel_error("acoustic", mono_);
+        continue;
+      }
+      if (auto pushed = stream.push(slice, probs_); !pushed) failed_ = JobError(pushed.error());
+    }
+    if (failed_) return;
+    if (auto done = std::move(stream).finish(probs_); !done) failed_ = JobError(done.error());
+  }
+
+  vx_acoustic::vad::SileroVad model_;
+  const CancelToken* cancel_;
+  fs::path mono_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::vector<float>> queue_;
+  bool closed_ = false;
+  bool abandoned_ = false;
+  std::vector<float> probs_;
+  std::optional<JobError> failed_;
+  std::jthread thread_;  // last: it starts once everything it reads exists
+};
+
 struct Acoustic {
   speech::SpeechTrack track;
   std::vector<std::string> warnings;
@@ -100,7 +196,7 @@ std::expected<Acoustic, JobError> acoustic_analysis(
     const vx_media::sidecar::Sidecar& tools, const cache::JobDir& dir,
     const vx_core::profile::Profile& profile, const fs::path& model_path, const CancelToken* cancel,
     const ProgressHook& progress, const std::string& hash,
-    std::optional<std::vector<float>> extracted16) {
+    std::optional<std::vector<float>> extracted16, VadFeed* fed) {
   namespace track = vx_acoustic::track;
   namespace vad = vx_acoustic::vad;
   auto mono_rate = arrays::read_rate(dir.mono());
@@ -113,7 +209,9 @@ std::expected<Acoustic, JobError> acoustic_analysis(
   // The FLAC's samples come with the extraction when it has just run;
   // otherwise they are read back from the FLAC.
   std::vector<float> audio16;
-  if (extracted16) {
+  if (fed) {
+    // The voice model has been reading the samples since the decode began.
+  } else if (extracted16) {
     audio16 = std::move(*extracted16);
   } else {
     auto span = vx_core::timing::span("acoustic: read FLAC");
@@ -167,7 +265,16 @@ std::expected<Acoustic, JobError> acoustic_analysis(
   });
 
   std::vector<float> probs;
-  {
+  if (fed) {
+    auto got = fed->finish();
+    if (!got) {
+      levels.join();
+      return std::unexpected(std::move(got.error()));
+    }
+    probs = std::move(*got);
+    progress("acoustic", 0.65);
+    if (cancelled(cancel)) return std::unexpected(cancel_error("acoustic", dir.mono()));
+  } else {
     auto span = vx_core::timing::span("acoustic: VAD");
     auto model = vad::SileroVad::load(model_path);
     if (!model) return std::unexpected(JobError(model.error()));
@@ -332,15 +439,27 @@ std::expected<Analysis, JobError> analyze_with_hook(
       stored && stored->audio_index == audio.index && is_regular(dir.mono()) &&
       is_regular(dir.analysis_flac()))
     report = std::move(stored);
+  // Whether the acoustic analysis will run, known before the extraction so
+  // that a fresh decode can feed the voice model as it goes.
+  const std::string hash = acoustic_params_hash(profile);
+  auto stored = loaders::load_current<speech::SpeechTrack>(
+                    loaders::rows::speech_analysis, dir.speech_track(),
+                    [&](const speech::SpeechTrack& t) { return t.params_hash == hash; })
+                    .value_or(std::nullopt);
   std::optional<std::vector<float>> audio16;
+  std::unique_ptr<VadFeed> fed;
   if (!report) {
+    if (!stored) fed = VadFeed::start(vad_model, cancel, dir.mono());
     vx_media::decode::MonoAudio mono;
     {
       // One decode gives the mono track, the 16 kHz FLAC and its samples.
       auto span = vx_core::timing::span("extract: decode audio + 16 kHz FLAC");
       auto decoded = vx_media::decode::decode_mono_and_flac(
           tools, media, audio, dir.analysis_flac(), cancel,
-          [&](float p) { progress("extracting", 0.75 * p); }, audio_jumps, &audio16.emplace());
+          [&](float p) { progress("extracting", 0.75 * p); }, audio_jumps,
+          fed ? nullptr : &audio16.emplace(),
+          fed ? vx_media::decode::PcmSink([&](std::span<const float> s) { fed->push(s); })
+              : vx_media::decode::PcmSink{});
       if (!decoded) return std::unexpected(JobError(decoded.error()));
       mono = std::move(*decoded);
     }
@@ -379,11 +498,6 @@ std::expected<Analysis, JobError> analyze_with_hook(
   // Acoustic.
   progress("acoustic", 0.0);
   const auto t2 = Clock::now();
-  const std::string hash = acoustic_params_hash(profile);
-  auto stored = loaders::load_current<speech::SpeechTrack>(
-                    loaders::rows::speech_analysis, dir.speech_track(),
-                    [&](const speech::SpeechTrack& t) { return t.params_hash == hash; })
-                    .value_or(std::nullopt);
   if (stored) {
     out.track = std::move(*stored);
     auto kept = loaders::load<std::vector<std::string>>(loaders::rows::warnings_analysis,
@@ -392,7 +506,7 @@ std::expected<Analysis, JobError> analyze_with_hook(
     if (kept) out.warnings.insert(out.warnings.end(), kept->begin(), kept->end());
   } else {
     auto fresh = acoustic_analysis(tools, dir, profile, vad_model, cancel, progress, hash,
-                                   std::move(audio16));
+                                   std::move(audio16), fed.get());
     if (!fresh) return std::unexpected(fresh.error());
     out.track = std::move(fresh->track);
     out.warnings.insert(out.warnings.end(), fresh->warnings.begin(), fresh->warnings.end());

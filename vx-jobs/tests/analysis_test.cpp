@@ -132,6 +132,10 @@ TEST(AnalysisStage, FillsTheJobFolderThenReusesIt) {
   EXPECT_EQ(written(job.analysis_flac()), flac_time);
 
   // A changed acoustic parameter re-runs only the acoustic analysis.
+  // The voice model then reads the samples back from the FLAC rather than
+  // while they are decoded: its probabilities are the same.
+  const auto streamed_vad = vx_acoustic::arrays::read(job.acoustic("vad.vxf"));
+  ASSERT_TRUE(streamed_vad);
   auto tuned = profile;
   tuned.vad.on = 0.6f;
   auto third =
@@ -140,6 +144,9 @@ TEST(AnalysisStage, FillsTheJobFolderThenReusesIt) {
   EXPECT_EQ(steps(*third), (std::vector<std::string_view>{"probe", "acoustic"}));
   EXPECT_NE(third->track.params_hash, track.params_hash);
   EXPECT_EQ(written(job.mono()), mono_time);
+  const auto read_back_vad = vx_acoustic::arrays::read(job.acoustic("vad.vxf"));
+  ASSERT_TRUE(read_back_vad);
+  EXPECT_EQ(read_back_vad->values, streamed_vad->values);
 
   // Without its FLAC the extraction runs again; a damaged frame index is rebuilt.
   fs::remove(job.analysis_flac());

@@ -135,6 +135,23 @@ TEST(AnalysisFlac, SamplesBesideTheFlacAreThoseReadBack) {
     EXPECT_EQ(std::memcmp(beside.data(), back->data(), beside.size() * sizeof(float)), 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "with.flac.part"));
     EXPECT_FALSE(std::filesystem::exists(dir / "with.flac.s32.part"));
+
+    // Handed over a slice at a time while the decode runs, the samples are
+    // the same ones, in order, and nothing else changes.
+    std::vector<float> streamed;
+    std::size_t slices = 0;
+    auto fed = decode_mono_and_flac(tools, media, a, dir / "fed.flac", nullptr, nullptr,
+                                    std::nullopt, nullptr, [&](std::span<const float> s) {
+                                      streamed.insert(streamed.end(), s.begin(), s.end());
+                                      ++slices;
+                                    });
+    ASSERT_TRUE(fed) << fed.error().message();
+    EXPECT_EQ(fed->samples, plain->samples);
+    EXPECT_EQ(read_file(dir / "fed.flac"), read_file(dir / "apart.flac"));
+    EXPECT_GT(slices, 0u);
+    ASSERT_EQ(streamed.size(), back->size());
+    EXPECT_EQ(std::memcmp(streamed.data(), back->data(), streamed.size() * sizeof(float)), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "fed.flac.s32.part"));
   }
 }
 

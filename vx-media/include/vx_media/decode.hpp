@@ -74,11 +74,14 @@ std::expected<void, MediaError> write_analysis_flac(const sidecar::Sidecar& tool
 // which then is not asked again.
 // `analysis`, when given, receives the FLAC's samples as read_analysis_flac
 // reads them back, from the same decode and the same resampling.
+// `on_analysis`, when given, receives those samples too, a slice at a time
+// and in order, on a thread of its own while the decode runs; every call has
+// returned before this function does.
 std::expected<MonoAudio, MediaError> decode_mono_and_flac(
     const sidecar::Sidecar& tools, const MediaInfo& media, const AudioInfo& audio,
     const std::filesystem::path& flac_output, const sidecar::CancelToken* cancel,
     const std::function<void(float)>& progress, std::optional<bool> jumps = std::nullopt,
-    std::vector<float>* analysis = nullptr);
+    std::vector<float>* analysis = nullptr, const PcmSink& on_analysis = {});
 std::expected<std::vector<float>, MediaError> read_analysis_flac(
     const sidecar::Sidecar& tools, const std::filesystem::path& path,
     const sidecar::CancelToken* cancel);

@@ -1,9 +1,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -117,49 +119,88 @@ std::vector<std::string> flac_and_samples_args(std::string_view map, bool jumps,
 
 // The raw samples as the FLAC gives them back: it keeps the top 24 bits of
 // each, and ffmpeg reads them as floats scaled by 2^-31, which is exact for
-// 24 significant bits. Read a slice at a time, so an hour of audio is never
-// held twice.
-std::expected<std::vector<float>, MediaError> read_samples(const std::filesystem::path& raw,
-                                                           const std::filesystem::path& output) {
-  auto failed = [&](int err, const char* what) {
-    return std::unexpected(
-        MediaError::Io{"extracting", output, what, std::error_code(err, std::generic_category())});
-  };
-  const int fd = ::open(raw.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return failed(errno, "reading the 16 kHz samples");
-  std::vector<float> out;
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(raw, ec);
-  if (!ec) out.reserve(static_cast<std::size_t>(size / sizeof(std::int32_t)));
-  constexpr std::size_t kSlice = std::size_t{1} << 16;
-  std::vector<std::int32_t> slice(kSlice);
-  std::size_t carried = 0;  // bytes of a sample split across two reads
-  for (;;) {
-    auto* bytes = reinterpret_cast<char*>(slice.data());
-    const ssize_t n = ::read(fd, bytes + carried, kSlice * sizeof(std::int32_t) - carried);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      return failed(err, "reading the 16 kHz samples");
+// 24 significant bits. The file is followed while ffmpeg writes it, a slice
+// at a time, so the samples reach their reader during the decode and an hour
+// of audio is never held twice. `done` is set once ffmpeg has ended (or
+// failed, with `stop` set too).
+class SampleFollower {
+ public:
+  SampleFollower(std::filesystem::path raw, std::filesystem::path output, const PcmSink& sink)
+      : raw_(std::move(raw)), output_(std::move(output)), sink_(sink) {}
+
+  std::expected<void, MediaError> run(const std::atomic<bool>& done,
+                                      const std::atomic<bool>& stop) {
+    int fd = -1;
+    std::vector<std::int32_t> slice(kSlice);
+    std::vector<float> floats(kSlice);
+    std::size_t carried = 0;  // bytes of a sample split across two reads
+    auto close_fd = [&] {
+      if (fd >= 0) ::close(fd);
+    };
+    for (;;) {
+      if (stop.load(std::memory_order_acquire)) {
+        close_fd();
+        return {};
+      }
+      // Whether ffmpeg had ended before this read: only then is an empty
+      // read the end of the samples rather than a pause in the writing.
+      const bool ended = done.load(std::memory_order_acquire);
+      if (fd < 0) {
+        fd = ::open(raw_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0 && errno != ENOENT) return failed(errno);
+        if (fd < 0) {
+          if (ended) return failed(ENOENT);
+          pause();
+          continue;
+        }
+      }
+      auto* bytes = reinterpret_cast<char*>(slice.data());
+      const ssize_t n = ::read(fd, bytes + carried, kSlice * sizeof(std::int32_t) - carried);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        const int err = errno;
+        close_fd();
+        return failed(err);
+      }
+      if (n == 0) {
+        if (!ended) {
+          pause();
+          continue;
+        }
+        break;
+      }
+      const std::size_t have = carried + static_cast<std::size_t>(n);
+      const std::size_t whole = have / sizeof(std::int32_t);
+      for (std::size_t i = 0; i < whole; ++i) {
+        std::int32_t v;
+        std::memcpy(&v, bytes + i * sizeof v, sizeof v);
+        floats[i] = static_cast<float>(v & ~std::int32_t{0xFF}) * (1.0f / 2147483648.0f);
+      }
+      if (whole) sink_(std::span<const float>(floats.data(), whole));
+      carried = have - whole * sizeof(std::int32_t);
+      std::memmove(bytes, bytes + whole * sizeof(std::int32_t), carried);
     }
-    if (n == 0) break;
-    const std::size_t have = carried + static_cast<std::size_t>(n);
-    const std::size_t whole = have / sizeof(std::int32_t);
-    for (std::size_t i = 0; i < whole; ++i) {
-      std::int32_t v;
-      std::memcpy(&v, bytes + i * sizeof v, sizeof v);
-      out.push_back(static_cast<float>(v & ~std::int32_t{0xFF}) * (1.0f / 2147483648.0f));
-    }
-    carried = have - whole * sizeof(std::int32_t);
-    std::memmove(bytes, bytes + whole * sizeof(std::int32_t), carried);
+    close_fd();
+    if (carried != 0)
+      return std::unexpected(MediaError::Parse{"extracting", output_, "16 kHz samples",
+                                               fmt::format("{} trailing bytes", carried)});
+    return {};
   }
-  ::close(fd);
-  if (carried != 0)
-    return std::unexpected(MediaError::Parse{"extracting", output, "16 kHz samples",
-                                             fmt::format("{} trailing bytes", carried)});
-  return out;
-}
+
+ private:
+  static constexpr std::size_t kSlice = std::size_t{1} << 16;
+
+  static void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
+
+  std::unexpected<MediaError> failed(int err) const {
+    return std::unexpected(
+        MediaError(MediaError::Io{"extracting", output_, "reading the 16 kHz samples",
+                                  std::error_code(err, std::generic_category())}));
+  }
+
+  std::filesystem::path raw_, output_;
+  const PcmSink& sink_;
+};
 
 }  // namespace
 
@@ -206,17 +247,18 @@ std::expected<MonoAudio, MediaError> decode_mono_and_flac(
     const sidecar::Sidecar& tools, const MediaInfo& media, const AudioInfo& audio,
     const std::filesystem::path& flac_output, const sidecar::CancelToken* cancel,
     const std::function<void(float)>& progress, std::optional<bool> jumps,
-    std::vector<float>* analysis) {
+    std::vector<float>* analysis, const PcmSink& on_analysis) {
   // Silence is made, not decoded: nothing to share.
   if (is_silent(audio)) {
     auto mono = decode_mono_progress(tools, media, audio, cancel, progress);
     if (!mono) return mono;
     if (auto w = write_analysis_flac(tools, media.path, audio, flac_output, cancel); !w)
       return std::unexpected(std::move(w.error()));
-    if (analysis) {
+    if (analysis || on_analysis) {
       auto read = read_analysis_flac(tools, flac_output, cancel);
       if (!read) return std::unexpected(std::move(read.error()));
-      *analysis = std::move(*read);
+      if (on_analysis) on_analysis(*read);
+      if (analysis) *analysis = std::move(*read);
     }
     return mono;
   }
@@ -225,7 +267,7 @@ std::expected<MonoAudio, MediaError> decode_mono_and_flac(
   auto part = fresh_part(flac_output);
   if (!part) return std::unexpected(std::move(part.error()));
   std::optional<std::filesystem::path> samples_part;
-  if (analysis) {
+  if (analysis || on_analysis) {
     auto raw = flac_output;
     raw += ".s32";
     auto made = fresh_part(raw);
@@ -236,6 +278,30 @@ std::expected<MonoAudio, MediaError> decode_mono_and_flac(
     std::error_code ec;
     if (samples_part) std::filesystem::remove(*samples_part, ec);
   };
+  // The 16 kHz samples are followed on a thread of their own while the
+  // decode runs, so their reader need not wait for its end.
+  std::atomic<bool> ended{false}, stop{false};
+  std::optional<std::expected<void, MediaError>> followed;
+  std::jthread follower;
+  if (samples_part) {
+    if (analysis) {
+      analysis->clear();
+      // Room for the declared length at 16 kHz once, bounded as the mono
+      // track's is, rather than growing copy by copy.
+      if (auto d = declared_samples(audio); d && *d > 0 && audio.sample_rate.get() > 0) {
+        const auto want = static_cast<std::uint64_t>(*d) * 16000 / audio.sample_rate.get() + 16000;
+        analysis->reserve(static_cast<std::size_t>(std::min<std::uint64_t>(want, 1u << 28)));
+      }
+    }
+    follower = std::jthread([&] {
+      const PcmSink keep = [&](std::span<const float> s) {
+        if (analysis) analysis->insert(analysis->end(), s.begin(), s.end());
+        if (on_analysis) on_analysis(s);
+      };
+      SampleFollower f(*samples_part, flac_output, keep);
+      followed = f.run(ended, stop);
+    });
+  }
   const std::string map = fmt::format("0:{}", audio.index);
   auto mono = decode_mono_with(
       tools, media, audio, cancel, progress,
@@ -244,6 +310,9 @@ std::expected<MonoAudio, MediaError> decode_mono_and_flac(
                             : flac_output_args(map, jumped, *part);
       },
       jumps);
+  if (!mono) stop.store(true, std::memory_order_release);
+  ended.store(true, std::memory_order_release);
+  if (follower.joinable()) follower.join();
   if (!mono) {
     std::error_code ec;
     std::filesystem::remove(*part, ec);
@@ -251,14 +320,12 @@ std::expected<MonoAudio, MediaError> decode_mono_and_flac(
     return mono;
   }
   if (samples_part) {
-    auto read = read_samples(*samples_part, flac_output);
     drop();
-    if (!read) {
+    if (followed && !*followed) {
       std::error_code ec;
       std::filesystem::remove(*part, ec);
-      return std::unexpected(std::move(read.error()));
+      return std::unexpected(std::move(followed->error()));
     }
-    *analysis = std::move(*read);
   }
   if (auto placed = put_in_place(*part, flac_output); !placed)
     return std::unexpected(std::move(placed.error()));
