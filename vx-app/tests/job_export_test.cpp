@@ -20,6 +20,7 @@
 #include "vx_jobs/caption_bank.hpp"
 #include "vx_jobs/color.hpp"
 #include "vx_jobs/explainer.hpp"
+#include "vx_jobs/layers.hpp"
 #include "vx_jobs/music.hpp"
 #include "vx_jobs/sounds_plan.hpp"
 #include "vx_jobs/plan_stage.hpp"
@@ -105,14 +106,16 @@ class JobExports : public ::testing::Test {
   // The mean level in dB of a narrow band around 3 kHz of `file` between the
   // two times, as ffmpeg's volumedetect reports it: a tone there stands far
   // above the speaker's voice.
-  double band_db(const fs::path& file, double from_s, double to_s) {
+  double band_db(const fs::path& file, double from_s, double to_s,
+                 std::string_view filter =
+                     "highpass=f=2800,lowpass=f=3200,bandpass=f=3000:width_type=h:w=40,") {
     vx_media::sidecar::RunOptions options;
     options.stage = "measuring";
     auto ran = core_->config().tools->run(
         vx_media::sidecar::Tool::Ffmpeg,
         {"-nostdin", "-v", "info", "-ss", std::to_string(from_s), "-t",
          std::to_string(to_s - from_s), "-i", file.string(), "-vn", "-af",
-         "highpass=f=2800,lowpass=f=3200,bandpass=f=3000:width_type=h:w=40,volumedetect", "-f",
+         std::string(filter) + "volumedetect", "-f",
          "null", "-"},
         options);
     EXPECT_TRUE(ran) << ran.error().message();
@@ -533,6 +536,52 @@ TEST_F(JobExports, TheAutomaticPickPlaysWhenNoSongWasChosen) {
   const Value& plain = only_outcome(plain_row);
   ASSERT_EQ(*plain.find("ok"), Value(true)) << vx_core::json::write(plain);
   EXPECT_GT(picked, band_db(plain.find("path")->as_string(), 1.0, 2.0) + 15);
+}
+
+// A clip the person muted in the layers document is silent in the export,
+// the clip after it still heard.
+TEST_F(JobExports, AMutedClipIsSilentInTheExport) {
+  start();
+  retakes_found();
+  auto s = settings::load(core_->db());
+  ASSERT_TRUE(s);
+  auto planned =
+      vx_jobs::plan::plan_job(job_.analysis, job_.profile, settings::pause_cap_ms(s->pacing));
+  ASSERT_TRUE(planned) << planned.error().message();
+  const auto& plan = planned->plan;
+  const double rate = plan.source_rate.get();
+  const auto starts = plan.output_starts();
+  ASSERT_GE(plan.keeps.size(), 2u);
+  // The longest clip but the last is muted.
+  std::size_t muted = 0;
+  const auto len = [&](std::size_t k) { return plan.keeps[k].a_out.value - plan.keeps[k].a_in.value; };
+  for (std::size_t k = 1; k + 1 < plan.keeps.size(); ++k)
+    if (len(k) > len(muted)) muted = k;
+  const double from = static_cast<double>(starts[muted]) / rate + 0.05;
+  const double to = static_cast<double>(starts[muted + 1]) / rate - 0.05;
+  const double next_to = static_cast<double>(starts[muted + 1] + len(muted + 1)) / rate - 0.05;
+  ASSERT_GT(to - from, 0.2);
+
+  auto id = reviewed();
+  auto plain_row = exported(id, {ExportKind::Social}, {"music"});
+  const Value& plain = only_outcome(plain_row);
+  ASSERT_EQ(*plain.find("ok"), Value(true)) << vx_core::json::write(plain);
+  const fs::path file = plain.find("path")->as_string();
+  const double spoken = band_db(file, from, to, "");
+  const double after = band_db(file, to + 0.1, next_to, "");
+  ASSERT_GT(spoken, -50);
+
+  vx_jobs::layers::Layers doc;
+  doc.clip_volumes = {{plan.keeps[muted].a_in.value, plan.keeps[muted].a_out.value, 0, true}};
+  ASSERT_TRUE(vx_jobs::layers::save(job_.analysis.dir.user_stage("review"), doc));
+  fs::remove(file);
+  emitter_->clear();
+  auto row = exported(id, {ExportKind::Social}, {"music"});
+  const Value& social = only_outcome(row);
+  ASSERT_EQ(*social.find("ok"), Value(true)) << vx_core::json::write(social);
+  EXPECT_LT(band_db(file, from, to, ""), -80);
+  // The rest is still heard (the balanced mix may bring it up).
+  EXPECT_GT(band_db(file, to + 0.1, next_to, ""), after - 3);
 }
 
 // The voice clean-up of the settings runs in the export: the recording is

@@ -12,6 +12,9 @@
 #include "vx_core/log.hpp"
 #include "vx_jobs/audio_mix.hpp"
 #include "vx_jobs/explainer.hpp"
+#include "vx_jobs/layers.hpp"
+#include "vx_jobs/layers_keeps.hpp"
+#include "vx_jobs/layers_lists.hpp"
 #include "vx_jobs/music.hpp"
 #include "vx_jobs/music_pick.hpp"
 #include "vx_jobs/music_render.hpp"
@@ -224,6 +227,20 @@ std::shared_ptr<const mix::MixOptions> soundtrack(const Sources& from,
   options.balance = s.audio_balance;
   options.duck_db = s.audio_duck_db;
   if (s.voice_cleanup) options.cleanup = s.voice_cleanup_strength;
+  // The main track's level and each clip's volume or volume keys. The mix
+  // applies the main level to the whole voice first, so a keyed clip's base
+  // is 1 rather than the main level again.
+  const auto doc = vx_jobs::layers::load(from.review_dir);
+  options.main_gain = vx_jobs::layers::main_gain(doc);
+  options.clip_gains = vx_jobs::layers::clip_gains(doc, plan);
+  options.clip_keys = vx_jobs::layers::clip_keys(doc, plan);
+  bool levels = std::abs(options.main_gain - 1.0f) > 0.000001f;
+  for (float g : options.clip_gains) levels = levels || std::abs(g - 1.0f) > 0.000001f;
+  for (auto& keys : options.clip_keys)
+    if (keys) {
+      keys->second = 1.0f;
+      levels = true;
+    }
   // A reel is finished to its loudness even with the balance off.
   options.normalise = s.caption_style == "reel";
   if (s.music && wanted("music")) options.music = music_of(from, plan, s.music_level_db);
@@ -231,7 +248,7 @@ std::shared_ptr<const mix::MixOptions> soundtrack(const Sources& from,
   if (!from.voiceover.takes.empty())
     options.voiceover = vx_jobs::voiceover::Mix{from.voiceover.takes};
   if (!options.music && !options.sounds && !options.voiceover && !options.cleanup &&
-      !options.normalise)
+      !options.normalise && !levels)
     return nullptr;
   return std::make_shared<const mix::MixOptions>(std::move(options));
 }

@@ -51,7 +51,8 @@ std::optional<vx_jobs::audio_mix::Sounds> sounds_of(const Sources& from,
 
 // The whole soundtrack for the settings, leaving out the parts named in
 // `without`, with the voice clean-up and loudness finish the settings ask
-// for; none when nothing is to be mixed or processed.
+// for and the volumes of the main track and its clips; none when nothing is
+// to be mixed or processed.
 std::shared_ptr<const vx_jobs::audio_mix::MixOptions> soundtrack(
     const Sources& from, const vx_core::schema::plan::EditPlan& plan, const settings::Settings& s,
     std::span<const std::string> without);
