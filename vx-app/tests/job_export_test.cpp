@@ -127,6 +127,17 @@ class JobExports : public ::testing::Test {
     if (at != std::string::npos) std::from_chars(log.data() + at + 13, log.data() + log.size(), db);
     return db;
   }
+  // The edit plan an export makes of the job under the stored settings.
+  std::optional<vx_core::schema::plan::EditPlan> planned_edit() {
+    auto s = settings::load(core_->db());
+    EXPECT_TRUE(s);
+    if (!s) return std::nullopt;
+    auto planned =
+        vx_jobs::plan::plan_job(job_.analysis, job_.profile, settings::pause_cap_ms(s->pacing));
+    EXPECT_TRUE(planned) << planned.error().message();
+    if (!planned) return std::nullopt;
+    return std::move(planned->plan);
+  }
   // Grades the whole source with one exposure change.
   void graded(double exposure) {
     vx_jobs::color::ColorEdits edits;
@@ -355,14 +366,10 @@ TEST_F(JobExports, AColourGradeIsDrawnAndRulesOutASmartCopy) {
 TEST_F(JobExports, AMusicClipIsHeardWhereItIsPlaced) {
   start();
   retakes_found();
-  auto s = settings::load(core_->db());
-  ASSERT_TRUE(s);
-  auto planned =
-      vx_jobs::plan::plan_job(job_.analysis, job_.profile, settings::pause_cap_ms(s->pacing));
-  ASSERT_TRUE(planned) << planned.error().message();
-  const std::int64_t rate = planned->plan.source_rate.get();
-  const double seconds =
-      static_cast<double>(planned->plan.output_len()) / static_cast<double>(rate);
+  const auto planned = planned_edit();
+  ASSERT_TRUE(planned);
+  const std::int64_t rate = planned->source_rate.get();
+  const double seconds = static_cast<double>(planned->output_len()) / static_cast<double>(rate);
   ASSERT_GT(seconds, 4.0);
 
   // A steady 3 kHz tone, well above the band of the speaker's voice.
@@ -543,12 +550,9 @@ TEST_F(JobExports, TheAutomaticPickPlaysWhenNoSongWasChosen) {
 TEST_F(JobExports, AMutedClipIsSilentInTheExport) {
   start();
   retakes_found();
-  auto s = settings::load(core_->db());
-  ASSERT_TRUE(s);
-  auto planned =
-      vx_jobs::plan::plan_job(job_.analysis, job_.profile, settings::pause_cap_ms(s->pacing));
-  ASSERT_TRUE(planned) << planned.error().message();
-  const auto& plan = planned->plan;
+  const auto planned = planned_edit();
+  ASSERT_TRUE(planned);
+  const auto& plan = *planned;
   const double rate = plan.source_rate.get();
   const auto starts = plan.output_starts();
   ASSERT_GE(plan.keeps.size(), 2u);
