@@ -19,7 +19,10 @@
 #include "vx_core/log.hpp"
 #include "vx_jobs/caption_bank.hpp"
 #include "vx_jobs/color.hpp"
+#include "vx_jobs/explainer.hpp"
+#include "vx_jobs/layers.hpp"
 #include "vx_jobs/music.hpp"
+#include "vx_jobs/sounds_plan.hpp"
 #include "vx_jobs/plan_stage.hpp"
 #include "vx_jobs/retake_stage.hpp"
 
@@ -103,14 +106,16 @@ class JobExports : public ::testing::Test {
   // The mean level in dB of a narrow band around 3 kHz of `file` between the
   // two times, as ffmpeg's volumedetect reports it: a tone there stands far
   // above the speaker's voice.
-  double band_db(const fs::path& file, double from_s, double to_s) {
+  double band_db(const fs::path& file, double from_s, double to_s,
+                 std::string_view filter =
+                     "highpass=f=2800,lowpass=f=3200,bandpass=f=3000:width_type=h:w=40,") {
     vx_media::sidecar::RunOptions options;
     options.stage = "measuring";
     auto ran = core_->config().tools->run(
         vx_media::sidecar::Tool::Ffmpeg,
         {"-nostdin", "-v", "info", "-ss", std::to_string(from_s), "-t",
          std::to_string(to_s - from_s), "-i", file.string(), "-vn", "-af",
-         "highpass=f=2800,lowpass=f=3200,bandpass=f=3000:width_type=h:w=40,volumedetect", "-f",
+         std::string(filter) + "volumedetect", "-f",
          "null", "-"},
         options);
     EXPECT_TRUE(ran) << ran.error().message();
@@ -121,6 +126,17 @@ class JobExports : public ::testing::Test {
     double db = 0;
     if (at != std::string::npos) std::from_chars(log.data() + at + 13, log.data() + log.size(), db);
     return db;
+  }
+  // The edit plan an export makes of the job under the stored settings.
+  std::optional<vx_core::schema::plan::EditPlan> planned_edit() {
+    auto s = settings::load(core_->db());
+    EXPECT_TRUE(s);
+    if (!s) return std::nullopt;
+    auto planned =
+        vx_jobs::plan::plan_job(job_.analysis, job_.profile, settings::pause_cap_ms(s->pacing));
+    EXPECT_TRUE(planned) << planned.error().message();
+    if (!planned) return std::nullopt;
+    return std::move(planned->plan);
   }
   // Grades the whole source with one exposure change.
   void graded(double exposure) {
@@ -350,14 +366,10 @@ TEST_F(JobExports, AColourGradeIsDrawnAndRulesOutASmartCopy) {
 TEST_F(JobExports, AMusicClipIsHeardWhereItIsPlaced) {
   start();
   retakes_found();
-  auto s = settings::load(core_->db());
-  ASSERT_TRUE(s);
-  auto planned =
-      vx_jobs::plan::plan_job(job_.analysis, job_.profile, settings::pause_cap_ms(s->pacing));
-  ASSERT_TRUE(planned) << planned.error().message();
-  const std::int64_t rate = planned->plan.source_rate.get();
-  const double seconds =
-      static_cast<double>(planned->plan.output_len()) / static_cast<double>(rate);
+  const auto planned = planned_edit();
+  ASSERT_TRUE(planned);
+  const std::int64_t rate = planned->source_rate.get();
+  const double seconds = static_cast<double>(planned->output_len()) / static_cast<double>(rate);
   ASSERT_GT(seconds, 4.0);
 
   // A steady 3 kHz tone, well above the band of the speaker's voice.
@@ -396,6 +408,220 @@ TEST_F(JobExports, AMusicClipIsHeardWhereItIsPlaced) {
   const Value& plain = only_outcome(plain_row);
   ASSERT_EQ(*plain.find("ok"), Value(true)) << vx_core::json::write(plain);
   EXPECT_LT(band_db(plain.find("path")->as_string(), 1.8, 2.2), placed - 15);
+}
+
+// The sound plan on its words: the hook's riser from the built-in sounds,
+// placed on the kept hook answer's last word without any sound edits, and
+// a sound the person tied to a later word, each heard just before its word
+// and nowhere else.
+TEST_F(JobExports, SoundsAreHeardOnTheirWords) {
+  start();
+  retakes_found();
+  auto s = settings::load(core_->db());
+  ASSERT_TRUE(s);
+  s->sounds_level_db = 0;
+  ASSERT_TRUE(settings::save(core_->db(), *s));
+  auto planned =
+      vx_jobs::plan::plan_job(job_.analysis, job_.profile, settings::pause_cap_ms(s->pacing));
+  ASSERT_TRUE(planned) << planned.error().message();
+  const auto& plan = planned->plan;
+  const double rate = plan.source_rate.get();
+  const auto& words = job_.transcript.transcript.words;
+  const auto spans = vx_jobs::sounds::word_spans(plan, words);
+  std::vector<std::pair<std::int64_t, std::string>> shown;
+  for (const auto& w : words)
+    if (spans.contains(w.i)) shown.emplace_back(spans.at(w.i).first, w.text);
+  std::sort(shown.begin(), shown.end());
+  std::vector<std::string> texts;
+  for (const auto& [at, text] : shown) texts.push_back(text);
+
+  // The hook ends on the first word ending after 0.8 s; the person's sound
+  // goes on the first word starting 1.2 s after that.
+  std::optional<std::uint32_t> hook, later;
+  for (const auto& [i, span] : spans) {
+    if (!hook && span.second >= 0.8 * rate) hook = i;
+    if (hook && !later && span.first >= spans.at(*hook).second + 1.2 * rate) later = i;
+  }
+  ASSERT_TRUE(hook && later);
+  const double hook_end = static_cast<double>(spans.at(*hook).second) / rate;
+  const double later_at = static_cast<double>(spans.at(*later).first) / rate;
+  ASSERT_TRUE(vx_jobs::sounds::save_hook(
+      job_.folder(), vx_jobs::sounds::hook_key(vx_jobs::explainer::plan_key(texts)), *hook));
+
+  // Steady tones: their loudest moment is their end, so each plays up to
+  // its word. Only the riser sounds of the built-in six.
+  auto tone = [&](const fs::path& file, std::string_view source) {
+    fs::create_directories(file.parent_path());
+    auto made = core_->config().tools->run(
+        vx_media::sidecar::Tool::Ffmpeg,
+        {"-nostdin", "-v", "error", "-f", "lavfi", "-i", std::string(source), file.string()}, {});
+    ASSERT_TRUE(made) << made.error().message();
+  };
+  const fs::path builtin = dir_ / "builtin";
+  tone(builtin / "riser.wav", "sine=f=3000:r=48000:d=0.6");
+  for (const char* quiet : {"swoosh", "ching", "pop", "hit", "glitch"})
+    tone(builtin / (std::string(quiet) + ".wav"), "anullsrc=r=48000:cl=mono:d=0.3");
+  vx_jobs::sounds::set_builtin_dir(builtin);
+  const fs::path user = vx_jobs::sounds::user_dir(core_->config().db_path.parent_path());
+  tone(user / "beep.wav", "sine=f=3000:r=48000:d=0.3");
+  vx_jobs::sounds::UserLibrary mine;
+  vx_jobs::sounds::Sound beep;
+  beep.id = "beep";
+  beep.name = "Beep";
+  beep.file = user / "beep.wav";
+  auto measured = vx_jobs::sounds::measure(*core_->config().tools, beep.file);
+  ASSERT_TRUE(measured) << measured.error();
+  beep.duration_s = measured->duration_s;
+  beep.peak_s = measured->peak_s;
+  beep.level_db = measured->level_db;
+  mine.sounds = {beep};
+  ASSERT_TRUE(vx_jobs::sounds::save_user_library(user, mine));
+
+  auto id = reviewed();
+  const auto export_with = [&](const vx_jobs::sounds::Edits& edits) {
+    ASSERT_TRUE(vx_jobs::sounds::save_edits(job_.analysis.dir.user_stage("review"), edits));
+    emitter_->clear();
+    auto row = exported(id, {ExportKind::Social}, {"music"});
+    const Value& social = only_outcome(row);
+    ASSERT_EQ(*social.find("ok"), Value(true)) << vx_core::json::write(social);
+  };
+  // With no sound edits, the automatic riser plays.
+  export_with({});
+  const fs::path file = out() / "Launch.mp4";
+  const double riser = band_db(file, hook_end - 0.5, hook_end - 0.1);
+  const double between = band_db(file, hook_end + 0.2, later_at - 0.4);
+  EXPECT_GT(riser, between + 15) << "between: " << between;
+  EXPECT_GT(riser, -45);
+
+  // A sound the person added on the later word plays there, the riser
+  // stays where it was adopted.
+  vx_jobs::sounds::Edits edits;
+  vx_jobs::sounds::Placement added;
+  added.key = "added:1";
+  added.sound = "beep";
+  added.word = *later;
+  edits.added = {added};
+  edits.next = 1;
+  fs::remove(file);
+  export_with(edits);
+  const double on_word = band_db(file, later_at - 0.25, later_at - 0.05);
+  const double before = band_db(file, hook_end + 0.2, later_at - 0.4);
+  EXPECT_GT(on_word, before + 15) << "before: " << before;
+  EXPECT_LT(band_db(file, hook_end - 0.5, hook_end - 0.1), riser - 15);
+}
+
+// A job that chose no song gets the automatic pick of the person's library,
+// heard under the whole edit.
+TEST_F(JobExports, TheAutomaticPickPlaysWhenNoSongWasChosen) {
+  start();
+  retakes_found();
+  const fs::path music_dir = vx_jobs::music::music_folder(core_->config().db_path);
+  fs::create_directories(music_dir);
+  auto made =
+      core_->config().tools->run(vx_media::sidecar::Tool::Ffmpeg,
+                                 {"-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                                  "sine=f=3000:r=48000:d=30", (music_dir / "tone.wav").string()},
+                                 {});
+  ASSERT_TRUE(made) << made.error().message();
+  vx_jobs::music::Song song;
+  song.id = "tone";
+  song.name = "Tone";
+  song.file = music_dir / "tone.wav";
+  song.features.duration_s = 30;
+  song.features.bpm = 100;
+  song.features.level_db = -30;
+  ASSERT_TRUE(vx_jobs::music::save_library(music_dir, std::vector{song}));
+
+  auto id = reviewed();
+  auto row = exported(id, {ExportKind::Social});
+  const Value& social = only_outcome(row);
+  ASSERT_EQ(*social.find("ok"), Value(true)) << vx_core::json::write(social);
+  const double picked = band_db(social.find("path")->as_string(), 1.0, 2.0);
+
+  emitter_->clear();
+  auto plain_row = exported(id, {ExportKind::Social}, {"music"});
+  const Value& plain = only_outcome(plain_row);
+  ASSERT_EQ(*plain.find("ok"), Value(true)) << vx_core::json::write(plain);
+  EXPECT_GT(picked, band_db(plain.find("path")->as_string(), 1.0, 2.0) + 15);
+}
+
+// A clip the person muted in the layers document is silent in the export,
+// the clip after it still heard.
+TEST_F(JobExports, AMutedClipIsSilentInTheExport) {
+  start();
+  retakes_found();
+  const auto planned = planned_edit();
+  ASSERT_TRUE(planned);
+  const auto& plan = *planned;
+  const double rate = plan.source_rate.get();
+  const auto starts = plan.output_starts();
+  ASSERT_GE(plan.keeps.size(), 2u);
+  // The longest clip but the last is muted.
+  std::size_t muted = 0;
+  const auto len = [&](std::size_t k) { return plan.keeps[k].a_out.value - plan.keeps[k].a_in.value; };
+  for (std::size_t k = 1; k + 1 < plan.keeps.size(); ++k)
+    if (len(k) > len(muted)) muted = k;
+  const double from = static_cast<double>(starts[muted]) / rate + 0.05;
+  const double to = static_cast<double>(starts[muted + 1]) / rate - 0.05;
+  const double next_to = static_cast<double>(starts[muted + 1] + len(muted + 1)) / rate - 0.05;
+  ASSERT_GT(to - from, 0.2);
+
+  auto id = reviewed();
+  auto plain_row = exported(id, {ExportKind::Social}, {"music"});
+  const Value& plain = only_outcome(plain_row);
+  ASSERT_EQ(*plain.find("ok"), Value(true)) << vx_core::json::write(plain);
+  const fs::path file = plain.find("path")->as_string();
+  const double spoken = band_db(file, from, to, "");
+  const double after = band_db(file, to + 0.1, next_to, "");
+  ASSERT_GT(spoken, -50);
+
+  vx_jobs::layers::Layers doc;
+  doc.clip_volumes = {{plan.keeps[muted].a_in.value, plan.keeps[muted].a_out.value, 0, true}};
+  ASSERT_TRUE(vx_jobs::layers::save(job_.analysis.dir.user_stage("review"), doc));
+  fs::remove(file);
+  emitter_->clear();
+  auto row = exported(id, {ExportKind::Social}, {"music"});
+  const Value& social = only_outcome(row);
+  ASSERT_EQ(*social.find("ok"), Value(true)) << vx_core::json::write(social);
+  EXPECT_LT(band_db(file, from, to, ""), -80);
+  // The rest is still heard (the balanced mix may bring it up).
+  EXPECT_GT(band_db(file, to + 0.1, next_to, ""), after - 3);
+}
+
+// The voice clean-up of the settings runs in the export: the recording is
+// examined, and the balanced soundtrack is finished to -14 LUFS.
+TEST_F(JobExports, VoiceCleanUpRunsAndFinishesTheLoudness) {
+  start();
+  retakes_found();
+  auto s = settings::load(core_->db());
+  ASSERT_TRUE(s);
+  s->voice_cleanup = true;
+  s->voice_cleanup_strength = settings::CleanupStrength::Strong;
+  ASSERT_TRUE(settings::save(core_->db(), *s));
+  auto id = reviewed();
+  auto row = exported(id, {ExportKind::Social}, {"music"});
+  const Value& social = only_outcome(row);
+  ASSERT_EQ(*social.find("ok"), Value(true)) << vx_core::json::write(social);
+  const fs::path mix = job_.folder() / "mix";
+  EXPECT_TRUE(fs::exists(mix / "detect.json"));
+  EXPECT_TRUE(fs::exists(mix / "loudness.json"));
+
+  vx_media::sidecar::RunOptions options;
+  options.stage = "measuring";
+  auto ran = core_->config().tools->run(
+      vx_media::sidecar::Tool::Ffmpeg,
+      {"-nostdin", "-v", "info", "-i", social.find("path")->as_string(), "-vn", "-af",
+       "ebur128", "-f", "null", "-"},
+      options);
+  ASSERT_TRUE(ran) << ran.error().message();
+  const std::string& log = ran->stderr_tail;
+  const auto at = log.rfind("I:");
+  ASSERT_NE(at, std::string::npos) << log;
+  std::string_view rest(log.data() + at + 2, log.size() - at - 2);
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  double lufs = 0;
+  std::from_chars(rest.data(), rest.data() + rest.size(), lufs);
+  EXPECT_NEAR(lufs, -14, 1.0) << log;
 }
 
 // The person's word bank, kept beside the database, corrects the captions

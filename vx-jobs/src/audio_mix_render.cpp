@@ -89,10 +89,14 @@ std::expected<void, std::string> filter(const vx_media::sidecar::Sidecar& runner
   return {};
 }
 
-void clip_gain(std::vector<float>& samples, std::uint32_t channels, std::uint32_t rate,
-               std::span<const std::int64_t> keep_starts, std::span<const float> clip_gains) {
-  if (std::all_of(clip_gains.begin(), clip_gains.end(),
-                  [](float g) { return std::abs(g - 1.0f) <= 0.000001f; }))
+void clip_gain_keyed(std::vector<float>& samples, std::uint32_t channels, std::uint32_t rate,
+                     std::span<const std::int64_t> keep_starts, std::span<const float> clip_gains,
+                     const ClipKeys& clip_keys) {
+  const auto keyed = [&](std::size_t j) { return j < clip_keys.size() && clip_keys[j]; };
+  bool any_keys = false;
+  for (std::size_t j = 0; j < clip_keys.size(); ++j) any_keys = any_keys || keyed(j);
+  if (!any_keys && std::all_of(clip_gains.begin(), clip_gains.end(),
+                               [](float g) { return std::abs(g - 1.0f) <= 0.000001f; }))
     return;
   const std::int64_t frames = frames_of(samples, channels);
   const auto v = [&](std::size_t j) { return j < clip_gains.size() ? clip_gains[j] : 1.0; };
@@ -103,8 +107,15 @@ void clip_gain(std::vector<float>& samples, std::uint32_t channels, std::uint32_
     const std::int64_t end = std::clamp<std::int64_t>(
         i + 1 < keep_starts.size() ? keep_starts[i + 1] : frames, 0, frames);
     const bool next = i + 1 < keep_starts.size();
+    // A muted clip stays muted whatever its keys say.
+    const bool follows_keys = keyed(i) && !(i < clip_gains.size() && clip_gains[i] <= 0);
     scale_frames(samples, channels, start, end, [&](std::int64_t p) {
       double g = v(i);
+      if (follows_keys) {
+        const auto& [track, base] = *clip_keys[i];
+        const double k = vx_animate::keyframes::value_at(track, p - start).value_or(0.0);
+        g = base * std::pow(10.0, std::clamp(k, -60.0, 12.0) / 20.0);
+      }
       // The ramps meet half-way at each join, so no step is heard there.
       if (i > 0 && p < start + w) g = v(i - 1) + ((p - start) / e + 0.5) * (v(i) - v(i - 1));
       if (next && p >= end - w) g = v(i) + (p - (end - w)) / e * (v(i + 1) - v(i));
@@ -168,7 +179,8 @@ std::expected<MixResult, std::string> mix(const vx_media::sidecar::Sidecar& runn
   if (balance) result.pieces_db = level_pieces(samples, channels, rate, voice.keep_starts, spans);
   if (std::abs(options.main_gain - 1.0f) > 0.000001f)
     for (float& s : samples) s *= options.main_gain;
-  clip_gain(samples, channels, rate, voice.keep_starts, options.clip_gains);
+  clip_gain_keyed(samples, channels, rate, voice.keep_starts, options.clip_gains,
+                  options.clip_keys);
   const double depth = processing ? std::clamp(options.duck_db, 0.0, 24.0) : 10.0;
 
   if (options.voiceover && !options.voiceover->takes.empty()) {

@@ -87,6 +87,8 @@ std::expected<export_sound::Sources, AppError> sound_sources(
   from.review_dir = job.dir.user_stage("review");
   from.mix_dir = job.dir.path() / "mix";
   from.speech = &job.track;
+  from.job_dir = job.dir.path();
+  if (core.config().tools) from.runner = &*core.config().tools;
   auto takes = core.db().project_json(id, db::ProjectColumn::Voiceover);
   if (!takes) return std::unexpected(AppError::database(takes.error()));
   if (*takes)

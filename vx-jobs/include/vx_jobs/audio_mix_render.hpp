@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "vx_core/schema/plan.hpp"
+#include "vx_animate/keyframes.hpp"
 #include "vx_core/schema/speech.hpp"
 #include "vx_jobs/audio_mix.hpp"
 #include "vx_jobs/layers_state.hpp"
@@ -39,6 +40,10 @@ struct Music {
 };
 
 // What the caller decides for one mix.
+// A kept clip's volume keys (dB over frames from the clip's start) and the
+// linear base they scale.
+using ClipKeys = std::vector<std::optional<std::pair<vx_animate::keyframes::Track, float>>>;
+
 struct MixOptions {
   double duck_db = 10;  // with balance on, held to 0..24
   // Unset: the plain reference mix (no clean-up, no balance, ducking 10 dB).
@@ -48,6 +53,7 @@ struct MixOptions {
   vx_render::audio::SourceAudio source;
   bool normalise = false;         // finish the loudness even with balance off
   std::vector<float> clip_gains;  // linear, per kept clip; missing ones are 1
+  ClipKeys clip_keys;             // per kept clip: its volume keys in dB, if any
   std::vector<layers::LayerSound> layer_sounds;
   std::uint32_t layer_fade_ms = 0;
   std::optional<Sounds> sounds;
@@ -78,9 +84,11 @@ std::expected<void, std::string> filter(const vx_media::sidecar::Sidecar& runner
                                         std::uint32_t channels, std::string_view chain,
                                         const vx_media::sidecar::CancelToken* cancel);
 
-// Each kept clip at its linear gain, with short ramps across the joins.
-void clip_gain(std::vector<float>& samples, std::uint32_t channels, std::uint32_t rate,
-               std::span<const std::int64_t> keep_starts, std::span<const float> clip_gains);
+// Each kept clip at its linear gain, or along its volume keys, with short
+// ramps across the joins.
+void clip_gain_keyed(std::vector<float>& samples, std::uint32_t channels, std::uint32_t rate,
+                     std::span<const std::int64_t> keep_starts, std::span<const float> clip_gains,
+                     const ClipKeys& clip_keys);
 
 // Brings the pieces between the keep starts toward their middle speech
 // level (within ±6 dB), easing across each join; returns each piece's gain.
