@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ass_head.hpp"
 #include "vx_jobs/caption_preset_layout.hpp"
 #include "vx_jobs/explainer_mid.hpp"
 
@@ -11,16 +12,11 @@ namespace vx_jobs::explainer {
 std::string mid_ass_in(std::span<const captions::Caption> lines, std::uint32_t rate,
                        std::string_view font, std::uint32_t width, std::uint32_t height,
                        double font_size, double x, double y) {
-  std::string out = fmt::format(
-      "[Script Info]\nScriptType: v4.00+\nYCbCr Matrix: None\nPlayResX: {}\nPlayResY: {}\n"
-      "WrapStyle: 2\nScaledBorderAndShadow: yes\n\n[V4+ Styles]\n"
-      "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, "
-      "BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, "
-      "BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\n"
-      "Style: Mid,{},{:.1f},&H00FFFFFF,&H00000000,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,0,"
-      "0,5,0,0,0,1\n\n[Events]\n"
-      "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n",
-      width, height, font, font_size);
+  std::string out = ass_head::head(
+      width, height,
+      fmt::format("Style: Mid,{},{:.1f},&H00FFFFFF,&H00000000,&H00000000,&H00000000,0,0,0,0,100,"
+                  "100,0,0,1,0,0,5,0,0,0,1\n",
+                  font, font_size));
   const double px = std::round(x);
   const double py = std::round(y);
   for (const auto& line : lines) {
