@@ -16,6 +16,14 @@ namespace vx_jobs::caption_presets {
 
 using captions::Caption;
 
+std::string ass_time(std::int64_t t, std::uint32_t rate) {
+  rate = std::max<std::uint32_t>(rate, 1);
+  const vx_core::i128 cs128 =
+      (static_cast<vx_core::i128>(std::max<std::int64_t>(t, 0)) * 100 + rate / 2) / rate;
+  const auto cs = static_cast<std::int64_t>(cs128);
+  return fmt::format("{}:{:02}:{:02}.{:02}", cs / 360000, cs / 6000 % 60, cs / 100 % 60, cs % 100);
+}
+
 namespace {
 
 constexpr std::string_view kHead =
@@ -36,13 +44,6 @@ std::string head(std::pair<std::uint32_t, std::uint32_t> frame) {
   h.replace(h.find(kRes), kRes.size(),
             fmt::format("PlayResX: {}\nPlayResY: {}", frame.first, frame.second));
   return h;
-}
-
-std::string ass_time(std::int64_t t, std::uint32_t rate) {
-  const vx_core::i128 cs128 =
-      (static_cast<vx_core::i128>(std::max<std::int64_t>(t, 0)) * 100 + rate / 2) / rate;
-  const auto cs = static_cast<std::int64_t>(cs128);
-  return fmt::format("{}:{:02}:{:02}.{:02}", cs / 360000, cs / 6000 % 60, cs / 100 % 60, cs % 100);
 }
 
 std::string colour(std::string_view hex) {

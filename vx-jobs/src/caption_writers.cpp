@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ass_head.hpp"
 #include "vx_jobs/captions.hpp"
 
 namespace vx_jobs::captions {
@@ -68,19 +69,15 @@ std::string ass(std::span<const Caption> captions, const CaptionStyle& style, st
   // No font metrics are read here, so an em is taken as 0.8 of the size.
   const double letter = style.letter_em == 0 ? 0.0 : style.letter_em * size * 0.8;
 
-  std::string out = fmt::format(
-      "[Script Info]\nScriptType: v4.00+\nYCbCr Matrix: None\nPlayResX: {}\nPlayResY: {}\n"
-      "WrapStyle: 2\nScaledBorderAndShadow: yes\n\n[V4+ Styles]\n"
-      "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, "
-      "BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, "
-      "BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\n"
-      "Style: Word,{},{:.1f},{},&H00000000,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,0,0,5,0,"
-      "0,0,1\n"
-      "Style: Shadow,{},{:.1f},{},&H00000000,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,0,0,5,"
-      "0,0,0,1\n\n[Events]\n"
-      "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n",
-      width, height, style.burn_font_family, size, ass_color(style.color, 1.0),
-      style.burn_font_family, size, ass_color(style.shadow_color, style.shadow_alpha));
+  std::string out = ass_head::head(
+      width, height,
+      fmt::format(
+          "Style: Word,{},{:.1f},{},&H00000000,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,0,0,5,"
+          "0,0,0,1\n"
+          "Style: Shadow,{},{:.1f},{},&H00000000,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,0,0,"
+          "5,0,0,0,1\n",
+          style.burn_font_family, size, ass_color(style.color, 1.0), style.burn_font_family, size,
+          ass_color(style.shadow_color, style.shadow_alpha)));
 
   const auto from = std::lround(style.pop_from * 100.0);
   const auto peak_scale = std::lround(style.pop_peak * 100.0);

@@ -41,4 +41,10 @@ struct FrameSize {
 };
 FrameSize frame_size(vx_core::aspect::Aspect aspect);
 
+// The job's caption options as the export lays them over its captions: the
+// size and nudge percents as a factor and a share of the frame height.
+vx_jobs::export_::CaptionOptions export_caption_options(const settings::Settings& settings);
+// The accent colour the person chose for the caption style in use.
+std::optional<std::string> export_caption_accent(const settings::Settings& settings);
+
 }  // namespace vx_app

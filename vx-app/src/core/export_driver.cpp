@@ -189,6 +189,8 @@ std::expected<std::vector<Value>, AppError> JobExporter::run(AppCore& core, cons
   request.caption_bank =
       vx_jobs::caption_bank::load(vx_jobs::caption_bank::path(core.config().db_path));
   request.caption_digits = s.caption_digits;
+  request.caption_options = export_caption_options(s);
+  request.accent = export_caption_accent(s);
   auto sources = sound_sources(core, task.id, *job);
   if (!sources) return std::unexpected(sources.error());
   request.soundtrack = export_sound::soundtrack(*sources, plan, s, task.without);

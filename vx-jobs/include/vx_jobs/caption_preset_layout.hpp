@@ -94,6 +94,9 @@ std::optional<std::string> ass(std::span<const captions::Caption> cues, const Ca
                                std::uint32_t rate);
 // The SRT text: hook words, then one item per group, by start.
 std::string srt(const CaptionLayout& layout, std::uint32_t rate);
+// A sample position as a script time, H:MM:SS.cc, rounded to the nearest
+// hundredth (a negative position counts as 0).
+std::string ass_time(std::int64_t t, std::uint32_t rate);
 // A script head with no events, for the default frame.
 std::string empty_ass();
 

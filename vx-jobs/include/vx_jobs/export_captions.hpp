@@ -35,6 +35,12 @@ std::expected<std::filesystem::path, std::string> write_text_file(const std::fil
 double burn_text_size(const captions::CaptionStyle& style, std::uint32_t width,
                       std::uint32_t height);
 
+// A caption script written under `name` into the folder (made when
+// missing), drawn with the fonts of `fonts`; none when it cannot be written.
+std::optional<vx_render::video::Subtitles> script_input(const std::filesystem::path& folder,
+                                                        std::string_view name, std::string_view ass,
+                                                        const std::filesystem::path& fonts);
+
 // "captions.ass" written into the caption folder (made when missing) with
 // the caption fonts; none when it cannot be written.
 std::optional<vx_render::video::Subtitles> builtin_captions_input(
@@ -96,6 +102,7 @@ struct ExportCaptions {
   std::optional<vx_render::video::Subtitles> burned;
   std::optional<std::string> srt;
   std::vector<std::string> social_warnings;
+  std::vector<captions::Caption> list;  // the captions as burned in, by start
 };
 
 // The captions of the request's style over the job's transcript (none

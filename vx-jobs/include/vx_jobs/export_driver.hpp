@@ -20,6 +20,8 @@
 #include "vx_jobs/caption_bank.hpp"
 #include "vx_jobs/export.hpp"
 #include "vx_jobs/export_callbacks.hpp"
+#include "vx_jobs/export_caption_options.hpp"
+#include "vx_jobs/export_explainer.hpp"
 #include "vx_media/sidecar.hpp"
 #include "vx_render/color_chain.hpp"
 
@@ -50,6 +52,10 @@ struct ExportRequest {
   std::vector<caption_bank::Entry> caption_bank;
   // The job's caption option that the style takes: spoken numbers as digits.
   bool caption_digits = false;
+  // The job's caption options laid over the style; none keeps the style's.
+  std::optional<CaptionOptions> caption_options;
+  // The explainer slides drawn beside the talking head in the social files.
+  std::optional<ExplainerExport> explainer;
   std::vector<ExportKind> kinds;
   std::filesystem::path folder;
   std::string name_template = "{title}";

@@ -10,11 +10,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "vx_jobs/analysis.hpp"
 #include "vx_jobs/export_driver.hpp"
 #include "vx_jobs/layers_export.hpp"
 #include "vx_media/sidecar.hpp"
+#include "vx_render/captions.hpp"
 #include "vx_render/layers.hpp"
 
 namespace vx_jobs::export_ {
@@ -32,6 +35,8 @@ struct LayerFrame {
   std::filesystem::path merged;            // the job's merged-clip pictures
   std::filesystem::path luts;              // the cache root the grades are baked in
   const vx_media::sidecar::CancelToken* cancel = nullptr;
+  // The captions each merged clip draws inside its own picture, by its id.
+  std::vector<std::pair<std::uint64_t, vx_render::video::Subtitles>> merged_captions;
 };
 
 // One layer item over `span` (samples on the output) as the render draws
@@ -55,9 +60,11 @@ std::expected<std::optional<DrawnLayers>, std::string> drawn_layers(const layers
 // once, when the first video kind is rendered; the cache root holds the
 // baked grades, the work folder the masks and transition pictures.
 using MakeLayers = std::function<std::expected<std::optional<DrawnLayers>, std::string>()>;
-MakeLayers job_layers(const vx_media::sidecar::Sidecar& runner, const analyze::Analysis& job,
-                      const vx_core::schema::plan::EditPlan& plan, const ExportRequest& request,
-                      const std::filesystem::path& work, const std::filesystem::path& cache_root,
-                      bool captions, const vx_media::sidecar::CancelToken* cancel);
+MakeLayers job_layers(
+    const vx_media::sidecar::Sidecar& runner, const analyze::Analysis& job,
+    const vx_core::schema::plan::EditPlan& plan, const ExportRequest& request,
+    const std::filesystem::path& work, const std::filesystem::path& cache_root, bool captions,
+    const vx_media::sidecar::CancelToken* cancel,
+    std::vector<std::pair<std::uint64_t, vx_render::video::Subtitles>> merged_captions = {});
 
 }  // namespace vx_jobs::export_

@@ -68,6 +68,7 @@ struct VideoInputs {
   std::filesystem::path work;  // the export's work folder
   std::vector<vx_render::video::ClipColor> clip_colours;
   std::optional<vx_render::video::Subtitles> captions;
+  std::optional<vx_render::video::Explainer> explainer;  // the slides beside the talking head
   SmartCheck smart;
   std::optional<std::string> look_name;  // the look or reel drawn over the picture
   // The source's frame timestamps, and the frame index a smart render reads.

@@ -56,6 +56,7 @@ ExportCaptions export_captions(const fs::path& job_dir, const vx_core::schema::p
   if (!request.caption_style) return out;
   auto style = captions::style(*request.caption_style);
   style.digits = request.caption_digits;
+  if (request.caption_options) adjust(style, *request.caption_options);
 
   std::vector<vx_core::schema::transcript::Word> words;
   if (auto file = transcribe::load_transcript_in(job_dir))
@@ -70,6 +71,7 @@ ExportCaptions export_captions(const fs::path& job_dir, const vx_core::schema::p
     if (request.width != 1080 || request.height != 1920 || request.crop_y_permille)
       opts.frame = {request.width, request.height};
     if (auto accent = usable_accent(request.accent)) opts.accents[style.id] = *accent;
+    if (request.caption_options) into_layout(opts, *request.caption_options);
     const auto ends = captions::clause_ends(words);
     const auto keywords =
         caption_presets::merge_keywords(caption_presets::auto_keywords(cues, words, ends, {}, rate),
@@ -80,7 +82,14 @@ ExportCaptions export_captions(const fs::path& job_dir, const vx_core::schema::p
     if (laid) {
       out.burned = preset_captions_input(work, "captions", *laid, cues, rate);
       if (out.burned) {
-        out.srt = captions_srt({caption_presets::srt(*laid, rate), std::nullopt, "", false});
+        out.list = cues;
+        // Beside slides the SRT keeps every caption line, as the slides show them.
+        const bool slides =
+            request.explainer &&
+            !slide_captions(cues, rate, request.explainer->start_s, request.explainer->end_s)
+                 .empty();
+        out.srt = captions_srt(
+            {caption_presets::srt(*laid, rate), std::nullopt, captions::srt(cues, rate), slides});
         return out;
       }
     }
@@ -91,11 +100,14 @@ ExportCaptions export_captions(const fs::path& job_dir, const vx_core::schema::p
     out.social_warnings.push_back(fmt::format(
         "The {} captions couldn't be drawn, so they're in {} instead.", style.name, fallback.name));
     fallback.digits = style.digits;
+    if (request.caption_options) adjust(fallback, *request.caption_options);
     style = std::move(fallback);
   }
 
   const auto list = fixed_captions(plan, words, review, request, style);
-  const double size = burn_text_size(style, request.width, request.height);
+  out.list = list;
+  double size = burn_text_size(style, request.width, request.height);
+  if (request.caption_options) size = scaled_size(size, *request.caption_options);
   // No caption fonts folder is set up here; the script's own folder stands
   // in, so libass finds the family through fontconfig.
   out.burned = builtin_captions_input(

@@ -26,16 +26,22 @@ double burn_text_size(const captions::CaptionStyle& style, std::uint32_t width,
          style.burn_word7_px_at_100;
 }
 
-std::optional<vx_render::video::Subtitles> builtin_captions_input(const fs::path& folder,
-                                                                  std::string_view ass,
-                                                                  const fs::path& fonts) {
+std::optional<vx_render::video::Subtitles> script_input(const fs::path& folder,
+                                                        std::string_view name, std::string_view ass,
+                                                        const fs::path& fonts) {
   if (!vx_core::files::create_folders(folder)) return std::nullopt;
-  auto written = write_text_file(folder / "captions.ass", ass);
+  auto written = write_text_file(folder / name, ass);
   if (!written) return std::nullopt;
   vx_render::video::Subtitles subtitles;
   subtitles.ass = *written;
   subtitles.fonts = fonts;
   return subtitles;
+}
+
+std::optional<vx_render::video::Subtitles> builtin_captions_input(const fs::path& folder,
+                                                                  std::string_view ass,
+                                                                  const fs::path& fonts) {
+  return script_input(folder, "captions.ass", ass, fonts);
 }
 
 std::vector<captions::Caption> slide_captions(const std::vector<captions::Caption>& captions,

@@ -3,6 +3,7 @@
 #include "vx_jobs/export_captions.hpp"
 #include "vx_jobs/export_frames.hpp"
 #include "vx_jobs/export_job.hpp"
+#include "vx_jobs/export_merged_captions.hpp"
 #include "vx_jobs/export_soundtrack.hpp"
 #include "vx_jobs/export_video.hpp"
 #include "vx_jobs/layers.hpp"
@@ -45,9 +46,14 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
     in.work = work;
     in.clip_colours = request.clip_colours;
     in.smart.colour_adjusted = !request.clip_colours.empty();
+    // A merged clip's picture covers the video under it, so the captions of
+    // its time are drawn inside that picture.
+    auto shared = merged_clip_captions(captions.burned, job.dir.user_stage("review"), plan, work);
     in.layers = job_layers(runner, job, plan, request, work, cache_root,
-                           captions.burned.has_value(), cancel);
-    in.captions = std::move(captions.burned);
+                           captions.burned.has_value(), cancel, std::move(shared.merged));
+    in.captions = std::move(shared.main);
+    if (request.explainer)
+      in.explainer = explainer_for(*request.explainer, captions, plan, request, work);
     in.progress = progress;
     in.frames = [&job]() -> std::expected<std::vector<std::int64_t>, std::string> {
       auto grid = plan::video_frames(job);

@@ -169,7 +169,12 @@ std::expected<std::optional<ly::Item>, std::string> merged_item(const layers::La
   const auto fps = fps_of(frame);
   const compound::DrawContext context{frame.merged, frame.runner, frame.width,    frame.height,
                                       fps[0],       fps[1],       rate_of(frame), frame.cancel};
-  auto picture = compound::picture(context, clip, std::nullopt);
+  // The clip's own captions are drawn inside its picture: the main render
+  // has left them out.
+  std::optional<vx_render::video::Subtitles> own;
+  for (const auto& [id, part] : frame.merged_captions)
+    if (id == clip.id) own = part;
+  auto picture = compound::picture(context, clip, own);
   if (!picture) return std::unexpected(picture.error());
   auto made = compound::item(clip, *picture, rate_of(frame), fps, {}, frame.luts);
   if (!made) return std::unexpected(made.error());
@@ -259,10 +264,11 @@ std::expected<std::optional<DrawnLayers>, std::string> drawn_layers(const layers
   return drawn;
 }
 
-MakeLayers job_layers(const vx_media::sidecar::Sidecar& runner, const analyze::Analysis& job,
-                      const vx_core::schema::plan::EditPlan& plan, const ExportRequest& request,
-                      const fs::path& work, const fs::path& cache_root, bool captions,
-                      const vx_media::sidecar::CancelToken* cancel) {
+MakeLayers job_layers(
+    const vx_media::sidecar::Sidecar& runner, const analyze::Analysis& job,
+    const vx_core::schema::plan::EditPlan& plan, const ExportRequest& request, const fs::path& work,
+    const fs::path& cache_root, bool captions, const vx_media::sidecar::CancelToken* cancel,
+    std::vector<std::pair<std::uint64_t, vx_render::video::Subtitles>> merged_captions) {
   LayerFrame frame;
   frame.runner = &runner;
   frame.plan = &plan;
@@ -275,6 +281,7 @@ MakeLayers job_layers(const vx_media::sidecar::Sidecar& runner, const analyze::A
   frame.merged = job.dir.path() / "merged";
   frame.luts = cache_root;
   frame.cancel = cancel;
+  frame.merged_captions = std::move(merged_captions);
   return [frame, captions]() -> std::expected<std::optional<DrawnLayers>, std::string> {
     const auto doc = layers::load(frame.job->dir.user_stage("review"));
     const auto list = layers::for_export(doc, *frame.plan, {captions, false, false});

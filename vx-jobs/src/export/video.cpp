@@ -148,6 +148,7 @@ video::RenderRequest VideoExports::request_for(ExportKind as, const fs::path& ou
   };
   r.cancel = in_.audio.cancel;
   r.subtitles = in_.captions;
+  r.explainer = in_.explainer;
   r.sidecar = in_.audio.runner;
   r.media = in_.audio.media;
   r.plan = in_.audio.plan;
