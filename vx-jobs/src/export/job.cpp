@@ -3,6 +3,7 @@
 #include "vx_jobs/export_captions.hpp"
 #include "vx_jobs/export_frames.hpp"
 #include "vx_jobs/export_job.hpp"
+#include "vx_jobs/export_main_cover.hpp"
 #include "vx_jobs/export_soundtrack.hpp"
 #include "vx_jobs/export_video.hpp"
 #include "vx_jobs/layers.hpp"
@@ -47,6 +48,7 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
     in.smart.colour_adjusted = !request.clip_colours.empty();
     in.layers = job_layers(runner, job, plan, request, work, cache_root,
                            captions.burned.has_value(), cancel);
+    in.layers = with_main_cover(std::move(in.layers), runner, job, plan, request, cancel);
     in.captions = std::move(captions.burned);
     in.progress = progress;
     in.frames = [&job]() -> std::expected<std::vector<std::int64_t>, std::string> {
