@@ -353,6 +353,41 @@ std::expected<ly::Item, std::string> layer_item_keyed(const KeyedCtx& ctx,
   return full_canvas(ctx, *drawn, item.start_s, item.end_s);
 }
 
+std::expected<ly::Item, std::string> captions_keyed(
+    const KeyedCtx& ctx, const std::vector<std::string>& strip_args, std::uint32_t strip_width,
+    std::uint32_t strip_height, const std::vector<mo::ItemGeometry>& geometries, double duration) {
+  std::string args;
+  for (const auto& a : strip_args)
+    args += fmt::format("{}{}", args.empty() ? "" : ", ", js::quote(a));
+  std::string fed = fmt::format("captions-keyed 1 [{}] ({}, {}) ({}, {}) ({}, {}) {}", args,
+                                strip_width, strip_height, ctx.width, ctx.height, ctx.fps[0],
+                                ctx.fps[1], js::format_f64(duration));
+  for (const auto& g : geometries) {
+    KeyedFrame f;
+    f.geometry = g;
+    hash_keyed_frame(f, fed);
+  }
+  const std::string name = "captions-" + short_key(fed);
+  const auto n = static_cast<std::int64_t>(geometries.size());
+  const mo::ItemPainter painter(ctx.width, ctx.height);
+  const vx_animate::AnimState rest;
+  auto drawn = rendered(ctx, name, [&](sc::StdinWriter& to) -> std::optional<std::string> {
+    std::optional<mo::Picture> strip;
+    return with_pictures(
+        ctx, strip_args, {}, strip_width, strip_height, n, "drawing the captions",
+        [&](std::int64_t i, std::vector<std::uint8_t>* read) -> std::optional<std::string> {
+          // A frame the strip did not give is left clear.
+          strip = read ? mo::image(*read, strip_width, strip_height) : std::nullopt;
+          const auto px =
+              strip ? painter.frame(*strip, geometries[static_cast<std::size_t>(i)], rest)
+                    : std::vector<std::uint8_t>(std::size_t{ctx.width} * ctx.height * 4, 0);
+          return write_frame(to, px);
+        });
+  });
+  if (!drawn) return std::unexpected(drawn.error());
+  return full_canvas(ctx, *drawn, 0, duration);
+}
+
 std::vector<TimedState> covering_states(const std::vector<TimedState>& states) {
   std::vector<TimedState> out;
   for (const auto& s : states) {

@@ -85,6 +85,14 @@ std::expected<vx_render::layers::Item, std::string> layer_item_keyed(
     const KeyedCtx& ctx, const vx_animate::Animation& animation, const KeyedSource* keyed,
     const vx_render::layers::Item& item);
 
+// The caption strip that `strip_args` make ffmpeg draw (raw RGBA frames of
+// strip_width by strip_height on standard output) placed at one geometry per
+// output frame, over [0, duration) seconds.
+std::expected<vx_render::layers::Item, std::string> captions_keyed(
+    const KeyedCtx& ctx, const std::vector<std::string>& strip_args, std::uint32_t strip_width,
+    std::uint32_t strip_height, const std::vector<vx_motion::animate::ItemGeometry>& geometries,
+    double duration);
+
 // Main states whose opacity or reveal lets the cover show.
 std::vector<TimedState> covering_states(const std::vector<TimedState>& states);
 
