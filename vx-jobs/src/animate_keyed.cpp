@@ -130,7 +130,6 @@ std::expected<fs::path, std::string> rendered(const KeyedCtx& ctx, const std::st
   if (fs::exists(path, ec)) return path;
   fs::create_directories(folder, ec);
   if (ec) return std::unexpected("the animation folder: " + ec.message());
-  fs::permissions(folder, fs::perms::all, fs::perm_options::add, ec);
   const fs::path part = folder / (name + ".part.mov");
   fs::remove(part, ec);
   sc::RunOptions options;
