@@ -51,6 +51,8 @@ std::expected<std::optional<vx_render::layers::Item>, std::string> render_item(
 struct DrawnLayers {
   vx_render::layers::Layers layers;
   bool merged = false;  // a merged clip's picture is among them
+  // Layers left out, a warning for every video.
+  std::vector<std::string> warnings;
 };
 std::expected<std::optional<DrawnLayers>, std::string> drawn_layers(const layers::Layers& doc,
                                                                     const layers::ExportList& list,

@@ -3,6 +3,7 @@
 #include "vx_jobs/export_captions.hpp"
 #include "vx_jobs/export_frames.hpp"
 #include "vx_jobs/export_job.hpp"
+#include "vx_jobs/export_main_cover.hpp"
 #include "vx_jobs/export_merged_captions.hpp"
 #include "vx_jobs/export_soundtrack.hpp"
 #include "vx_jobs/export_video.hpp"
@@ -51,6 +52,7 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
     auto shared = merged_clip_captions(captions.burned, job.dir.user_stage("review"), plan, work);
     in.layers = job_layers(runner, job, plan, request, work, cache_root,
                            captions.burned.has_value(), cancel, std::move(shared.merged));
+    in.layers = with_main_cover(std::move(in.layers), runner, job, plan, request, cancel);
     in.captions = std::move(shared.main);
     if (request.explainer)
       in.explainer = explainer_for(*request.explainer, captions, plan, request, work);

@@ -14,6 +14,7 @@
 #include "vx_color/lut.hpp"
 #include "vx_core/log.hpp"
 #include "vx_jobs/export_editor_inputs.hpp"
+#include "vx_jobs/export_keyed_items.hpp"
 #include "vx_jobs/export_layers.hpp"
 #include "vx_jobs/layer_pictures.hpp"
 #include "vx_jobs/layer_transitions.hpp"
@@ -192,8 +193,8 @@ std::expected<std::optional<ly::Item>, std::string> render_item(const layers::It
       layer_note("a motion graphic isn't drawn in rendered videos", item.id);
     return std::nullopt;
   }
-  if (!item.keyframes.empty() || item.animation)
-    layer_note("a layer item's keyframes and animation aren't drawn in rendered videos", item.id);
+  if (item.animation && item.keyframes.empty())
+    layer_note("a layer item's animation isn't drawn in rendered videos", item.id);
   ly::Item out = placed_on(item, span, frame);
   auto source = source_of(item, frame);
   if (!source) return std::unexpected(source.error());
@@ -201,7 +202,8 @@ std::expected<std::optional<ly::Item>, std::string> render_item(const layers::It
   auto mask = mask_of(item, out, frame);
   if (!mask) return std::unexpected(mask.error());
   out.mask = std::move(*mask);
-  return out;
+  if (item.keyframes.empty()) return out;
+  return keyed_item(item, out, frame);
 }
 
 std::expected<std::optional<DrawnLayers>, std::string> drawn_layers(const layers::Layers& doc,

@@ -4,6 +4,7 @@
 
 #include "vx_core/files.hpp"
 #include "vx_core/timing.hpp"
+#include "vx_jobs/export_kinds.hpp"
 #include "vx_jobs/export_looks.hpp"
 #include "vx_jobs/export_video.hpp"
 #include "vx_render/driver.hpp"
@@ -103,6 +104,11 @@ void VideoExports::prepare() {
       layers_error_ = std::move(drawn.error());
       return;
     }
+    // Layers left out still say so; with nothing left there are no layers.
+    if (*drawn)
+      in_.general_warnings.insert(in_.general_warnings.end(), (*drawn)->warnings.begin(),
+                                  (*drawn)->warnings.end());
+    if (*drawn && (*drawn)->layers.all().empty()) drawn->reset();
     if (*drawn) {
       in_.smart.layers_drawn = true;
       in_.smart.merged_or_photos = in_.smart.merged_or_photos || (*drawn)->merged;

@@ -1,0 +1,28 @@
+#pragma once
+// The main clips' keyed fades in the rendered videos: a black cover over the
+// main video wherever a clip's opacity keys fade it, laid under every other
+// layer.
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "vx_jobs/export_layers.hpp"
+
+namespace vx_jobs::export_ {
+
+// Each output frame of the plan at its `fps` that shows a keep: (its
+// position on the output, the keep's index).
+std::vector<std::pair<std::int64_t, std::size_t>> keep_frames(
+    const vx_core::schema::plan::EditPlan& plan);
+
+// `inner` with the covers laid under its layers. A cover that cannot be
+// drawn is left out with a warning; the other layers stay.
+MakeLayers with_main_cover(MakeLayers inner, const vx_media::sidecar::Sidecar& runner,
+                           const analyze::Analysis& job,
+                           const vx_core::schema::plan::EditPlan& plan,
+                           const ExportRequest& request,
+                           const vx_media::sidecar::CancelToken* cancel);
+
+}  // namespace vx_jobs::export_
