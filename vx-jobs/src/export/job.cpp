@@ -3,11 +3,13 @@
 #include "vx_jobs/export_captions.hpp"
 #include "vx_jobs/export_frames.hpp"
 #include "vx_jobs/export_job.hpp"
+#include "vx_jobs/export_portrait.hpp"
 #include "vx_jobs/export_soundtrack.hpp"
 #include "vx_jobs/export_video.hpp"
 #include "vx_jobs/layers.hpp"
 #include "vx_jobs/layers_state.hpp"
 #include "vx_jobs/plan_stage.hpp"
+#include "vx_jobs/portrait_masks.hpp"
 #include "vx_render/smart.hpp"
 
 namespace vx_jobs::export_ {
@@ -34,6 +36,8 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
   if (!steps.captions_srt) steps.captions_srt = std::move(captions.srt);
   steps.social_warnings.insert(steps.social_warnings.end(), captions.social_warnings.begin(),
                                captions.social_warnings.end());
+  // Timelines and drafts are told when they leave the effect out.
+  steps.portrait_blur = steps.portrait_blur || portrait::setting(job).on;
   if (!steps.video) {
     VideoInputs in;
     in.audio = AudioInput{&runner, job.media, plan, profile.audio, cancel, {}, {}};
@@ -45,9 +49,11 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
     in.work = work;
     in.clip_colours = request.clip_colours;
     in.smart.colour_adjusted = !request.clip_colours.empty();
+    in.smart.merged_or_photos = !plan.stills.empty();
     in.layers = job_layers(runner, job, plan, request, work, cache_root,
                            captions.burned.has_value(), cancel);
     in.captions = std::move(captions.burned);
+    in.portrait = portrait_for(runner, job, plan, request, cancel);
     in.progress = progress;
     in.frames = [&job]() -> std::expected<std::vector<std::int64_t>, std::string> {
       auto grid = plan::video_frames(job);
