@@ -15,6 +15,7 @@
 #include "vx_jobs/adapters.hpp"
 #include "vx_jobs/inattention.hpp"
 #include "vx_jobs/order.hpp"
+#include "vx_jobs/photos.hpp"
 #include "vx_jobs/plan_json.hpp"
 #include "vx_jobs/retake_cuts.hpp"
 #include "vx_jobs/review.hpp"
@@ -180,7 +181,9 @@ std::expected<Planned, JobError> plan_job_with(const Analysis& analysis, const P
       out = std::move(*fresh);
     }
   }
-  // Photo stills are laid over the plan here once photo holds are stored per job.
+  // The photos the user placed on the frame follow their layers document,
+  // which changes without a new plan: laid over the stored plan every time.
+  out->plan.stills = photos::stills(analysis);
   return std::move(*out);
 }
 

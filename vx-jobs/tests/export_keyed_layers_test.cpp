@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "analysed_job.hpp"
+#include "decoded_pixel.hpp"
 #include "support.hpp"
 #include "vx_jobs/export_job.hpp"
 #include "vx_jobs/layers.hpp"
@@ -83,22 +84,8 @@ struct KeyedLayersInExport : ::testing::Test {
     return *outcomes[0].path;
   }
 
-  // The colour of the pixel (x, y) of the frame shown at `at` seconds.
   Rgb pixel(const fs::path& file, double at, int x, int y) {
-    sc::RunOptions options;
-    options.stage = "reading a frame";
-    auto frame = tools->run(sc::Tool::Ffmpeg,
-                            {"-v", "error", "-ss", std::to_string(at), "-i", file.string(), "-vf",
-                             "crop=2:2:" + std::to_string(x) + ":" + std::to_string(y), "-frames:v",
-                             "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
-                            options);
-    if (!frame || frame->stdout_bytes.size() != 12) {
-      ADD_FAILURE() << "no frame at " << at;
-      return {};
-    }
-    const auto& b = frame->stdout_bytes;
-    return {static_cast<unsigned char>(b[0]), static_cast<unsigned char>(b[1]),
-            static_cast<unsigned char>(b[2])};
+    return decoded_pixel::at(*tools, file, at, x, y);
   }
   static bool red(const Rgb& c) { return c[0] > 200 && c[1] < 60 && c[2] < 60; }
 

@@ -143,6 +143,8 @@ void set_bundled_helper(fs::path helper) {
   if (!r.path) r.path = std::move(helper);
 }
 
+std::optional<fs::path> helper_program() { return helper_path(); }
+
 bool available() {
   return helper_path().has_value();
 }

@@ -76,6 +76,10 @@ struct VideoInputs {
   std::function<std::expected<void, std::string>()> frame_index;
   SmartRender smart_render;  // none: there is no smart renderer here
   MakeLayers layers;         // what every kind draws over its picture
+  // The portrait effect's masks, made with the shared inputs: none when the
+  // effect is off; an error text is a social warning and the videos go
+  // without the effect.
+  std::function<std::expected<std::optional<vx_render::video::Portrait>, std::string>()> portrait;
   std::vector<std::string> social_warnings;
   std::vector<std::string> general_warnings;
   ExportProgress progress;  // the sound's start is reported for every kind
@@ -109,6 +113,7 @@ class VideoExports {
   std::vector<std::int64_t> frame_pts_;
   std::optional<vx_render::layers::Layers> layers_;
   std::optional<std::string> layers_error_;  // fails every kind before anything is written
+  std::optional<vx_render::video::Portrait> portrait_;
 };
 
 }  // namespace vx_jobs::export_

@@ -5,11 +5,13 @@
 #include "vx_jobs/export_job.hpp"
 #include "vx_jobs/export_main_cover.hpp"
 #include "vx_jobs/export_merged_captions.hpp"
+#include "vx_jobs/export_portrait.hpp"
 #include "vx_jobs/export_soundtrack.hpp"
 #include "vx_jobs/export_video.hpp"
 #include "vx_jobs/layers.hpp"
 #include "vx_jobs/layers_state.hpp"
 #include "vx_jobs/plan_stage.hpp"
+#include "vx_jobs/portrait_masks.hpp"
 #include "vx_render/smart.hpp"
 
 namespace vx_jobs::export_ {
@@ -36,6 +38,8 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
   if (!steps.captions_srt) steps.captions_srt = std::move(captions.srt);
   steps.social_warnings.insert(steps.social_warnings.end(), captions.social_warnings.begin(),
                                captions.social_warnings.end());
+  // Timelines and drafts are told when they leave the effect out.
+  steps.portrait_blur = steps.portrait_blur || portrait::setting(job).on;
   if (!steps.video) {
     VideoInputs in;
     in.audio = AudioInput{&runner, job.media, plan, profile.audio, cancel, {}, {}};
@@ -47,6 +51,7 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
     in.work = work;
     in.clip_colours = request.clip_colours;
     in.smart.colour_adjusted = !request.clip_colours.empty();
+    in.smart.merged_or_photos = !plan.stills.empty();
     // A merged clip's picture covers the video under it, so the captions of
     // its time are drawn inside that picture.
     auto shared = merged_clip_captions(captions.burned, job.dir.user_stage("review"), plan, work);
@@ -56,6 +61,7 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
     in.captions = std::move(shared.main);
     if (request.explainer)
       in.explainer = explainer_for(*request.explainer, captions, plan, request, work);
+    in.portrait = portrait_for(runner, job, plan, request, cancel);
     in.progress = progress;
     in.frames = [&job]() -> std::expected<std::vector<std::int64_t>, std::string> {
       auto grid = plan::video_frames(job);

@@ -137,6 +137,15 @@ void VideoExports::prepare() {
         fmt::format("The {} look is made in SDR, so this HEVC export was converted to SDR instead "
                     "of keeping HDR.",
                     *in_.look_name));
+  if (in_.portrait) {
+    if (auto made = in_.portrait(); !made) {
+      in_.social_warnings.push_back(fmt::format(
+          "Portrait blur couldn't be made ({}), so this export doesn't have it.", made.error()));
+    } else if (*made) {
+      portrait_ = std::move(*made);
+      in_.smart.portrait_blur = true;
+    }
+  }
 }
 
 video::RenderRequest VideoExports::request_for(ExportKind as, const fs::path& output,
@@ -161,6 +170,7 @@ video::RenderRequest VideoExports::request_for(ExportKind as, const fs::path& ou
   r.choice = render_choice(as, in_.request, in_.look_name.has_value());
   r.frame = {in_.request.crop_y_permille, in_.request.width, in_.request.height};
   if (layers_) r.layers = vx_render::layers::prepare_layers(*layers_, *in_.audio.runner);
+  r.portrait = portrait_;
   return r;
 }
 

@@ -42,6 +42,8 @@ class VisionError {
 void set_bundled_helper(std::filesystem::path helper);
 // Whether a helper path is recorded and names an existing regular file.
 bool available();
+// The recorded helper when it names an existing regular file.
+std::optional<std::filesystem::path> helper_program();
 
 // Helper slots held; given back when dropped.
 class Slots {
