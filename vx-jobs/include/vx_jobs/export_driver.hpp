@@ -27,6 +27,10 @@ namespace vx_jobs::audio_mix {
 struct MixOptions;
 }
 
+namespace vx_jobs::motion {
+struct Export;
+}
+
 namespace vx_jobs::export_ {
 
 struct FramesSlot;
@@ -61,6 +65,8 @@ struct ExportRequest {
   std::shared_ptr<FramesSlot> frames_slot;
   // The sound effects, music and voice-over mixed into the rendered videos.
   std::shared_ptr<const audio_mix::MixOptions> soundtrack;
+  // The job's zooms; the frame list is filled in where the frames are known.
+  std::shared_ptr<const motion::Export> motion;
   Naming naming() const { return {title, name, name_template, preset}; }
 };
 

@@ -18,6 +18,7 @@
 #include "vx_jobs/export_audio.hpp"
 #include "vx_jobs/export_driver.hpp"
 #include "vx_jobs/export_layers.hpp"
+#include "vx_jobs/export_zoom.hpp"
 #include "vx_render/request.hpp"
 
 namespace vx_jobs::export_ {
@@ -98,6 +99,7 @@ class VideoExports {
   std::vector<std::int64_t> frame_pts_;
   std::optional<vx_render::layers::Layers> layers_;
   std::optional<std::string> layers_error_;  // fails every kind before anything is written
+  ZoomPlans zooms_;                          // made once, after the frame list
 };
 
 }  // namespace vx_jobs::export_
