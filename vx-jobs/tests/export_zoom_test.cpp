@@ -9,7 +9,12 @@
 #include <map>
 
 #include "analysed_job.hpp"
+#include "nle_support.hpp"
+#include "support.hpp"
+#include "vx_core/json.hpp"
 #include "vx_jobs/export_job.hpp"
+#include "vx_jobs/export_timelines.hpp"
+#include "vx_jobs/export_zoom.hpp"
 #include "vx_jobs/motion_export.hpp"
 #include "vx_jobs/plan_stage.hpp"
 #include "vx_jobs/retake_stage.hpp"
@@ -149,6 +154,62 @@ TEST_F(ZoomInExport, APushEnlargesThePictureOnlyWhileItRuns) {
     EXPECT_NEAR((during.x - cx) * (before.y - cy), (during.y - cy) * (before.x - cx),
                 0.05 * std::abs((during.x - cx) * (before.y - cy)) + 1);
   }
+}
+
+// A jump zoom over part of one kept stretch: the editors get the stretch cut
+// at the zoom's jumps, and only the middle piece carries the zoom.
+TEST(ZoomInTimelines, ThePieceUnderAZoomCarriesItsScale) {
+  vx_acoustic::testing::TempDir dir;
+  ex::TimelineJob job;
+  job.media = nle_support::source(nle_support::rat(25, 1), 50);
+  job.naming.title = "Zoomed";
+  job.naming.name_template = "{title} {mode}";
+  job.folder = dir.path();
+  // Two seconds kept whole.
+  job.plan = nle_support::plan_over(job.media, {{0, 50}});
+  job.plan.keeps[0].a_out.value = 96000;
+  std::vector<std::int64_t> pts;
+  for (std::int64_t f = 0; f < 50; ++f) pts.push_back(nle_support::pts_of(job.media, f));
+  const auto& plan = job.plan;
+
+  // 1.3 from frame 10 to frame 30.
+  m::Export zooms;
+  m::Zoom z;
+  z.key = "punch:1";
+  z.kind = m::Kind::Punch;
+  z.start = 19200;
+  z.end = 57600;
+  z.amount_pct = 130;
+  z.keys = {{19200, 1, false, false}, {57600, 0, false, false}};
+  zooms.zooms = {z};
+  job.zoom_pieces = ex::zoom_pieces(zooms, plan, job.media, pts);
+  ASSERT_TRUE(job.zoom_pieces);
+  job.zooms = true;
+
+  auto fcp = ex::write_timeline(ExportKind::Fcpxml, job);
+  ASSERT_TRUE(fcp.ok) << fcp.message;
+  nle_support::XmlDoc x(support::read(*fcp.path));
+  ASSERT_TRUE(x.ok());
+  EXPECT_EQ(x.count("//spine/asset-clip"), 3u);
+  EXPECT_EQ(x.count("//adjust-transform"), 1u);
+  EXPECT_EQ(x.one("//spine/asset-clip[2]/adjust-transform/@scale"), "1.3 1.3");
+
+  auto premiere = ex::write_timeline(ExportKind::PremiereXml, job);
+  ASSERT_TRUE(premiere.ok) << premiere.message;
+  nle_support::XmlDoc p(support::read(*premiere.path));
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(p.count("/xmeml/sequence/media/video/track/clipitem"), 3u);
+  EXPECT_EQ(p.count("//clipitem[2]//parameter[parameterid='scale']/value[.='130']"), 1u);
+
+  auto otio = ex::write_timeline(ExportKind::Otio, job);
+  ASSERT_TRUE(otio.ok) << otio.message;
+  const std::string text = support::read(*otio.path);
+  ASSERT_TRUE(vx_core::json::parse(text));
+  // The zoom keys are in the middle clip's metadata, "morvane" → "zoom".
+  const auto zoom_at = text.find("\"zoom\"");
+  ASSERT_NE(zoom_at, std::string::npos);
+  EXPECT_EQ(text.find("\"zoom\"", zoom_at + 1), std::string::npos);
+  EXPECT_NE(text.find("1.3", zoom_at), std::string::npos);
 }
 
 }  // namespace export_zoom_test

@@ -3,6 +3,7 @@
 // for the full-frame kinds, one over the part a social frame shows.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -28,5 +29,11 @@ vx_render::video::Motion render_motion(const motion::RenderZoom& zoom);
 ZoomPlans zoom_plans(const motion::Export& zooms, const vx_core::schema::plan::EditPlan& plan,
                      const vx_core::schema::media::MediaInfo& media,
                      std::span<const std::int64_t> pts, const ExportRequest& request);
+
+// The editor timelines' pieces and zoom keys; none when no piece zooms.
+std::shared_ptr<const motion::NleZooms> zoom_pieces(const motion::Export& zooms,
+                                                    const vx_core::schema::plan::EditPlan& plan,
+                                                    const vx_core::schema::media::MediaInfo& media,
+                                                    std::span<const std::int64_t> pts);
 
 }  // namespace vx_jobs::export_
