@@ -37,22 +37,41 @@ std::optional<double> Placed::z_at(std::int64_t t) const {
   return std::nullopt;
 }
 
+std::int64_t editor_frame(std::int64_t samples, std::uint32_t sample_rate, std::int64_t frame_num,
+                          std::int64_t frame_den) {
+  // frames = samples · den / (rate · num), halves up.
+  const vx_core::i128 per = static_cast<vx_core::i128>(std::max<std::uint32_t>(sample_rate, 1)) *
+                            std::max<std::int64_t>(frame_num, 1);
+  const vx_core::i128 twice =
+      2 * static_cast<vx_core::i128>(samples) * std::max<std::int64_t>(frame_den, 1) + per;
+  vx_core::i128 q = twice / (2 * per);
+  if (twice % (2 * per) != 0 && twice < 0) --q;  // floor for negatives
+  return static_cast<std::int64_t>(q);
+}
+
+std::optional<std::vector<EditorKey>> editor_keys_reduced(std::vector<EditorKey> keys) {
+  if (keys.empty()) return std::nullopt;
+  const EditorKey& first = keys.front();
+  const bool steady = std::all_of(keys.begin(), keys.end(), [&](const EditorKey& x) {
+    return std::abs(x.z - first.z) < 1e-9 && std::abs(x.dx - first.dx) < 1e-9 &&
+           std::abs(x.dy - first.dy) < 1e-9;
+  });
+  if (steady) {
+    if (std::abs(first.z - 1.0) < 1e-9) return std::nullopt;
+    return std::vector<EditorKey>{{0, first.z, first.dx, first.dy}};
+  }
+  keys.erase(std::unique(keys.begin(), keys.end(),
+                         [](const EditorKey& a, const EditorKey& b) { return a.frame == b.frame; }),
+             keys.end());
+  return keys;
+}
+
 std::vector<std::optional<std::vector<EditorKey>>> nle_keys(std::span<const KeepSpan> keeps,
                                                             std::span<const Placed> zooms,
                                                             std::span<const std::int64_t> key_times,
                                                             std::uint32_t sample_rate,
                                                             std::int64_t frame_num,
                                                             std::int64_t frame_den) {
-  // frames = samples · den / (rate · num), halves up.
-  const vx_core::i128 per = static_cast<vx_core::i128>(std::max<std::uint32_t>(sample_rate, 1)) *
-                            std::max<std::int64_t>(frame_num, 1);
-  auto frame_of = [&](std::int64_t samples) {
-    const vx_core::i128 twice =
-        2 * static_cast<vx_core::i128>(samples) * std::max<std::int64_t>(frame_den, 1) + per;
-    vx_core::i128 q = twice / (2 * per);
-    if (twice % (2 * per) != 0 && twice < 0) --q;  // floor for negatives
-    return static_cast<std::int64_t>(q);
-  };
   std::vector<std::optional<std::vector<EditorKey>>> out;
   out.reserve(keeps.size());
   for (const KeepSpan& k : keeps) {
@@ -60,39 +79,21 @@ std::vector<std::optional<std::vector<EditorKey>>> nle_keys(std::span<const Keep
     std::vector<EditorKey> keys;
     for (std::int64_t t : key_times) {
       if (t < s || t >= e) continue;
-      EditorKey key{frame_of(t - s), 1.0, 0.0, 0.0};
+      EditorKey key{editor_frame(t - s, sample_rate, frame_num, frame_den), 1.0, 0.0, 0.0};
       for (const Placed& p : zooms)
         if (auto z = p.z_at(t)) {
-          key.z = *z;
-          key.dx = -(p.cx - 0.5) * (*z - 1);
-          key.dy = -(p.cy - 0.5) * (*z - 1);
+          key = editor_key(key.frame, *z, p.cx, p.cy);
           break;
         }
       keys.push_back(key);
     }
-    if (keys.empty()) {
-      out.emplace_back();
-      continue;
-    }
-    const EditorKey& first = keys.front();
-    const bool steady = std::all_of(keys.begin(), keys.end(), [&](const EditorKey& x) {
-      return std::abs(x.z - first.z) < 1e-9 && std::abs(x.dx - first.dx) < 1e-9 &&
-             std::abs(x.dy - first.dy) < 1e-9;
-    });
-    if (steady) {
-      if (std::abs(first.z - 1.0) < 1e-9)
-        out.emplace_back();
-      else
-        out.emplace_back(std::vector<EditorKey>{{0, first.z, first.dx, first.dy}});
-      continue;
-    }
-    keys.erase(
-        std::unique(keys.begin(), keys.end(),
-                    [](const EditorKey& a, const EditorKey& b) { return a.frame == b.frame; }),
-        keys.end());
-    out.emplace_back(std::move(keys));
+    out.push_back(editor_keys_reduced(std::move(keys)));
   }
   return out;
+}
+
+EditorKey editor_key(std::int64_t frame, double z, double x, double y) {
+  return {frame, z, -(x - 0.5) * (z - 1), -(y - 0.5) * (z - 1)};
 }
 
 void keep_real_zooms(std::vector<Placed>& zooms) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "export_motion.hpp"
 #include "export_soundtrack.hpp"
 #include "vx_app/app_core.hpp"
 #include "vx_app/settings_choices_json.hpp"
@@ -194,6 +195,7 @@ std::expected<std::vector<Value>, AppError> JobExporter::run(AppCore& core, cons
   auto sources = sound_sources(core, task.id, *job);
   if (!sources) return std::unexpected(sources.error());
   request.soundtrack = export_sound::soundtrack(*sources, plan, s, task.without);
+  request.motion = export_motion::zooms(*job, plan, task.without);
   getting_ready.reset();
 
   ex::ExportSteps steps;

@@ -36,6 +36,10 @@ namespace vx_jobs::corner::render {
 struct Layout;
 }
 
+namespace vx_jobs::motion {
+struct Export;
+}
+
 namespace vx_jobs::export_ {
 
 struct FramesSlot;
@@ -81,6 +85,8 @@ struct ExportRequest {
   // as "Reel Edit" with the look stacked on it).
   std::shared_ptr<const looks::Export> look;
   std::shared_ptr<const ReelLayer> reel;
+  // The job's zooms; the frame list is filled in where the frames are known.
+  std::shared_ptr<const motion::Export> motion;
   Naming naming() const { return {title, name, name_template, preset}; }
 };
 

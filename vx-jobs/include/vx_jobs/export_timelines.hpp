@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "vx_core/schema/plan.hpp"
 #include "vx_jobs/combine.hpp"
 #include "vx_jobs/export.hpp"
+#include "vx_jobs/motion_export.hpp"
 #include "vx_nle/nle.hpp"
 
 namespace vx_jobs::export_ {
@@ -29,6 +31,8 @@ struct TimelineJob {
   std::vector<vx_nle::SoundClip> voiceover;
   bool voiceover_folder = false;  // the voice-over takes were written for the other timelines
   bool zooms = false;             // the job has a zoom plan
+  // The pieces split at the zooms' jumps with each piece's zoom keys.
+  std::shared_ptr<const motion::NleZooms> zoom_pieces;
   bool colour_adjusted = false;   // clip colours or a layer item's colour adjustment
   double main_level = 1.0;
   std::vector<double> clip_volumes;
@@ -38,6 +42,11 @@ struct TimelineJob {
 // The name the other editor shows: the explicit name, else the title, else
 // the source's file stem followed by " Vantrel".
 std::string timeline_name(const Naming& naming, const std::filesystem::path& source);
+
+// The plan split at the zooms' jumps, and each piece's zoom keys as the
+// writers take a clip's motion.
+void with_zoom_keys(const motion::NleZooms& zooms, vx_core::schema::plan::EditPlan& plan,
+                    vx_nle::TimelineInput& input);
 
 // Writes one timeline kind; a failure is that kind's failed outcome.
 ExportOutcome write_timeline(ExportKind kind, const TimelineJob& job);

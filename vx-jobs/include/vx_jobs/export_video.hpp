@@ -18,6 +18,7 @@
 #include "vx_jobs/export_audio.hpp"
 #include "vx_jobs/export_driver.hpp"
 #include "vx_jobs/export_layers.hpp"
+#include "vx_jobs/export_zoom.hpp"
 #include "vx_render/request.hpp"
 
 namespace vx_jobs::export_ {
@@ -114,6 +115,7 @@ class VideoExports {
   std::optional<vx_render::layers::Layers> layers_;
   std::optional<std::string> layers_error_;  // fails every kind before anything is written
   std::optional<vx_render::video::Portrait> portrait_;
+  ZoomPlans zooms_;                          // made once, after the frame list
 };
 
 }  // namespace vx_jobs::export_

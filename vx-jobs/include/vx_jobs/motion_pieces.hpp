@@ -110,6 +110,17 @@ std::vector<std::optional<std::vector<EditorKey>>> nle_keys(std::span<const Keep
                                                             std::int64_t frame_num,
                                                             std::int64_t frame_den);
 
+// The frame `samples` after a piece's start, frames of `frame_num`/`frame_den`
+// seconds, halves up.
+std::int64_t editor_frame(std::int64_t samples, std::uint32_t sample_rate, std::int64_t frame_num,
+                          std::int64_t frame_den);
+// The key at zoom `z` about the fixed point (x, y): the picture's move that
+// keeps that point in place.
+EditorKey editor_key(std::int64_t frame, double z, double x, double y);
+// None when every key is the first one and that one is no zoom; one key at
+// frame 0 when nothing moves; else the keys without repeated frames.
+std::optional<std::vector<EditorKey>> editor_keys_reduced(std::vector<EditorKey> keys);
+
 // The face boxes of the track seen in [start, end].
 std::vector<FaceBox> faces_between(std::span<const FaceSample> faces, std::int64_t start,
                                    std::int64_t end);

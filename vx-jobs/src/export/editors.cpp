@@ -11,8 +11,10 @@
 #include "vx_jobs/export_editors.hpp"
 #include "vx_jobs/export_soundtrack.hpp"
 #include "vx_jobs/export_timelines.hpp"
+#include "vx_jobs/export_zoom.hpp"
 #include "vx_jobs/layers_keeps.hpp"
 #include "vx_jobs/layers_state.hpp"
+#include "vx_jobs/plan_stage.hpp"
 
 namespace vx_jobs::export_ {
 
@@ -78,6 +80,13 @@ void editor_steps(ExportSteps& steps, const vx_media::sidecar::Sidecar& runner,
   timeline->colour_adjusted = colour_adjusted(*doc);
   timeline->main_level = main_level;
   timeline->clip_volumes.assign(clip_gains.begin(), clip_gains.end());
+  if (request.motion) {
+    auto grid = plan::video_frames(job);
+    const std::vector<std::int64_t> none;
+    timeline->zoom_pieces =
+        zoom_pieces(*request.motion, plan, job.media, grid && *grid ? (*grid)->pts : none);
+    timeline->zooms = timeline->zoom_pieces != nullptr;
+  }
   steps.timeline = timelines_with_companions(runner, request, timeline, cancel);
 
   steps.capcut = [&runner, &job, &plan, &request, places, doc, main_level, clip_gains, cancel,

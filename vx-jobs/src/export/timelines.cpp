@@ -57,6 +57,18 @@ std::expected<vx_nle::Written, vx_nle::NleError> written_by(
 
 }  // namespace
 
+void with_zoom_keys(const motion::NleZooms& zooms, vx_core::schema::plan::EditPlan& plan,
+                    vx_nle::TimelineInput& input) {
+  plan = zooms.plan;
+  input.motion.clear();
+  for (const auto& keys : zooms.keys) {
+    auto& clip = input.motion.emplace_back();
+    if (!keys) continue;
+    clip.emplace();
+    for (const auto& k : *keys) clip->keys.push_back({k.frame, k.z, k.dx, k.dy, 0.0, 1.0});
+  }
+}
+
 std::string timeline_name(const Naming& naming, const std::filesystem::path& source) {
   const auto& given = naming.name ? naming.name : naming.title;
   std::string name = given ? std::string(text::trim(*given)) : std::string();
@@ -79,7 +91,9 @@ ExportOutcome write_timeline(ExportKind kind, const TimelineJob& job) {
   vx_nle::TimelineInput input;
   input.name = timeline_name(job.naming, source);
   input.media_url = source.string();
-  if (job.built && job.built->clips.size() > 1) {
+  const bool combined = job.built && job.built->clips.size() > 1;
+  if (job.zoom_pieces && !combined && !edl) with_zoom_keys(*job.zoom_pieces, plan, input);
+  if (combined) {
     auto localized = combine::localize(combine::split_at_joins(plan, *job.built, job.media),
                                        *job.built, job.media);
     plan = std::move(localized.plan);

@@ -129,6 +129,9 @@ void VideoExports::prepare() {
   if (in_.frames)
     if (auto pts = in_.frames()) frame_pts_ = std::move(*pts);
   add_look(in_);
+  if (in_.request.motion)
+    zooms_ = zoom_plans(*in_.request.motion, in_.audio.plan, in_.audio.media, frame_pts_,
+                        in_.request);
   const auto& kinds = in_.request.kinds;
   if (in_.look_name && in_.request.keep_hdr &&
       std::find(kinds.begin(), kinds.end(), ExportKind::SocialHevc) != kinds.end())
@@ -171,6 +174,7 @@ video::RenderRequest VideoExports::request_for(ExportKind as, const fs::path& ou
   r.frame = {in_.request.crop_y_permille, in_.request.width, in_.request.height};
   if (layers_) r.layers = vx_render::layers::prepare_layers(*layers_, *in_.audio.runner);
   r.portrait = portrait_;
+  r.motion = is_social(as) ? zooms_.social : zooms_.full;
   return r;
 }
 

@@ -1,0 +1,35 @@
+#include "export_motion.hpp"
+
+#include <algorithm>
+
+#include "vx_jobs/motion_resolve.hpp"
+#include "vx_jobs/plan_stage.hpp"
+
+namespace vx_app::export_motion {
+
+namespace m = vx_jobs::motion;
+
+std::shared_ptr<const m::Export> zooms(const vx_jobs::analyze::Analysis& job,
+                                       const vx_core::schema::plan::EditPlan& plan,
+                                       std::span<const std::string> without) {
+  if (std::find(without.begin(), without.end(), "motion") != without.end()) return nullptr;
+  const auto edits = m::load_edits(job.dir.user_stage("review"));
+  if (!edits.enabled.value_or(false)) return nullptr;
+  auto grid = vx_jobs::plan::video_frames(job);
+  if (!grid || !*grid) return nullptr;
+  const auto& g = **grid;
+  m::Context ctx;
+  const auto starts = plan.output_starts();
+  for (std::size_t k = 0; k < plan.keeps.size(); ++k)
+    ctx.keeps.push_back({plan.keeps[k].a_in.value, plan.keeps[k].a_out.value, starts[k]});
+  for (const auto& f : m::out_frames(plan, g.pts, g.time_base.num(), g.time_base.den()))
+    ctx.snaps.push_back(f.at);
+  std::sort(ctx.snaps.begin(), ctx.snaps.end());
+  ctx.end = plan.output_len();
+  auto export_ = std::make_shared<m::Export>();
+  export_->zooms = m::resolve(ctx, edits, {});
+  if (export_->zooms.empty()) return nullptr;
+  return export_;
+}
+
+}  // namespace vx_app::export_motion
