@@ -21,6 +21,7 @@
 #include "vx_jobs/layers.hpp"
 #include "vx_jobs/layers_keeps.hpp"
 #include "vx_jobs/layers_lists.hpp"
+#include "vx_render/layers.hpp"
 #include "vx_render/masks_json.hpp"
 #include "vx_render/mattes.hpp"
 
@@ -243,34 +244,25 @@ void hash_keyed_frame(const KeyedFrame& f, std::string& fed) {
 }
 
 std::vector<std::string> encoder_args(const KeyedCtx& ctx, const fs::path& part) {
-  return {"-v",
-          "error",
-          "-f",
-          "rawvideo",
-          "-pix_fmt",
-          "rgba",
-          "-s",
-          fmt::format("{}x{}", ctx.width, ctx.height),
-          "-r",
-          fmt::format("{}/{}", ctx.fps[0], ctx.fps[1]),
-          "-i",
-          "pipe:0",
-          "-vf",
-          "scale=out_color_matrix=bt709:out_range=limited,format=yuva444p10le,setparams=color_"
-          "primaries=bt709:color_trc=bt709:colorspace=bt709:range=tv",
-          "-c:v",
-          "prores_ks",
-          "-profile:v",
-          "4444",
-          "-pix_fmt",
-          "yuva444p10le",
-          "-vendor",
-          "apl0",
-          "-alpha_bits",
-          "16",
-          "-f",
-          "mov",
-          part.string()};
+  std::vector<std::string> args{
+      "-v",
+      "error",
+      "-f",
+      "rawvideo",
+      "-pix_fmt",
+      "rgba",
+      "-s",
+      fmt::format("{}x{}", ctx.width, ctx.height),
+      "-r",
+      fmt::format("{}/{}", ctx.fps[0], ctx.fps[1]),
+      "-i",
+      "pipe:0",
+      "-vf",
+      "scale=out_color_matrix=bt709:out_range=limited,format=yuva444p10le,setparams=color_"
+      "primaries=bt709:color_trc=bt709:colorspace=bt709:range=tv"};
+  const auto out = vx_render::layers::alpha_prores_output(part);
+  args.insert(args.end(), out.begin(), out.end());
+  return args;
 }
 
 std::expected<ly::Item, std::string> layer_item_keyed(const KeyedCtx& ctx,

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "vx_core/files.hpp"
+#include "vx_render/layers.hpp"
 #include "vx_render/support.hpp"
 
 namespace vx_render::video {
@@ -80,29 +81,13 @@ std::expected<void, RenderError> caption_layer_from(const vx_media::sidecar::Sid
     if (!progress) return;
     if (auto f = render_progress(p.out_time_us, micros)) progress(*f);
   };
-  auto run = tools.run_streaming(
-      vx_media::sidecar::Tool::Ffmpeg, {"-nostdin",
-                                        "-v",
-                                        "error",
-                                        "-xerror",
-                                        "-/filter_complex",
-                                        graph_file.string(),
-                                        "-map",
-                                        "[v]",
-                                        "-c:v",
-                                        "prores_ks",
-                                        "-profile:v",
-                                        "4444",
-                                        "-pix_fmt",
-                                        "yuva444p10le",
-                                        "-vendor",
-                                        "apl0",
-                                        "-alpha_bits",
-                                        "16",
-                                        "-f",
-                                        "mov",
-                                        part.string()},
-      std::move(options), [](std::string_view) -> std::expected<void, std::string> { return {}; });
+  std::vector<std::string> args{"-nostdin",          "-v",   "error", "-xerror", "-/filter_complex",
+                                graph_file.string(), "-map", "[v]"};
+  const auto out = layers::alpha_prores_output(part);
+  args.insert(args.end(), out.begin(), out.end());
+  auto run =
+      tools.run_streaming(vx_media::sidecar::Tool::Ffmpeg, args, std::move(options),
+                          [](std::string_view) -> std::expected<void, std::string> { return {}; });
   caption_layer_remove(graph_file);
   if (!run) {
     caption_layer_remove(part);

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "vx_core/files.hpp"
+#include "vx_render/layers.hpp"
 
 namespace vx_render::transitions {
 namespace fs = std::filesystem;
@@ -163,9 +164,9 @@ std::expected<void, RenderError> layer_picture(const vx_media::sidecar::Sidecar&
   std::vector<std::string> args = {"-v", "error", "-xerror"};
   for (const auto& p : drawn.inputs) args.insert(args.end(), {"-i", p.string()});
   args.insert(args.end(), {"-/filter_complex", graph_file.string(), "-map", "[v]", "-r",
-                           fmt::format("{}/{}", rate_num, rate_den), "-c:v", "prores_ks",
-                           "-profile:v", "4444", "-pix_fmt", "yuva444p10le", "-vendor", "apl0",
-                           "-alpha_bits", "16", "-f", "mov", part.string()});
+                           fmt::format("{}/{}", rate_num, rate_den)});
+  const auto out = layers::alpha_prores_output(part);
+  args.insert(args.end(), out.begin(), out.end());
   vx_media::sidecar::RunOptions options;
   options.stage = kLayerStage;
   options.path = output;

@@ -471,9 +471,9 @@ std::expected<void, RenderError> items_layer(const vx_media::sidecar::Sidecar& r
   std::vector<std::string> args{"-v", "error", "-xerror"};
   const auto in = input_args(items);
   args.insert(args.end(), in.begin(), in.end());
-  args.insert(args.end(), {"-/filter_complex", graph_file.string(), "-map", "[v]", "-c:v",
-                           "prores_ks", "-profile:v", "4444", "-pix_fmt", "yuva444p10le", "-vendor",
-                           "apl0", "-alpha_bits", "16", "-f", "mov", part.string()});
+  args.insert(args.end(), {"-/filter_complex", graph_file.string(), "-map", "[v]"});
+  const auto out = alpha_prores_output(part);
+  args.insert(args.end(), out.begin(), out.end());
   vx_media::sidecar::RunOptions o;
   o.stage = "rendering";
   o.path = output;
@@ -554,6 +554,11 @@ std::vector<std::string> picture_args(const Item& item, std::uint32_t width, std
   a.insert(a.end(), {"-t", six(std::isnan(d) ? 0.001 : std::max(d, 0.001)), "-f", "rawvideo",
                      "-pix_fmt", "rgba", "pipe:1"});
   return a;
+}
+
+std::vector<std::string> alpha_prores_output(const fs::path& path) {
+  return {"-c:v", "prores_ks",   "-profile:v", "4444", "-pix_fmt", "yuva444p10le", "-vendor",
+          "apl0", "-alpha_bits", "16",         "-f",   "mov",      path.string()};
 }
 
 }  // namespace vx_render::layers

@@ -163,4 +163,8 @@ std::vector<std::string> picture_args(const Item& item, std::uint32_t width, std
 // Every file a graph of these items opens by name (LUTs), for the runner.
 std::vector<std::filesystem::path> graph_files(const std::vector<Item>& items);
 
+// The output arguments of every transparent layer video: ProRes 4444 with
+// 16-bit alpha in a QuickTime file at `path`.
+std::vector<std::string> alpha_prores_output(const std::filesystem::path& path);
+
 }  // namespace vx_render::layers
