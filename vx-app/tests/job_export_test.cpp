@@ -14,6 +14,7 @@
 #include "core_support.hpp"
 #include "decoded_pixel.hpp"
 #include "job_files.hpp"
+#include "marked_video.hpp"
 #include "probed_streams.hpp"
 
 #include "vx_app/settings_store.hpp"
@@ -664,30 +665,9 @@ TEST_F(JobExports, TheUsersZoomReachesTheRender) {
   ASSERT_TRUE(settings::save(core_->db(), *s));
 
   const fs::path pattern = dir_ / "pattern.mp4";
-  auto made = core_->config().tools->run(vx_media::sidecar::Tool::Ffmpeg,
-                                         {"-nostdin",
-                                          "-v",
-                                          "error",
-                                          "-f",
-                                          "lavfi",
-                                          "-i",
-                                          "color=c=gray:s=160x90:r=25",
-                                          "-i",
-                                          (analysed_job::video().dir / "talk.wav").string(),
-                                          "-shortest",
-                                          "-vf",
-                                          "drawbox=x=87:y=27:w=6:h=6:color=white:t=fill",
-                                          "-c:v",
-                                          "libx264",
-                                          "-preset",
-                                          "ultrafast",
-                                          "-c:a",
-                                          "aac",
-                                          "-b:a",
-                                          "128k",
-                                          pattern.string()},
-                                         {});
-  ASSERT_TRUE(made) << made.error().message();
+  auto made = marked_video::make(*core_->config().tools, analysed_job::video().dir / "talk.wav",
+                                 pattern, 87, 27);
+  ASSERT_TRUE(made) << made.error();
   job_.analysis.media.path = pattern;
   ASSERT_TRUE(vx_core::files::save_json(job_.analysis.dir.media_json(), job_.analysis.media));
 
@@ -720,17 +700,9 @@ TEST_F(JobExports, TheUsersZoomReachesTheRender) {
   const auto distance = [&](const fs::path& file, double seconds) {
     const std::string top = decoded_pixel::patch(*core_->config().tools, file, seconds, 0, 0, 160,
                                                  44, "gray", 160 * 44);
-    double x = 0, y = 0;
-    int n = 0;
-    for (int r = 0; r < 44; ++r)
-      for (int c = 0; c < 160; ++c)
-        if (static_cast<unsigned char>(top[static_cast<std::size_t>(r * 160 + c)]) > 200) {
-          x += c + 0.5;
-          y += r + 0.5;
-          ++n;
-        }
-    EXPECT_GT(n, 0) << "no marker at " << seconds << " s of " << file;
-    return n ? std::hypot(x / n - 80, y / n - 45) : 0.0;
+    const auto marker = marked_video::spot(top, 160);
+    EXPECT_GT(marker.pixels, 0) << "no marker at " << seconds << " s of " << file;
+    return marker.pixels ? std::hypot(marker.x - 80, marker.y - 45) : 0.0;
   };
   const double source = distance(pattern, 0.5);
 
