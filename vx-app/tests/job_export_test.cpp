@@ -9,22 +9,27 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <cmath>
 #include "analysed_job.hpp"
 #include "core_support.hpp"
+#include "decoded_pixel.hpp"
 #include "job_files.hpp"
+#include "marked_video.hpp"
 #include "probed_streams.hpp"
 
 #include "vx_app/settings_store.hpp"
+#include "vx_core/files.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"
 #include "vx_jobs/caption_bank.hpp"
 #include "vx_jobs/color.hpp"
 #include "vx_jobs/explainer.hpp"
 #include "vx_jobs/layers.hpp"
+#include "vx_jobs/motion.hpp"
 #include "vx_jobs/music.hpp"
-#include "vx_jobs/sounds_plan.hpp"
 #include "vx_jobs/plan_stage.hpp"
 #include "vx_jobs/retake_stage.hpp"
+#include "vx_jobs/sounds_plan.hpp"
 
 namespace job_export_test {
 
@@ -111,13 +116,12 @@ class JobExports : public ::testing::Test {
                      "highpass=f=2800,lowpass=f=3200,bandpass=f=3000:width_type=h:w=40,") {
     vx_media::sidecar::RunOptions options;
     options.stage = "measuring";
-    auto ran = core_->config().tools->run(
-        vx_media::sidecar::Tool::Ffmpeg,
-        {"-nostdin", "-v", "info", "-ss", std::to_string(from_s), "-t",
-         std::to_string(to_s - from_s), "-i", file.string(), "-vn", "-af",
-         std::string(filter) + "volumedetect", "-f",
-         "null", "-"},
-        options);
+    auto ran =
+        core_->config().tools->run(vx_media::sidecar::Tool::Ffmpeg,
+                                   {"-nostdin", "-v", "info", "-ss", std::to_string(from_s), "-t",
+                                    std::to_string(to_s - from_s), "-i", file.string(), "-vn",
+                                    "-af", std::string(filter) + "volumedetect", "-f", "null", "-"},
+                                   options);
     EXPECT_TRUE(ran) << ran.error().message();
     if (!ran) return 0;
     const std::string& log = ran->stderr_tail;
@@ -558,7 +562,9 @@ TEST_F(JobExports, AMutedClipIsSilentInTheExport) {
   ASSERT_GE(plan.keeps.size(), 2u);
   // The longest clip but the last is muted.
   std::size_t muted = 0;
-  const auto len = [&](std::size_t k) { return plan.keeps[k].a_out.value - plan.keeps[k].a_in.value; };
+  const auto len = [&](std::size_t k) {
+    return plan.keeps[k].a_out.value - plan.keeps[k].a_in.value;
+  };
   for (std::size_t k = 1; k + 1 < plan.keeps.size(); ++k)
     if (len(k) > len(muted)) muted = k;
   const double from = static_cast<double>(starts[muted]) / rate + 0.05;
@@ -608,11 +614,11 @@ TEST_F(JobExports, VoiceCleanUpRunsAndFinishesTheLoudness) {
 
   vx_media::sidecar::RunOptions options;
   options.stage = "measuring";
-  auto ran = core_->config().tools->run(
-      vx_media::sidecar::Tool::Ffmpeg,
-      {"-nostdin", "-v", "info", "-i", social.find("path")->as_string(), "-vn", "-af",
-       "ebur128", "-f", "null", "-"},
-      options);
+  auto ran =
+      core_->config().tools->run(vx_media::sidecar::Tool::Ffmpeg,
+                                 {"-nostdin", "-v", "info", "-i", social.find("path")->as_string(),
+                                  "-vn", "-af", "ebur128", "-f", "null", "-"},
+                                 options);
   ASSERT_TRUE(ran) << ran.error().message();
   const std::string& log = ran->stderr_tail;
   const auto at = log.rfind("I:");
@@ -640,6 +646,89 @@ TEST_F(JobExports, TheWordBankCorrectsTheExportedCaptions) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   EXPECT_NE(text.find("\nzebra\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("\nword0\n"), std::string::npos) << text;
+}
+
+// The person's own keyed zoom, saved in the job's zoom edits, is drawn on
+// the exported picture: the job's video redrawn as grey with a white marker
+// above and right of the centre, exported as ProRes (the stored picture);
+// while the zoom holds at 1.3 the marker lies 1.3 times as far from the
+// centre, before and after it as far as in the source. A job whose own
+// zoom switch was never set follows the video's options, which start with
+// zooms on; switched off or left out by the person's choice, the zoom is
+// not drawn.
+TEST_F(JobExports, TheUsersZoomReachesTheRender) {
+  start();
+  retakes_found();
+  auto s = settings::load(core_->db());
+  ASSERT_TRUE(s);
+  s->captions = false;  // nothing white over the picture but the marker
+  ASSERT_TRUE(settings::save(core_->db(), *s));
+
+  const fs::path pattern = dir_ / "pattern.mp4";
+  auto made = marked_video::make(*core_->config().tools, analysed_job::video().dir / "talk.wav",
+                                 pattern, 87, 27);
+  ASSERT_TRUE(made) << made.error();
+  job_.analysis.media.path = pattern;
+  ASSERT_TRUE(vx_core::files::save_json(job_.analysis.dir.media_json(), job_.analysis.media));
+
+  // The zoom inside the longest kept stretch: up to 1.3 over 0.2 s, held
+  // 0.6 s, back over 0.2 s, so its middle lies well inside the hold.
+  const auto planned = planned_edit();
+  ASSERT_TRUE(planned);
+  const std::int64_t rate = planned->source_rate.get();
+  const auto starts = planned->output_starts();
+  std::size_t longest = 0;
+  for (std::size_t k = 0; k < planned->keeps.size(); ++k) {
+    const auto& a = planned->keeps[k];
+    const auto& b = planned->keeps[longest];
+    if (a.a_out.value - a.a_in.value > b.a_out.value - b.a_in.value) longest = k;
+  }
+  const auto& keep = planned->keeps[longest];
+  ASSERT_GE(keep.a_out.value - keep.a_in.value, 2 * rate);
+  const std::int64_t from = keep.a_in.value + rate / 2;
+  vx_jobs::motion::Edits edits;
+  vx_jobs::motion::Added zoom;
+  zoom.key = "mine:1";
+  zoom.keys = std::vector<vx_jobs::motion::HandKey>{
+      {from, 100}, {from + rate / 5, 130}, {from + 4 * rate / 5, 130}, {from + rate, 100}};
+  edits.added = {zoom};
+  const auto out_s = [&](std::int64_t src) {
+    return static_cast<double>(src - keep.a_in.value + starts[longest]) / static_cast<double>(rate);
+  };
+
+  // The marker's distance from the centre, in the top half of the frame.
+  const auto distance = [&](const fs::path& file, double seconds) {
+    const std::string top = decoded_pixel::patch(*core_->config().tools, file, seconds, 0, 0, 160,
+                                                 44, "gray", 160 * 44);
+    const auto marker = marked_video::spot(top, 160);
+    EXPECT_GT(marker.pixels, 0) << "no marker at " << seconds << " s of " << file;
+    return marker.pixels ? std::hypot(marker.x - 80, marker.y - 45) : 0.0;
+  };
+  const double source = distance(pattern, 0.5);
+
+  auto id = reviewed();
+  struct Case {
+    std::optional<bool> enabled;  // the job's own zoom switch
+    std::vector<std::string> without;
+    double during;  // the marker's distance while the zoom holds, to the source's
+  };
+  const Case cases[] = {
+      {true, {}, 1.3}, {std::nullopt, {}, 1.3}, {false, {}, 1.0}, {true, {"motion"}, 1.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("switch {}, {} left out",
+                             c.enabled ? (*c.enabled ? "on" : "off") : "never set",
+                             c.without.size()));
+    edits.enabled = c.enabled;
+    ASSERT_TRUE(vx_jobs::motion::save_edits(job_.analysis.dir.user_stage("review"), edits));
+    emitter_->clear();
+    auto row = exported(id, {ExportKind::Prores}, c.without);
+    const Value& prores = only_outcome(row);
+    ASSERT_EQ(*prores.find("ok"), Value(true)) << vx_core::json::write(prores);
+    const fs::path file = prores.find("path")->as_string();
+    EXPECT_NEAR(distance(file, out_s(from + rate / 2)) / source, c.during, 0.04);
+    EXPECT_NEAR(distance(file, out_s(from - rate / 4)), source, 0.6);
+    EXPECT_NEAR(distance(file, out_s(from + 5 * rate / 4)), source, 0.6);
+  }
 }
 
 }  // namespace job_export_test

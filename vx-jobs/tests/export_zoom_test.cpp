@@ -9,6 +9,7 @@
 #include <map>
 
 #include "analysed_job.hpp"
+#include "marked_video.hpp"
 #include "nle_support.hpp"
 #include "support.hpp"
 #include "vx_core/json.hpp"
@@ -27,11 +28,7 @@ namespace m = vx_jobs::motion;
 namespace sc = vx_media::sidecar;
 using ex::ExportKind;
 
-struct Spot {
-  double x = 0;
-  double y = 0;
-  int pixels = 0;
-};
+using marked_video::Spot;
 
 struct ZoomInExport : ::testing::Test {
   void SetUp() override {
@@ -44,31 +41,8 @@ struct ZoomInExport : ::testing::Test {
     // with a white 6 × 6 marker centred 10 pixels right of and 15 below
     // the middle of the 160 × 90 source.
     const fs::path pattern = job.dir / "pattern.mp4";
-    sc::RunOptions options;
-    options.stage = "making the test pattern";
-    const std::vector<std::string> args = {"-nostdin",
-                                           "-v",
-                                           "error",
-                                           "-f",
-                                           "lavfi",
-                                           "-i",
-                                           "color=c=gray:s=160x90:r=25",
-                                           "-i",
-                                           (analysed_job::video().dir / "talk.wav").string(),
-                                           "-shortest",
-                                           "-vf",
-                                           "drawbox=x=87:y=57:w=6:h=6:color=white:t=fill",
-                                           "-c:v",
-                                           "libx264",
-                                           "-preset",
-                                           "ultrafast",
-                                           "-c:a",
-                                           "aac",
-                                           "-b:a",
-                                           "128k",
-                                           pattern.string()};
-    auto made = tools->run(sc::Tool::Ffmpeg, args, options);
-    ASSERT_TRUE(made) << made.error().message();
+    auto made = marked_video::make(*tools, analysed_job::video().dir / "talk.wav", pattern, 87, 57);
+    ASSERT_TRUE(made) << made.error();
     job.analysis.media.path = pattern;
     request.title = "Zoomed";
     request.kinds = {ExportKind::Social, ExportKind::Prores};
@@ -89,16 +63,7 @@ struct ZoomInExport : ::testing::Test {
       ADD_FAILURE() << "no frame at " << seconds << (frame ? "" : frame.error().message());
       return {};
     }
-    Spot s;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        if (static_cast<unsigned char>(frame->stdout_bytes[y * width + x]) > 200) {
-          s.x += x + 0.5;
-          s.y += y + 0.5;
-          ++s.pixels;
-        }
-    if (s.pixels > 0) s.x /= s.pixels, s.y /= s.pixels;
-    return s;
+    return marked_video::spot(frame->stdout_bytes, width);
   }
 
   analysed_job::Job job;

@@ -195,7 +195,11 @@ std::expected<std::vector<Value>, AppError> JobExporter::run(AppCore& core, cons
   auto sources = sound_sources(core, task.id, *job);
   if (!sources) return std::unexpected(sources.error());
   request.soundtrack = export_sound::soundtrack(*sources, plan, s, task.without);
-  request.motion = export_motion::zooms(*job, plan, task.without);
+  // Options that can't be read were refused above; a row without any has
+  // the defaults, which start with keyframes on.
+  const auto options = core.video_options(task.id);
+  request.motion =
+      export_motion::zooms(*job, plan, task.without, !options || options->start_keyframes);
   getting_ready.reset();
 
   ex::ExportSteps steps;

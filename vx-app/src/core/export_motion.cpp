@@ -11,10 +11,10 @@ namespace m = vx_jobs::motion;
 
 std::shared_ptr<const m::Export> zooms(const vx_jobs::analyze::Analysis& job,
                                        const vx_core::schema::plan::EditPlan& plan,
-                                       std::span<const std::string> without) {
+                                       std::span<const std::string> without, bool on_when_unset) {
   if (std::find(without.begin(), without.end(), "motion") != without.end()) return nullptr;
   const auto edits = m::load_edits(job.dir.user_stage("review"));
-  if (!edits.enabled.value_or(false)) return nullptr;
+  if (!edits.enabled.value_or(on_when_unset)) return nullptr;
   auto grid = vx_jobs::plan::video_frames(job);
   if (!grid || !*grid) return nullptr;
   const auto& g = **grid;

@@ -1,7 +1,7 @@
 #pragma once
 // The zooms an export draws, from what the job keeps: the user's zoom edits
 // ("motion.json" in the review folder) resolved on the edit's picture
-// frames, when the user turned zooms on and did not leave them out.
+// frames, when zooms are on and the user did not leave them out.
 
 #include <memory>
 #include <span>
@@ -14,9 +14,12 @@
 namespace vx_app::export_motion {
 
 // None when zooms are off or left out, the video has no picture, or no
-// zoom is left after resolving.
+// zoom is left after resolving. A job whose own switch was never set
+// follows `on_when_unset` (the video's keyframes-at-start option), as the
+// editor shows it.
 std::shared_ptr<const vx_jobs::motion::Export> zooms(const vx_jobs::analyze::Analysis& job,
                                                      const vx_core::schema::plan::EditPlan& plan,
-                                                     std::span<const std::string> without);
+                                                     std::span<const std::string> without,
+                                                     bool on_when_unset);
 
 }  // namespace vx_app::export_motion
