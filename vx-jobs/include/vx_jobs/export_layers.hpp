@@ -50,7 +50,8 @@ std::expected<std::optional<vx_render::layers::Item>, std::string> render_item(
 // cannot be made is the error of the whole.
 struct DrawnLayers {
   vx_render::layers::Layers layers;
-  bool merged = false;  // a merged clip's picture is among them
+  bool merged = false;          // a merged clip's picture is among them
+  bool captions_moved = false;  // the captions are drawn among them, not burned in
   // Layers left out, a warning for every video.
   std::vector<std::string> warnings;
 };

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "vx_jobs/animate_keyed.hpp"
 #include "vx_jobs/export_layers.hpp"
 
 namespace vx_jobs::export_ {
@@ -16,6 +17,14 @@ namespace vx_jobs::export_ {
 // position on the output, the keep's index).
 std::vector<std::pair<std::int64_t, std::size_t>> keep_frames(
     const vx_core::schema::plan::EditPlan& plan);
+
+// What every drawing of the export's keyed pictures shares.
+animate::KeyedCtx keyed_ctx(const vx_media::sidecar::Sidecar& runner, const analyze::Analysis& job,
+                            const vx_core::schema::plan::EditPlan& plan,
+                            const ExportRequest& request,
+                            const vx_media::sidecar::CancelToken* cancel);
+// Layers with nothing in them yet, on the request's output frame.
+DrawnLayers empty_layers(const animate::KeyedCtx& ctx, const ExportRequest& request);
 
 // `inner` with the covers laid under its layers. A cover that cannot be
 // drawn is left out with a warning; the other layers stay.

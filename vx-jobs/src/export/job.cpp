@@ -5,6 +5,7 @@
 #include "vx_jobs/export_job.hpp"
 #include "vx_jobs/export_main_cover.hpp"
 #include "vx_jobs/export_merged_captions.hpp"
+#include "vx_jobs/export_moving_captions.hpp"
 #include "vx_jobs/export_portrait.hpp"
 #include "vx_jobs/export_soundtrack.hpp"
 #include "vx_jobs/export_video.hpp"
@@ -58,6 +59,8 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
     in.layers = job_layers(runner, job, plan, request, work, cache_root,
                            captions.burned.has_value(), cancel, std::move(shared.merged));
     in.layers = with_main_cover(std::move(in.layers), runner, job, plan, request, cancel);
+    in.layers =
+        with_moving_captions(std::move(in.layers), runner, job, plan, request, shared.main, cancel);
     in.captions = std::move(shared.main);
     if (request.explainer)
       in.explainer = explainer_for(*request.explainer, captions, plan, request, work);

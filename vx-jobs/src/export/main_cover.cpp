@@ -32,11 +32,10 @@ std::vector<std::pair<std::int64_t, std::size_t>> keep_frames(
   return out;
 }
 
-MakeLayers with_main_cover(MakeLayers inner, const vx_media::sidecar::Sidecar& runner,
-                           const analyze::Analysis& job,
-                           const vx_core::schema::plan::EditPlan& plan,
-                           const ExportRequest& request,
-                           const vx_media::sidecar::CancelToken* cancel) {
+animate::KeyedCtx keyed_ctx(const vx_media::sidecar::Sidecar& runner, const analyze::Analysis& job,
+                            const vx_core::schema::plan::EditPlan& plan,
+                            const ExportRequest& request,
+                            const vx_media::sidecar::CancelToken* cancel) {
   const auto fps = plan.fps.get();
   animate::KeyedCtx ctx;
   ctx.sidecar = &runner;
@@ -46,9 +45,25 @@ MakeLayers with_main_cover(MakeLayers inner, const vx_media::sidecar::Sidecar& r
   ctx.fps = {fps.num(), fps.den()};
   ctx.grid_rate = std::max<std::uint32_t>(plan.source_rate.get(), 1);
   ctx.cancel = cancel;
+  return ctx;
+}
+
+DrawnLayers empty_layers(const animate::KeyedCtx& ctx, const ExportRequest& request) {
+  DrawnLayers made;
+  made.layers.width = ctx.width;
+  made.layers.height = ctx.height;
+  made.layers.anchor_x = std::min<std::uint16_t>(request.social_crop_permille, 1000);
+  made.layers.anchor_y = request.crop_y_permille;
+  return made;
+}
+
+MakeLayers with_main_cover(MakeLayers inner, const vx_media::sidecar::Sidecar& runner,
+                           const analyze::Analysis& job,
+                           const vx_core::schema::plan::EditPlan& plan,
+                           const ExportRequest& request,
+                           const vx_media::sidecar::CancelToken* cancel) {
+  const auto ctx = keyed_ctx(runner, job, plan, request, cancel);
   const auto review = job.dir.user_stage("review");
-  const std::uint16_t crop_x = std::min<std::uint16_t>(request.social_crop_permille, 1000);
-  const auto crop_y = request.crop_y_permille;
   return [=, inner = std::move(inner),
           plan = &plan]() -> std::expected<std::optional<DrawnLayers>, std::string> {
     auto drawn = inner ? inner() : std::optional<DrawnLayers>{};
@@ -59,14 +74,7 @@ MakeLayers with_main_cover(MakeLayers inner, const vx_media::sidecar::Sidecar& r
     animate::keyed_opacity(doc, *plan, keep_frames(*plan), states);
     if (animate::covering_states(states).empty()) return drawn;
     auto covers = animate::main_cover(ctx, states);
-    if (!*drawn) {
-      DrawnLayers made;
-      made.layers.width = ctx.width;
-      made.layers.height = ctx.height;
-      made.layers.anchor_x = crop_x;
-      made.layers.anchor_y = crop_y;
-      *drawn = std::move(made);
-    }
+    if (!*drawn) *drawn = empty_layers(ctx, request);
     if (!covers) {
       (*drawn)->warnings.push_back(fmt::format(
           "The main clips' fades and masks couldn't be drawn ({}), so they're left out.",

@@ -108,6 +108,8 @@ void VideoExports::prepare() {
     if (*drawn)
       in_.general_warnings.insert(in_.general_warnings.end(), (*drawn)->warnings.begin(),
                                   (*drawn)->warnings.end());
+    if (*drawn && (*drawn)->captions_moved && in_.captions)
+      in_.captions->placement = video::CaptionPlacement::NotDrawn;
     if (*drawn && (*drawn)->layers.all().empty()) drawn->reset();
     if (*drawn) {
       in_.smart.layers_drawn = true;

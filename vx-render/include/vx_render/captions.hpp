@@ -43,6 +43,13 @@ struct Subtitles {
   std::string chain() const;
   // Every file the chain opens by name, for the runner's checks.
   std::vector<std::filesystem::path> files() const;
+  // A whole ffmpeg run that draws the captions alone over a width x height
+  // frame for `duration` seconds and writes the box (x, y, box_width,
+  // box_height) of every frame to standard output as raw RGBA.
+  std::vector<std::string> strip_args(std::uint32_t width, std::uint32_t height,
+                                      std::int64_t rate_num, std::int64_t rate_den, double x,
+                                      double y, double box_width, double box_height,
+                                      double duration) const;
 };
 
 std::string subtitles_filter(const Subtitles& s, const std::string& prefix);
