@@ -102,9 +102,12 @@ std::expected<Library, std::string> library(const vx_media::sidecar::Sidecar& ru
     std::lock_guard lock(state_lock);
     folder = builtin_folder;
   }
+  // Without the shipped folder there is nothing to measure: a bare file name
+  // would be looked up wherever the process happens to run.
+  if (!folder) return std::unexpected(std::string("the built-in sounds' folder isn't set"));
   Library out;
   for (const Builtin& b : kBuiltins) {
-    const fs::path file = folder ? *folder / b.file : fs::path(b.file);
+    const fs::path file = *folder / b.file;
     std::optional<Measure> m;
     {
       std::lock_guard lock(state_lock);
