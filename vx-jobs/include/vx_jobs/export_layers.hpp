@@ -8,6 +8,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 
 #include "vx_jobs/analysis.hpp"
 #include "vx_jobs/export_driver.hpp"
+#include "vx_jobs/layers.hpp"
 #include "vx_jobs/layers_export.hpp"
 #include "vx_media/sidecar.hpp"
 #include "vx_render/captions.hpp"
@@ -59,14 +61,15 @@ std::expected<std::optional<DrawnLayers>, std::string> drawn_layers(const layers
                                                                     const layers::ExportList& list,
                                                                     const LayerFrame& frame);
 
-// The job's stored layers drawn for the request's output frame, asked for
+// The job's layers document drawn for the request's output frame, asked for
 // once, when the first video kind is rendered; the cache root holds the
 // baked grades, the work folder the masks and transition pictures.
 using MakeLayers = std::function<std::expected<std::optional<DrawnLayers>, std::string>()>;
 MakeLayers job_layers(
     const vx_media::sidecar::Sidecar& runner, const analyze::Analysis& job,
-    const vx_core::schema::plan::EditPlan& plan, const ExportRequest& request,
-    const std::filesystem::path& work, const std::filesystem::path& cache_root, bool captions,
+    std::shared_ptr<const layers::Layers> doc, const vx_core::schema::plan::EditPlan& plan,
+    const ExportRequest& request, const std::filesystem::path& work,
+    const std::filesystem::path& cache_root, bool captions,
     const vx_media::sidecar::CancelToken* cancel,
     std::vector<std::pair<std::uint64_t, vx_render::video::Subtitles>> merged_captions = {});
 

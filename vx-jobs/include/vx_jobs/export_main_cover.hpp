@@ -29,7 +29,7 @@ DrawnLayers empty_layers(const animate::KeyedCtx& ctx, const ExportRequest& requ
 // `inner` with the covers laid under its layers. A cover that cannot be
 // drawn is left out with a warning; the other layers stay.
 MakeLayers with_main_cover(MakeLayers inner, const vx_media::sidecar::Sidecar& runner,
-                           const analyze::Analysis& job,
+                           const analyze::Analysis& job, std::shared_ptr<const layers::Layers> doc,
                            const vx_core::schema::plan::EditPlan& plan,
                            const ExportRequest& request,
                            const vx_media::sidecar::CancelToken* cancel);

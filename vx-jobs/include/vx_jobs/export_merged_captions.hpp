@@ -27,10 +27,10 @@ std::vector<compound::MergedClip> drawn_merged_clips(const layers::Layers& doc,
                                                      const layers::ExportList& list,
                                                      const vx_core::schema::plan::EditPlan& plan);
 
-// The job's burned-in captions split for the merged clips its layers draw
-// (the layers document in `review`); the split's files go into `work`.
+// The job's burned-in captions split for the merged clips its layers
+// document draws; the split's files go into `work`.
 MergedCaptions merged_clip_captions(const std::optional<vx_render::video::Subtitles>& captions,
-                                    const std::filesystem::path& review,
+                                    const layers::Layers& doc,
                                     const vx_core::schema::plan::EditPlan& plan,
                                     const std::filesystem::path& work);
 

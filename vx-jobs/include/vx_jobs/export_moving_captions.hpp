@@ -31,6 +31,7 @@ std::vector<vx_motion::animate::ItemGeometry> caption_geometries(
 // fails leaves the captions out with a warning for every video.
 MakeLayers with_moving_captions(MakeLayers inner, const vx_media::sidecar::Sidecar& runner,
                                 const analyze::Analysis& job,
+                                std::shared_ptr<const layers::Layers> doc,
                                 const vx_core::schema::plan::EditPlan& plan,
                                 const ExportRequest& request,
                                 const std::optional<vx_render::video::Subtitles>& captions,

@@ -45,9 +45,12 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
     VideoInputs in;
     in.audio = AudioInput{&runner, job.media, plan, profile.audio, cancel, {}, {}};
     in.audio.soundtrack = soundtrack_for(job, request.soundtrack);
+    // One reading of the layers document serves every step, so they all see
+    // the same layers even when the person edits them during the export.
+    const auto doc =
+        std::make_shared<const layers::Layers>(layers::load(job.dir.user_stage("review")));
     // The layer videos play their sound wherever the picture shows them.
-    in.audio.layer_sounds = layers::sounds_for_export(layers::load(job.dir.user_stage("review")),
-                                                      plan, {captions.burned.has_value()});
+    in.audio.layer_sounds = layers::sounds_for_export(*doc, plan, {captions.burned.has_value()});
     in.request = request;
     in.work = work;
     in.clip_colours = request.clip_colours;
@@ -55,12 +58,12 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
     in.smart.merged_or_photos = !plan.stills.empty();
     // A merged clip's picture covers the video under it, so the captions of
     // its time are drawn inside that picture.
-    auto shared = merged_clip_captions(captions.burned, job.dir.user_stage("review"), plan, work);
-    in.layers = job_layers(runner, job, plan, request, work, cache_root,
+    auto shared = merged_clip_captions(captions.burned, *doc, plan, work);
+    in.layers = job_layers(runner, job, doc, plan, request, work, cache_root,
                            captions.burned.has_value(), cancel, std::move(shared.merged));
-    in.layers = with_main_cover(std::move(in.layers), runner, job, plan, request, cancel);
-    in.layers =
-        with_moving_captions(std::move(in.layers), runner, job, plan, request, shared.main, cancel);
+    in.layers = with_main_cover(std::move(in.layers), runner, job, doc, plan, request, cancel);
+    in.layers = with_moving_captions(std::move(in.layers), runner, job, doc, plan, request,
+                                     shared.main, cancel);
     in.captions = std::move(shared.main);
     if (request.explainer)
       in.explainer = explainer_for(*request.explainer, captions, plan, request, work);

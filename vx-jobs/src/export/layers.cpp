@@ -268,8 +268,9 @@ std::expected<std::optional<DrawnLayers>, std::string> drawn_layers(const layers
 
 MakeLayers job_layers(
     const vx_media::sidecar::Sidecar& runner, const analyze::Analysis& job,
-    const vx_core::schema::plan::EditPlan& plan, const ExportRequest& request, const fs::path& work,
-    const fs::path& cache_root, bool captions, const vx_media::sidecar::CancelToken* cancel,
+    std::shared_ptr<const layers::Layers> doc, const vx_core::schema::plan::EditPlan& plan,
+    const ExportRequest& request, const fs::path& work, const fs::path& cache_root, bool captions,
+    const vx_media::sidecar::CancelToken* cancel,
     std::vector<std::pair<std::uint64_t, vx_render::video::Subtitles>> merged_captions) {
   LayerFrame frame;
   frame.runner = &runner;
@@ -284,10 +285,10 @@ MakeLayers job_layers(
   frame.luts = cache_root;
   frame.cancel = cancel;
   frame.merged_captions = std::move(merged_captions);
-  return [frame, captions]() -> std::expected<std::optional<DrawnLayers>, std::string> {
-    const auto doc = layers::load(frame.job->dir.user_stage("review"));
-    const auto list = layers::for_export(doc, *frame.plan, {captions, false, false});
-    return drawn_layers(doc, list, frame);
+  return [frame, captions,
+          doc = std::move(doc)]() -> std::expected<std::optional<DrawnLayers>, std::string> {
+    const auto list = layers::for_export(*doc, *frame.plan, {captions, false, false});
+    return drawn_layers(*doc, list, frame);
   };
 }
 

@@ -58,20 +58,18 @@ DrawnLayers empty_layers(const animate::KeyedCtx& ctx, const ExportRequest& requ
 }
 
 MakeLayers with_main_cover(MakeLayers inner, const vx_media::sidecar::Sidecar& runner,
-                           const analyze::Analysis& job,
+                           const analyze::Analysis& job, std::shared_ptr<const layers::Layers> doc,
                            const vx_core::schema::plan::EditPlan& plan,
                            const ExportRequest& request,
                            const vx_media::sidecar::CancelToken* cancel) {
   const auto ctx = keyed_ctx(runner, job, plan, request, cancel);
-  const auto review = job.dir.user_stage("review");
-  return [=, inner = std::move(inner),
+  return [=, inner = std::move(inner), doc = std::move(doc),
           plan = &plan]() -> std::expected<std::optional<DrawnLayers>, std::string> {
     auto drawn = inner ? inner() : std::optional<DrawnLayers>{};
     if (!drawn) return drawn;
-    const auto doc = layers::load(review);
-    if (doc.clip_keyframes.empty()) return drawn;
+    if (doc->clip_keyframes.empty()) return drawn;
     std::vector<animate::TimedState> states;
-    animate::keyed_opacity(doc, *plan, keep_frames(*plan), states);
+    animate::keyed_opacity(*doc, *plan, keep_frames(*plan), states);
     if (animate::covering_states(states).empty()) return drawn;
     auto covers = animate::main_cover(ctx, states);
     if (!*drawn) *drawn = empty_layers(ctx, request);

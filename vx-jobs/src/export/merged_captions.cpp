@@ -39,11 +39,10 @@ std::vector<compound::MergedClip> drawn_merged_clips(const layers::Layers& doc,
 }
 
 MergedCaptions merged_clip_captions(const std::optional<vx_render::video::Subtitles>& captions,
-                                    const fs::path& review,
+                                    const layers::Layers& doc,
                                     const vx_core::schema::plan::EditPlan& plan,
                                     const fs::path& work) {
   if (!captions) return {};
-  const auto doc = layers::load(review);
   if (doc.compounds.empty()) return {captions, {}};
   const auto list = layers::for_export(doc, plan, {true, false, false});
   const auto merged = drawn_merged_clips(doc, list, plan);

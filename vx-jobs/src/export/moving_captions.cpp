@@ -48,21 +48,20 @@ std::vector<vx_motion::animate::ItemGeometry> caption_geometries(
 
 MakeLayers with_moving_captions(MakeLayers inner, const vx_media::sidecar::Sidecar& runner,
                                 const analyze::Analysis& job,
+                                std::shared_ptr<const layers::Layers> doc,
                                 const vx_core::schema::plan::EditPlan& plan,
                                 const ExportRequest& request,
                                 const std::optional<vx_render::video::Subtitles>& captions,
                                 const vx_media::sidecar::CancelToken* cancel) {
   if (!captions) return inner;
   const auto ctx = keyed_ctx(runner, job, plan, request, cancel);
-  const auto review = job.dir.user_stage("review");
-  return [=, inner = std::move(inner), subtitles = *captions,
+  return [=, inner = std::move(inner), doc = std::move(doc), subtitles = *captions,
           plan = &plan]() -> std::expected<std::optional<DrawnLayers>, std::string> {
     auto drawn = inner ? inner() : std::optional<DrawnLayers>{};
     if (!drawn) return drawn;
-    const auto doc = layers::load(review);
-    if (!keyed(doc.video_keyframes)) return drawn;
+    if (!keyed(doc->video_keyframes)) return drawn;
     const auto frames = moving_caption_frames(*plan);
-    const auto places = caption_keyframe_places(0, frames, doc.video_keyframes, std::nullopt,
+    const auto places = caption_keyframe_places(0, frames, doc->video_keyframes, std::nullopt,
                                                 ctx.fps, plan->source_rate.get());
     const double step = static_cast<double>(ctx.fps[1]) /
                         static_cast<double>(std::max<std::int64_t>(ctx.fps[0], 1));
