@@ -5,8 +5,8 @@ namespace vx_animate::catalog::rows {
 Track shake(Shake how, const Amount& amplitude) {
   Track t{.prop = Prop::AxisShift, .unit = Unit::U, .keys = {}};
   for (int k = 0; k <= 10; ++k) {
-    // The decimal tenth itself, so that 1 - t carries the same rounding as
-    // the values the interface was tuned with.
+    // Swings are computed from the double nearest each decimal tenth, so
+    // 10 x (1 - 0.7) stays 3.0000000000000004 as in every earlier copy.
     const double at = k / 10.0;
     if (k == 0 || k == 10) {
       t.keys.push_back(key(at, 0.0));

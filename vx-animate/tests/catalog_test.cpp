@@ -128,7 +128,7 @@ TEST(Catalog, FlaggedRows) {
     if (p.kind == Kind::Combo) {
       EXPECT_EQ(p.dur, 0) << p.id;
     }
-    // A clip track opens the preset's clip shape, and only such presets reveal.
+    // A clip track opens the preset's clip shape; "rest" only confines the item.
     const bool clips =
         std::ranges::any_of(p.tracks, [](const Track& t) { return t.prop == Prop::Clip; });
     EXPECT_EQ(clips, p.clip.has_value() && p.clip != ClipShape::Rest) << p.id;
