@@ -552,12 +552,21 @@ std::optional<Group> fit_group(const FitContext& cx, const std::vector<std::size
   return g;
 }
 
-// The words cut into groups: runs end at pauses and sentence ends, and each
-// run takes the cheapest cut by group size and where a group may end.
+// Whether a zoom jumps after the start of one word and by the start of the
+// next: a line shown across the jump would leap with the picture.
+bool zoom_jump_between(std::span<const std::int64_t> splits, std::int64_t a, std::int64_t b) {
+  auto it = std::ranges::upper_bound(splits, a);
+  return it != splits.end() && *it <= b;
+}
+
+// The words cut into groups: runs end at pauses, sentence ends and zoom
+// jumps, and each run takes the cheapest cut by group size and where a group
+// may end.
 std::vector<std::vector<std::size_t>> grouped(std::span<const Caption> cues,
                                               const std::vector<std::size_t>& words,
                                               const captions::ClauseEnds& ends,
-                                              const Preset& preset) {
+                                              const Preset& preset,
+                                              std::span<const std::int64_t> splits) {
   const std::size_t lo = std::max<std::uint64_t>(preset.words.first, 1);
   const std::size_t hi = std::max<std::uint64_t>(preset.words.second, 1);
   std::vector<std::vector<std::size_t>> runs;
@@ -565,7 +574,7 @@ std::vector<std::vector<std::size_t>> grouped(std::span<const Caption> cues,
     const bool cut = k == 0 || cues[words[k - 1]].end < cues[words[k]].start || [&] {
       auto it = ends.find(cues[words[k - 1]].word);
       return it != ends.end() && it->second == 2;
-    }();
+    }() || zoom_jump_between(splits, cues[words[k - 1]].start, cues[words[k]].start);
     if (cut) runs.emplace_back();
     runs.back().push_back(words[k]);
   }
@@ -641,8 +650,10 @@ std::optional<CaptionLayout> layout(std::span<const Caption> cues,
     repeats[k] = !seen.insert(std::move(norm)).second;
   }
 
+  std::vector<std::int64_t> splits = opts.splits;
+  std::ranges::sort(splits);
   auto fit_all = [&](const std::vector<std::size_t>& list, std::uint64_t index) -> bool {
-    for (const auto& cut : grouped(cues, list, clause_ends, out.presets[index])) {
+    for (const auto& cut : grouped(cues, list, clause_ends, out.presets[index], splits)) {
       const FitContext cx{cues, out.presets[index], index, keywords, opts, rate, repeats};
       auto g = fit_group(cx, cut, out.shrunk);
       if (!g) return false;

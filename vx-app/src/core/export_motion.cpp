@@ -22,11 +22,12 @@ std::shared_ptr<const m::Export> zooms(const vx_jobs::analyze::Analysis& job,
   const auto starts = plan.output_starts();
   for (std::size_t k = 0; k < plan.keeps.size(); ++k)
     ctx.keeps.push_back({plan.keeps[k].a_in.value, plan.keeps[k].a_out.value, starts[k]});
-  for (const auto& f : m::out_frames(plan, g.pts, g.time_base.num(), g.time_base.den()))
-    ctx.snaps.push_back(f.at);
+  auto export_ = std::make_shared<m::Export>();
+  // Kept with the zooms: the caption layout finds their jumps on these frames.
+  export_->frames = m::out_frames(plan, g.pts, g.time_base.num(), g.time_base.den());
+  for (const auto& f : export_->frames) ctx.snaps.push_back(f.at);
   std::sort(ctx.snaps.begin(), ctx.snaps.end());
   ctx.end = plan.output_len();
-  auto export_ = std::make_shared<m::Export>();
   export_->zooms = m::resolve(ctx, edits, {});
   if (export_->zooms.empty()) return nullptr;
   return export_;

@@ -45,6 +45,8 @@ struct Opts {
   std::map<std::string, std::string, std::less<>> accents;
   std::vector<std::tuple<std::int64_t, std::int64_t, std::uint32_t>> hidden;
   std::pair<std::uint32_t, std::uint32_t> frame{0, 0};
+  // Output positions where a zoom jumps: no group is shown across one.
+  std::vector<std::int64_t> splits;
   double letter_em = 0;
   std::uint32_t size_pct = 0;
   std::int32_t nudge_pct = 0;

@@ -31,8 +31,8 @@ struct CaptionOptions {
 // value that is not a finite number gives 0).
 CaptionOptions clamped(const CaptionOptions& options);
 
-// The style with the options' spacing laid over it and its caption line
-// moved by the nudge (kept on the frame).
+// The style with the options' spacing laid over it, its caption line moved
+// by the nudge (kept on the frame) and its CapCut text scaled by the size.
 void adjust(captions::CaptionStyle& style, const CaptionOptions& options);
 
 // The burn-in text size of a classic style scaled by the options' factor.

@@ -83,6 +83,13 @@ std::string captions_srt(const SrtTexts& texts);
 
 struct ExportRequest;
 
+// The job's captions of the transcript in a style, with the user's word bank
+// and the job's fixes (`review` is the job's review folder).
+std::vector<captions::Caption> fixed_captions(
+    const vx_core::schema::plan::EditPlan& plan,
+    std::span<const vx_core::schema::transcript::Word> words, const std::filesystem::path& review,
+    const ExportRequest& request, const captions::CaptionStyle& style);
+
 // The burned-in captions shared out between the main render and the merged
 // clips, each clip carrying the captions of its own time. A split that fails
 // is logged and leaves every caption with the main render.

@@ -49,6 +49,14 @@ struct LookLayer {
 };
 LookLayer look_layer(const ExportRequest& request, const vx_core::schema::plan::EditPlan& plan);
 
+// Whether the request's look and its reel can be drawn as they were made
+// (what `look_layer` leaves out is neither).
+struct LooksDrawn {
+  bool look = false;
+  bool reel = false;
+};
+LooksDrawn looks_drawn(const ExportRequest& request, const vx_core::schema::plan::EditPlan& plan);
+
 // "look_only.ass" in `work`: a script without captions, with the caption
 // fonts folder, so the look has a captions input to ride on.
 std::expected<vx_render::video::Subtitles, std::string> look_only_captions(

@@ -109,6 +109,15 @@ struct KeyT {
   friend bool operator==(const KeyT&, const KeyT&) = default;
 };
 
+// A word the look shows itself between two output times: its caption stays
+// quiet there, so the word is not on the frame twice.
+struct Quiet {
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  std::uint32_t word = 0;
+  friend bool operator==(const Quiet&, const Quiet&) = default;
+};
+
 struct Timeline {
   std::string version;
   std::string look;
@@ -130,6 +139,11 @@ struct Timeline {
   std::map<std::string, transform::Place> places;     // by place name
   std::vector<Span> on;
   friend bool operator==(const Timeline&, const Timeline&) = default;
+
+  // The words behind the speaker, blurred (with their lead words), in
+  // titles, in the hook title and in keys, each over its item's span, in
+  // that order. A key made without its word silences nothing.
+  std::vector<Quiet> quiet() const;
 };
 
 // The key of the cached look layer: the BLAKE3 digest (64 hexadecimal

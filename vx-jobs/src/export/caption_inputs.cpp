@@ -8,7 +8,9 @@
 #include "vx_jobs/cache.hpp"
 #include "vx_jobs/caption_fixes.hpp"
 #include "vx_jobs/caption_preset_layout.hpp"
+#include "vx_jobs/export_caption_layout.hpp"
 #include "vx_jobs/export_captions.hpp"
+#include "vx_jobs/export_draft_captions.hpp"
 #include "vx_jobs/export_driver.hpp"
 #include "vx_jobs/transcribe.hpp"
 
@@ -16,9 +18,6 @@ namespace vx_jobs::export_ {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The fixed captions of the transcript in a style.
 std::vector<captions::Caption> fixed_captions(
     const vx_core::schema::plan::EditPlan& plan,
     std::span<const vx_core::schema::transcript::Word> words, const fs::path& review,
@@ -27,8 +26,6 @@ std::vector<captions::Caption> fixed_captions(
   return caption_fixes::render(raw, request.caption_bank, caption_fixes::load_file(review), style)
       .captions;
 }
-
-}  // namespace
 
 std::optional<vx_render::video::Subtitles> preset_captions_input(
     const fs::path& folder, std::string_view base, const caption_presets::CaptionLayout& layout,
@@ -54,9 +51,7 @@ ExportCaptions export_captions(const fs::path& job_dir, const vx_core::schema::p
                                const ExportRequest& request, const fs::path& work) {
   ExportCaptions out;
   if (!request.caption_style) return out;
-  auto style = captions::style(*request.caption_style);
-  style.digits = request.caption_digits;
-  if (request.caption_options) adjust(style, *request.caption_options);
+  auto style = export_style(request);
 
   std::vector<vx_core::schema::transcript::Word> words;
   if (auto file = transcribe::load_transcript_in(job_dir))
@@ -72,6 +67,7 @@ ExportCaptions export_captions(const fs::path& job_dir, const vx_core::schema::p
       opts.frame = {request.width, request.height};
     if (auto accent = usable_accent(request.accent)) opts.accents[style.id] = *accent;
     if (request.caption_options) into_layout(opts, *request.caption_options);
+    add_layout_inputs(opts, request, plan);
     const auto ends = captions::clause_ends(words);
     const auto keywords =
         caption_presets::merge_keywords(caption_presets::auto_keywords(cues, words, ends, {}, rate),

@@ -17,6 +17,8 @@ CaptionOptions clamped(const CaptionOptions& options) {
 void adjust(captions::CaptionStyle& style, const CaptionOptions& options) {
   const CaptionOptions o = clamped(options);
   style.y = std::clamp(style.y + o.nudge, 0.0, 1.0);
+  // A CapCut draft sizes its caption text by the clip's scale.
+  if (o.size) style.capcut_scale *= *o.size;
   if (o.letter_em != 0 && std::isfinite(o.letter_em)) style.letter_em = o.letter_em;
   if (o.line_height && std::isfinite(*o.line_height)) style.line_height = o.line_height;
 }

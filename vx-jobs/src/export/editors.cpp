@@ -8,6 +8,7 @@
 
 #include "vx_jobs/combine.hpp"
 #include "vx_jobs/export_capcut.hpp"
+#include "vx_jobs/export_draft_captions.hpp"
 #include "vx_jobs/export_editors.hpp"
 #include "vx_jobs/export_soundtrack.hpp"
 #include "vx_jobs/export_timelines.hpp"
@@ -149,6 +150,10 @@ void editor_steps(ExportSteps& steps, const vx_media::sidecar::Sidecar& runner,
       req.draft.sounds.insert(req.draft.sounds.end(), made->begin(), made->end());
       return {};
     };
+    // The editable text, unless the captions come only as their picture.
+    const auto drafted = draft_captions(job.dir.path(), plan, request);
+    if (drafted && (!r.draft.captions_picture || r.editable_captions))
+      r.draft.captions = drafted->input;
     return capcut_export(std::move(r));
   };
 }

@@ -110,6 +110,18 @@ std::expected<vx_render::video::Subtitles, std::string> look_only_captions(const
   return subtitles;
 }
 
+LooksDrawn looks_drawn(const ExportRequest& request, const vx_core::schema::plan::EditPlan& plan) {
+  LooksDrawn out;
+  if (request.look) {
+    const bool need = looks::needs_cutout(std::vector{request.look->timeline.look}).front();
+    out.look = !unusable(*request.look, look_label(*request.look), need);
+  }
+  if (request.reel)
+    out.reel =
+        !unusable(look_export(*request.reel, plan, request.width, request.height), kReelName, true);
+  return out;
+}
+
 void add_look(VideoInputs& in) {
   LookLayer layer = look_layer(in.request, in.audio.plan);
   in.general_warnings.insert(in.general_warnings.end(), layer.warnings.begin(),
