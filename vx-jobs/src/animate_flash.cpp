@@ -7,11 +7,58 @@
 #include <fmt/format.h>
 
 #include "vx_animate/flash.hpp"
+#include "vx_animate/preset.hpp"
+#include "vx_jobs/analysis.hpp"
 #include "vx_jobs/animate.hpp"
+#include "vx_jobs/layers.hpp"
 
 namespace vx_jobs::animate {
 
 namespace sc = vx_media::sidecar;
+
+namespace {
+
+template <class Marked>
+bool any_slot(const vx_animate::Animation& a, const vx_animate::Catalog& catalog,
+              const Marked& marked) {
+  for (const auto* slot : {&a.in, &a.out, &a.loop, &a.combo})
+    if (*slot)
+      if (const auto* preset = catalog.get((*slot)->preset); preset && marked(*preset)) return true;
+  return false;
+}
+
+bool flashes(const vx_animate::Preset& p) {
+  return p.flash || p.high_motion;
+}
+
+}  // namespace
+
+bool may_flash(const MainEdits& main, const layers::Layers& doc,
+               const vx_animate::Catalog& catalog) {
+  for (const auto& entry : main.clips)
+    if (any_slot(entry.animation, catalog, flashes)) return true;
+  for (const auto& layer : doc.layers)
+    for (const auto& item : layer.items)
+      if (item.animation && any_slot(*item.animation, catalog, flashes)) return true;
+  return false;
+}
+
+bool may_flash(const analyze::Analysis& job, const vx_animate::Catalog& catalog) {
+  const auto review = job.dir.user_stage("review");
+  return may_flash(load(review), layers::load(review), catalog);
+}
+
+bool may_flash(const analyze::Analysis& job) {
+  return may_flash(job, vx_animate::cat());
+}
+
+bool drawn_by_app(const vx_animate::Animation& animation, const vx_animate::Catalog& catalog) {
+  return any_slot(animation, catalog, [](const vx_animate::Preset& p) { return p.text_only; });
+}
+
+bool drawn_by_app(const vx_animate::Animation& animation) {
+  return drawn_by_app(animation, vx_animate::cat());
+}
 
 FlashSize flash_size(std::uint32_t width, std::uint32_t height) {
   const double half = std::round(static_cast<double>(height) /

@@ -10,7 +10,34 @@
 
 #include "vx_media/sidecar.hpp"
 
+namespace vx_animate {
+struct Animation;
+struct Catalog;
+}  // namespace vx_animate
+namespace vx_jobs::analyze {
+struct Analysis;
+}
+namespace vx_jobs::layers {
+struct Layers;
+}
+
 namespace vx_jobs::animate {
+
+struct MainEdits;
+
+// Whether any main-clip animation or any layer item's animation has a slot
+// whose preset flashes or moves fast. A preset the catalogue does not hold
+// counts as neither.
+bool may_flash(const MainEdits& main, const layers::Layers& doc,
+               const vx_animate::Catalog& catalog);
+// The same, from the job's saved documents, with the built-in catalogue.
+bool may_flash(const analyze::Analysis& job, const vx_animate::Catalog& catalog);
+bool may_flash(const analyze::Analysis& job);
+
+// Whether a slot's preset animates text itself, so the application draws
+// that item rather than handing it to another editor.
+bool drawn_by_app(const vx_animate::Animation& animation, const vx_animate::Catalog& catalog);
+bool drawn_by_app(const vx_animate::Animation& animation);
 
 // The size a video is analysed at: 96 pixels wide and an even height that
 // keeps its aspect ratio.
