@@ -51,7 +51,11 @@ std::vector<std::string> zoom_windows(const std::vector<std::pair<double, double
 namespace {
 std::string flash_clock(double t) {
   const double minutes = std::floor(t / 60);
-  return fmt::format("{}:{:04.1f}", static_cast<std::int64_t>(minutes), t - 60 * minutes);
+  auto whole = static_cast<std::int64_t>(minutes);
+  std::string seconds = fmt::format("{:04.1f}", t - 60 * minutes);
+  // Seconds that round up to a whole minute carry into it.
+  if (seconds == "60.0") ++whole, seconds = "00.0";
+  return fmt::format("{}:{}", whole, seconds);
 }
 
 // 0, 1 or 2 for a fraction across the frame.
@@ -60,7 +64,7 @@ int flash_third(double v) {
 }
 }  // namespace
 
-std::vector<std::string> flash_messages(const std::vector<vx_animate::flash::Finding>& findings) {
+std::vector<std::string> flash_messages(const std::vector<vx_animate::flash::Warning>& findings) {
   static constexpr const char* kColumns[] = {"left", "centre", "right"};
   static constexpr const char* kRows[] = {"top", "middle", "bottom"};
   std::vector<std::string> out;

@@ -60,7 +60,7 @@ TEST(AnimateHelpers, ZoomWindows) {
 
 TEST(AnimateHelpers, FlashMessages) {
   struct Case {
-    vx_animate::flash::Finding finding;
+    vx_animate::flash::Warning finding;
     std::string place;
   } cases[] = {
       {{"red", 65.3, 66.0, 5, 0.5, 0.0}, "1:05.3–1:06.0: 5 red flashes in one second (top centre)"},
@@ -69,6 +69,9 @@ TEST(AnimateHelpers, FlashMessages) {
       {{"white", 0, 1, 7, 1.0, 1.0},
        "0:00.0–0:01.0: 7 bright flashes in one second (bottom right)"},
       {{"red", 0, 1, 4, -0.3, 0.24}, "0:00.0–0:01.0: 4 red flashes in one second (top left)"},
+      // Seconds that round to a whole minute carry into it.
+      {{"general", 59.97, 119.96, 4, 0.25, 0.5},
+       "1:00.0–2:00.0: 4 bright flashes in one second (middle centre)"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(flash_messages({c.finding}),

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "speech_fixture.hpp"
 #include "support.hpp"
 #include "vx_jobs/export_video.hpp"
@@ -101,7 +103,8 @@ using ex::ExportKind;
 class ExportVideoFiles : public support::TempDir {
  protected:
   vx_media::sidecar::Sidecar tools_ = support::media_tools();
-  ex::VideoInputs inputs(std::vector<ExportKind> kinds) {
+  ex::VideoInputs inputs(std::vector<ExportKind> kinds,
+                         std::string picture = "testsrc2=size=160x90:rate=25:duration=2") {
     const fs::path source = dir_ / "talk.mp4";
     vx_acoustic::testing::must_run({"ffmpeg",
                                     "-nostdin",
@@ -111,7 +114,7 @@ class ExportVideoFiles : public support::TempDir {
                                     "-f",
                                     "lavfi",
                                     "-i",
-                                    "testsrc2=size=160x90:rate=25:duration=2",
+                                    picture,
                                     "-f",
                                     "lavfi",
                                     "-i",
@@ -174,6 +177,32 @@ TEST_F(ExportVideoFiles, ACancelledRenderFailsItsKindAndLeavesNoFile) {
   EXPECT_FALSE(stopped.ok);
   EXPECT_TRUE(stopped.message.starts_with("[rendering]")) << stopped.message;
   EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+}
+
+// White for two frames, black for two: over six flashes a second. Only the
+// social file of a job whose animations may flash is checked.
+TEST_F(ExportVideoFiles, AFlashingSocialFileCarriesTheFlashWarnings) {
+  const std::string flicker =
+      "color=c=black:size=160x90:rate=25:duration=2,format=yuv420p,"
+      "geq=lum='if(lt(mod(N\\,4)\\,2)\\,235\\,16)':cb=128:cr=128";
+  const auto flashing = [](const std::vector<std::string>& warnings) {
+    return std::count_if(warnings.begin(), warnings.end(), [](const std::string& w) {
+      return w.starts_with("Possible flashing at 0:00.2");
+    });
+  };
+  for (bool may_flash : {true, false}) {
+    auto in = inputs({ExportKind::Social, ExportKind::Prores}, flicker);
+    in.may_flash = may_flash;
+    ex::VideoExports videos(std::move(in));
+    auto social = videos.make(ExportKind::Social, nullptr);
+    ASSERT_TRUE(social.ok) << social.message;
+    EXPECT_EQ(flashing(social.warnings), may_flash ? 13 : 0);
+    auto prores = videos.make(ExportKind::Prores, nullptr);
+    ASSERT_TRUE(prores.ok) << prores.message;
+    EXPECT_EQ(flashing(prores.warnings), 0);
+    fs::remove_all(dir_ / "out");
+    fs::remove_all(dir_ / "work");
+  }
 }
 
 }  // namespace export_video_files

@@ -6,6 +6,8 @@
 #include <limits>
 #include <numbers>
 
+#include "vx_animate/eval.hpp"
+
 namespace vx_motion::animate {
 
 namespace {
@@ -98,12 +100,7 @@ std::optional<Picture> image(std::span<const std::uint8_t> bytes, std::uint32_t 
 }
 
 std::uint32_t lowbias32(std::uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7feb352dU;
-  x ^= x >> 15;
-  x *= 0x846ca68bU;
-  x ^= x >> 16;
-  return x;
+  return vx_animate::lowbias32(x);
 }
 
 bool revealed(const ClipState& clip, double w, double h, double x, double y) {

@@ -173,10 +173,27 @@ struct Key {
   friend bool operator==(const Key&, const Key&) = default;
 };
 
+// The length each unit stands for along one direction of a property.
+struct UnitScale {
+  double s = 1;
+  double off = 1;
+  double u = 1;
+  double canvas = 1;
+  double short_side = 1;
+  double of(Unit unit) const;
+};
+
 struct Track {
   Prop prop = Prop::Opacity;
   Unit unit = Unit::S;
   std::vector<Key> keys;  // ordered by t
+
+  // The track's value at progress p for a strength index: the keys' values
+  // scaled by their units and eased from one key to the next, by `override`
+  // in place of the keys' own easing when given; `back_s` replaces the
+  // overshoot of the back easings.
+  double sample(double p, std::size_t strength, const std::optional<Ease>& override,
+                std::optional<double> back_s, const UnitScale& scale) const;
   friend bool operator==(const Track&, const Track&) = default;
 };
 

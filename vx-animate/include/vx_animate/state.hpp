@@ -63,6 +63,10 @@ struct AnimState {
   double hue = 0;
   double reveal = 1;
   std::optional<double> block;
+
+  // True when the state has no visible effect; the pivot and the tilt's
+  // camera distance do not count.
+  bool is_rest() const;
   friend bool operator==(const AnimState&, const AnimState&) = default;
 };
 

@@ -98,7 +98,7 @@ std::vector<TimedState> moving_states(const std::vector<TimedState>& states);
 // One ffmpeg time-window expression per (start, end) span in seconds.
 std::vector<std::string> zoom_windows(const std::vector<std::pair<double, double>>& spans);
 // One warning per flash finding.
-std::vector<std::string> flash_messages(const std::vector<vx_animate::flash::Finding>& findings);
+std::vector<std::string> flash_messages(const std::vector<vx_animate::flash::Warning>& findings);
 
 // A zoom key of the main clip.
 struct ZoomKey {

@@ -83,6 +83,8 @@ struct VideoInputs {
   std::function<std::expected<std::optional<vx_render::video::Portrait>, std::string>()> portrait;
   std::vector<std::string> social_warnings;
   std::vector<std::string> general_warnings;
+  // The job's animations may flash: each social file is checked for it.
+  bool may_flash = false;
   ExportProgress progress;  // the sound's start is reported for every kind
 };
 

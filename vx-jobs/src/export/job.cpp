@@ -1,5 +1,8 @@
 #include <memory>
 
+#include "vx_animate/preset.hpp"
+#include "vx_jobs/animate.hpp"
+#include "vx_jobs/animate_flash.hpp"
 #include "vx_jobs/export_captions.hpp"
 #include "vx_jobs/export_frames.hpp"
 #include "vx_jobs/export_job.hpp"
@@ -68,6 +71,8 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
     if (request.explainer)
       in.explainer = explainer_for(*request.explainer, captions, plan, request, work);
     in.portrait = portrait_for(runner, job, plan, request, cancel);
+    in.may_flash =
+        animate::may_flash(animate::load(job.dir.user_stage("review")), *doc, vx_animate::cat());
     in.progress = progress;
     in.frames = [&job]() -> std::expected<std::vector<std::int64_t>, std::string> {
       auto grid = plan::video_frames(job);

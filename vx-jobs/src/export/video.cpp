@@ -4,6 +4,7 @@
 
 #include "vx_core/files.hpp"
 #include "vx_core/timing.hpp"
+#include "vx_jobs/export_flash.hpp"
 #include "vx_jobs/export_kinds.hpp"
 #include "vx_jobs/export_looks.hpp"
 #include "vx_jobs/export_video.hpp"
@@ -244,6 +245,11 @@ ExportOutcome VideoExports::make(ExportKind kind, const Fraction& progress) {
                          in_.social_warnings.end());
   made.warnings.insert(made.warnings.end(), in_.general_warnings.begin(),
                        in_.general_warnings.end());
+  if (is_social(kind) && in_.may_flash) {
+    auto flashes = flash_warnings(made, {in_.audio.runner, request.width, request.height,
+                                         in_.audio.plan.fps, in_.audio.cancel});
+    made.warnings.insert(made.warnings.end(), flashes.begin(), flashes.end());
+  }
   return made;
 }
 
