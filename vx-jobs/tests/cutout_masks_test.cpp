@@ -307,6 +307,40 @@ TEST_F(CutoutMasks, AFailedFollowStepKeepsTheMasksAndSaysWhy) {
   }
 }
 
+// The masks of captions behind the speaker follow the place runs, then the
+// keys (drawn from the masks as they were cut out); captions without a
+// layer behind the speaker keep theirs.
+TEST_F(CutoutMasks, BehindCaptionsFollowThePlaceThenTheKeys) {
+  const fs::path masks = make("masks.mkv", std::vector(4, square(24, 24, 40, 40)));
+  vx_core::schema::plan::EditPlan plan;
+  plan.source_rate = *vx_core::time::SampleRate::make(48000);
+  plan.fps = *vx_core::time::FrameRate::make(*vx_core::rational::Rational::make(10, 1));
+  plan.keeps.push_back({{0}, {19200}, 0, 4});
+  ex::Movement movement;
+  movement.runs = {{0, 0.4, 0.75, 0.5, 1, 0}};
+  movement.keyed.rate = 48000;
+  vx_jobs::layers::Tracks tracks;
+  tracks["x"].keys = {{14400, 0.25}};
+  movement.keyed.clips.push_back({0, 14400, 4800, 14400, tracks, std::nullopt});
+
+  vx_render::video::Subtitles flat;
+  flat.matte = masks;
+  std::vector<std::string> warnings;
+  ex::follow_behind(tools, flat, movement, plan, warnings);
+  EXPECT_EQ(flat.matte, masks);
+  EXPECT_EQ(files(), std::vector<fs::path>{"masks.mkv"});
+
+  vx_render::video::Subtitles behind = flat;
+  behind.behind_ass = dir_ / "captions_behind.ass";
+  ex::follow_behind(tools, behind, movement, plan, warnings);
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_TRUE(behind.matte.filename().string().starts_with("masks_keyed_")) << behind.matte;
+  const auto frames = frames_of(behind.matte);
+  ASSERT_EQ(frames.size(), 4u);
+  const std::vector<double> x = {48, 48, 48, 16};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(white(frames[i]).x, x[i], 1.5) << i;
+}
+
 TEST(CutoutKeyedPlace, TheKeyedClipHoldingATimeGivesItsPlace) {
   vx_jobs::layers::KeyedMain keyed;
   keyed.rate = 1000;
