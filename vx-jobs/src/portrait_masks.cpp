@@ -16,6 +16,7 @@
 #include "vx_jobs/analysis.hpp"
 #include "vx_jobs/explainer_style.hpp"
 #include "vx_jobs/layers.hpp"
+#include "vx_jobs/mask_video.hpp"
 #include "vx_jobs/portrait_frames.hpp"
 #include "vx_vision/person.hpp"
 
@@ -24,6 +25,8 @@ namespace vx_jobs::portrait {
 namespace fs = std::filesystem;
 namespace sc = vx_media::sidecar;
 using vx_core::schema::plan::EditPlan;
+using mask_video::Frames;
+using mask_video::gray_writer_args;
 
 namespace {
 
@@ -83,33 +86,6 @@ std::vector<std::string> edit_decoder_args(const analyze::Analysis& job, const E
           "rawvideo", "-pix_fmt", "bgra",  "pipe:1"};
 }
 
-std::vector<std::string> gray_writer_args(std::uint32_t width, std::uint32_t height,
-                                          const std::string& rate, int threads,
-                                          const fs::path& output) {
-  return {"-nostdin",
-          "-v",
-          "error",
-          "-f",
-          "rawvideo",
-          "-pix_fmt",
-          "gray",
-          "-s",
-          fmt::format("{}x{}", width, height),
-          "-r",
-          rate,
-          "-i",
-          "pipe:0",
-          "-c:v",
-          "ffv1",
-          "-level",
-          "3",
-          "-threads",
-          std::to_string(threads),
-          "-f",
-          "matroska",
-          output.string()};
-}
-
 sc::RunOptions run_options(std::string_view stage, const fs::path& path,
                            const sc::CancelToken* cancel) {
   sc::RunOptions o;
@@ -119,29 +95,6 @@ sc::RunOptions run_options(std::string_view stage, const fs::path& path,
   o.timeout = kMaskTimeout;
   return o;
 }
-
-// Cuts bytes of a stream into frames of one size.
-class Frames {
- public:
-  explicit Frames(std::size_t size) : size_(size) {}
-  template <class F>
-  std::expected<void, std::string> feed(std::string_view chunk, F&& each) {
-    while (!chunk.empty()) {
-      const std::size_t take = std::min(size_ - buffer_.size(), chunk.size());
-      buffer_.append(chunk.substr(0, take));
-      chunk.remove_prefix(take);
-      if (buffer_.size() == size_) {
-        if (auto done = each(std::string_view(buffer_)); !done) return done;
-        buffer_.clear();
-      }
-    }
-    return {};
-  }
-
- private:
-  std::size_t size_;
-  std::string buffer_;
-};
 
 struct Samples {
   fs::path file;

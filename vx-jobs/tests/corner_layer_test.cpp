@@ -53,6 +53,9 @@ TEST_F(CutFiles, ADescriptionThatDoesNotReadMeansCuttingAgain) {
   EXPECT_EQ(cutout::load(dir_, "k9"), std::nullopt);
   support::write(folder / "cut.json",
                  R"({"frames":1,"fps":[25,1],"faces":[null],"seconds":1,"workers":2})");
+  // A description without its masks is no cut-out either.
+  EXPECT_EQ(cutout::load(dir_, "k9"), std::nullopt);
+  support::write(folder / "masks.mkv", "m");
   EXPECT_EQ(cutout::load(dir_, "k9"), (Cut{1, {25, 1}, {std::nullopt}, 1.0, 2}));
   support::write(folder / "cut.json", R"({"frames":1})");
   EXPECT_EQ(cutout::load(dir_, "k9"), std::nullopt);

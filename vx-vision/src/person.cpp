@@ -159,6 +159,21 @@ struct PersonRun::State {
 std::expected<std::unique_ptr<PersonRun>, VisionError> PersonRun::start(
     std::uint64_t width, std::uint64_t height, std::string_view quality,
     const std::function<bool()>& cancelled, MaskSink sink) {
+  return start_mode({"--person", std::to_string(width), std::to_string(height),
+                     std::string(quality)},
+                    width, height, cancelled, std::move(sink));
+}
+
+std::expected<std::unique_ptr<PersonRun>, VisionError> PersonRun::start_cutout(
+    std::uint64_t width, std::uint64_t height, const std::function<bool()>& cancelled,
+    MaskSink sink) {
+  return start_mode({"--cutout", std::to_string(width), std::to_string(height)}, width, height,
+                    cancelled, std::move(sink));
+}
+
+std::expected<std::unique_ptr<PersonRun>, VisionError> PersonRun::start_mode(
+    std::vector<std::string> mode, std::uint64_t width, std::uint64_t height,
+    const std::function<bool()>& cancelled, MaskSink sink) {
   auto program = helper_program();
   if (!program)
     return std::unexpected(
@@ -184,8 +199,8 @@ std::expected<std::unique_ptr<PersonRun>, VisionError> PersonRun::start(
   posix_spawn_file_actions_adddup2(&fa, pin[0], 0);
   posix_spawn_file_actions_adddup2(&fa, pout[1], 1);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> args = {program->string(), "--person", std::to_string(width),
-                                   std::to_string(height), std::string(quality)};
+  std::vector<std::string> args = {program->string()};
+  args.insert(args.end(), mode.begin(), mode.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

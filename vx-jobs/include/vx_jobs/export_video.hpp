@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "vx_jobs/export_audio.hpp"
+#include "vx_jobs/export_cutout.hpp"
 #include "vx_jobs/export_driver.hpp"
 #include "vx_jobs/export_layers.hpp"
 #include "vx_jobs/export_zoom.hpp"
@@ -81,6 +82,9 @@ struct VideoInputs {
   // effect is off; an error text is a social warning and the videos go
   // without the effect.
   std::function<std::expected<std::optional<vx_render::video::Portrait>, std::string>()> portrait;
+  // How the main video moves, which the masks of the captions behind the
+  // speaker follow (the zoom comes from the zoom plans made here).
+  std::optional<Movement> behind_movement;
   std::vector<std::string> social_warnings;
   std::vector<std::string> general_warnings;
   // The job's animations may flash: each social file is checked for it.

@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "vx_jobs/corner/cutout_json.hpp"
-#include "vx_jobs/loaders.hpp"
+#include "vx_jobs/corner/cutout_masks.hpp"
 
 namespace vx_jobs::corner::cutout {
 
@@ -12,8 +11,7 @@ std::filesystem::path cut_folder(const std::filesystem::path& work_dir, std::str
 }
 
 std::optional<Cut> load(const std::filesystem::path& work_dir, std::string_view key) {
-  auto got = loaders::load<Cut>(loaders::rows::corner_cut, cut_folder(work_dir, key) / "cut.json");
-  return got ? *std::move(got) : std::nullopt;
+  return load_dir(cut_folder(work_dir, key));
 }
 
 }  // namespace vx_jobs::corner::cutout

@@ -1,17 +1,11 @@
 #include "vx_jobs/corner/cutout_parts.hpp"
 
-#include <system_error>
-
-#include "vx_jobs/corner/cutout.hpp"
-#include "vx_jobs/loaders.hpp"
+#include "vx_jobs/corner/cutout_masks.hpp"
 
 namespace vx_jobs::corner::cutout {
 
 bool part_is_cut(const std::filesystem::path& folder) {
-  auto cut = loaders::load<Cut>(loaders::rows::corner_cut, folder / "cut.json");
-  if (!cut || !*cut) return false;
-  std::error_code ec;
-  return std::filesystem::is_regular_file(folder / "masks.mkv", ec);
+  return load_dir(folder).has_value();
 }
 
 std::vector<std::size_t> parts_to_cut(std::span<const std::optional<std::filesystem::path>> folders,

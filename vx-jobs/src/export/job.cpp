@@ -68,6 +68,7 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
     in.layers = with_moving_captions(std::move(in.layers), runner, job, doc, plan, request,
                                      shared.main, cancel);
     in.captions = std::move(shared.main);
+    in.behind_movement = main_movement(*doc, plan, std::nullopt);
     if (request.explainer)
       in.explainer = explainer_for(*request.explainer, captions, plan, request, work);
     in.portrait = portrait_for(runner, job, plan, request, cancel);

@@ -152,6 +152,11 @@ void VideoExports::prepare() {
       in_.smart.portrait_blur = true;
     }
   }
+  if (in_.captions && in_.behind_movement) {
+    in_.behind_movement->zoom = zooms_.social;
+    follow_behind(*in_.audio.runner, *in_.captions, *in_.behind_movement, in_.audio.plan,
+                  in_.social_warnings);
+  }
 }
 
 video::RenderRequest VideoExports::request_for(ExportKind as, const fs::path& output,

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vx_vision/helper.hpp"
@@ -40,6 +41,11 @@ class PersonRun {
   static std::expected<std::unique_ptr<PersonRun>, VisionError> start(
       std::uint64_t width, std::uint64_t height, std::string_view quality,
       const std::function<bool()>& cancelled, MaskSink sink);
+  // The same helper in cut-out mode ("--cutout", width, height), whose masks
+  // are the speaker cut out for laying text behind.
+  static std::expected<std::unique_ptr<PersonRun>, VisionError> start_cutout(
+      std::uint64_t width, std::uint64_t height, const std::function<bool()>& cancelled,
+      MaskSink sink);
   ~PersonRun();
   PersonRun(const PersonRun&) = delete;
   PersonRun& operator=(const PersonRun&) = delete;
@@ -53,6 +59,9 @@ class PersonRun {
   struct State;
 
  private:
+  static std::expected<std::unique_ptr<PersonRun>, VisionError> start_mode(
+      std::vector<std::string> mode, std::uint64_t width, std::uint64_t height,
+      const std::function<bool()>& cancelled, MaskSink sink);
   explicit PersonRun(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
 };
