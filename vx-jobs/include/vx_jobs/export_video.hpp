@@ -18,6 +18,7 @@
 #include "vx_jobs/export_audio.hpp"
 #include "vx_jobs/export_driver.hpp"
 #include "vx_jobs/export_layers.hpp"
+#include "vx_jobs/export_main_animation.hpp"
 #include "vx_jobs/export_zoom.hpp"
 #include "vx_render/request.hpp"
 
@@ -83,6 +84,7 @@ struct VideoInputs {
   std::function<std::expected<std::optional<vx_render::video::Portrait>, std::string>()> portrait;
   std::vector<std::string> social_warnings;
   std::vector<std::string> general_warnings;
+  MainStates main_states;  // the main clips' animation; none when nothing animates them
   ExportProgress progress;  // the sound's start is reported for every kind
 };
 
