@@ -175,6 +175,43 @@ TEST_F(Timelines, WarningsForWhatAFormatCannotCarry) {
   EXPECT_FALSE(refused.message.empty());
 }
 
+// The main clips' animations are baked into every timeline but an EDL:
+// the baked motion reaches the document and its notes the outcome.
+TEST_F(Timelines, TheMainClipsAnimationIsBakedInOrWarnedAbout) {
+  const std::string note = "a note of the baking";
+  int baked = 0;
+  job_.bake = [&](const vx_core::schema::plan::EditPlan& plan,
+                  std::vector<std::optional<vx_nle::ClipMotion>> motion) {
+    ++baked;
+    EXPECT_EQ(plan.keeps.size(), 2u);
+    motion.resize(plan.keeps.size());
+    motion[0] = vx_nle::ClipMotion{{{0, 1.5, 0, 0, 0, 1}}, {}};
+    return vx_jobs::animate::NleBaked{std::move(motion), {note}};
+  };
+  auto fcp = ex::write_timeline(ExportKind::Fcpxml, job_);
+  ASSERT_TRUE(fcp.ok) << fcp.message;
+  EXPECT_EQ(fcp.warnings, std::vector<std::string>{note});
+  nle_support::XmlDoc x(support::read(*fcp.path));
+  ASSERT_TRUE(x.ok());
+  EXPECT_EQ(x.count("//spine/asset-clip[1]//adjust-transform"), 1u);
+  EXPECT_EQ(x.count("//spine/asset-clip[2]//adjust-transform"), 0u);
+
+  auto otio = ex::write_timeline(ExportKind::Otio, job_);
+  ASSERT_TRUE(otio.ok) << otio.message;
+  EXPECT_EQ(otio.warnings,
+            (std::vector<std::string>{
+                note,
+                "OTIO has no standard animation: each clip's is an Effect "
+                "(Morvane.Animate.In/Out/Loop/Combo) with its settings, and its movement and fades "
+                "are baked in the clip's metadata (morvane.zoom)."}));
+  auto edl = ex::write_timeline(ExportKind::Edl, job_);
+  ASSERT_TRUE(edl.ok) << edl.message;
+  EXPECT_EQ(edl.warnings, std::vector<std::string>{
+                              "An EDL can't carry the clips' animation: it isn't in it (use Final "
+                              "Cut, Premiere, Resolve or OTIO)."});
+  EXPECT_EQ(baked, 2);
+}
+
 TEST(TimelineName, ExplicitNameTitleOrTheSourceStem) {
   EXPECT_EQ(ex::timeline_name({"Title", "Name", "{title}", ""}, "/v/a.mov"), "Name");
   EXPECT_EQ(ex::timeline_name({"  Title ", std::nullopt, "{title}", ""}, "/v/a.mov"), "Title");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "decoded_pixel.hpp"
 #include "speech_fixture.hpp"
 #include "support.hpp"
 #include "vx_jobs/export_video.hpp"
@@ -104,7 +105,7 @@ class ExportVideoFiles : public support::TempDir {
  protected:
   vx_media::sidecar::Sidecar tools_ = support::media_tools();
   ex::VideoInputs inputs(std::vector<ExportKind> kinds,
-                         std::string picture = "testsrc2=size=160x90:rate=25:duration=2") {
+                         const std::string& picture = "testsrc2=size=160x90:rate=25:duration=2") {
     const fs::path source = dir_ / "talk.mp4";
     vx_acoustic::testing::must_run({"ffmpeg",
                                     "-nostdin",
@@ -203,6 +204,44 @@ TEST_F(ExportVideoFiles, AFlashingSocialFileCarriesTheFlashWarnings) {
     fs::remove_all(dir_ / "out");
     fs::remove_all(dir_ / "work");
   }
+}
+
+// The one-second clip doubled in size for its first half: the social video
+// shows the white square in the middle of the frame twice as wide then, as
+// it was after; the ProRes file keeps the picture as it is and says so, and
+// a smart render is refused.
+TEST_F(ExportVideoFiles, TheMainClipsScaleShowsInTheSocialVideo) {
+  auto in = inputs({ExportKind::Social, ExportKind::Prores, ExportKind::Smart},
+                   "color=c=black:s=160x90:r=25:d=2,drawbox=x=75:y=40:w=10:h=10:c=white:t=fill");
+  std::vector<vx_jobs::animate::TimedState> states;
+  for (int f = 0; f < 12; ++f) {
+    vx_animate::AnimState st;
+    st.scale_x = st.scale_y = 2;
+    states.emplace_back(f / 25.0, st);
+  }
+  in.main_states = std::make_shared<const std::vector<vx_jobs::animate::TimedState>>(states);
+  ex::VideoExports videos(std::move(in));
+  const auto social = videos.make(ExportKind::Social, nullptr);
+  ASSERT_TRUE(social.ok && social.path) << social.message;
+  EXPECT_TRUE(social.warnings.empty());
+  // The square is about 18 pixels wide on the 90-pixel frame, 36 when doubled.
+  const auto white = [](const decoded_pixel::Rgb& c) { return c[0] > 180 && c[1] > 180; };
+  for (double t : {0.1, 0.3, 0.8})
+    EXPECT_TRUE(white(decoded_pixel::at(tools_, *social.path, t, 44, 79))) << t;
+  for (double t : {0.1, 0.3})
+    EXPECT_TRUE(white(decoded_pixel::at(tools_, *social.path, t, 58, 79))) << t;
+  for (double t : {0.6, 0.8})
+    EXPECT_FALSE(white(decoded_pixel::at(tools_, *social.path, t, 58, 79))) << t;
+
+  const auto prores = videos.make(ExportKind::Prores, nullptr);
+  ASSERT_TRUE(prores.ok) << prores.message;
+  EXPECT_EQ(prores.warnings, std::vector<std::string>{std::string(ex::kAnimatedFullFrame)});
+  const auto smart = videos.make(ExportKind::Smart, nullptr);
+  ASSERT_TRUE(smart.ok) << smart.message;
+  EXPECT_TRUE(
+      smart.message.starts_with("Smart render didn't verify (the clips are animated, so "
+                                "the source can't be copied as it is)."))
+      << smart.message;
 }
 
 }  // namespace export_video_files

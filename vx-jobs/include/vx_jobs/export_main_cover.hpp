@@ -10,6 +10,7 @@
 
 #include "vx_jobs/animate_keyed.hpp"
 #include "vx_jobs/export_layers.hpp"
+#include "vx_jobs/export_main_animation.hpp"
 
 namespace vx_jobs::export_ {
 
@@ -26,12 +27,14 @@ animate::KeyedCtx keyed_ctx(const vx_media::sidecar::Sidecar& runner, const anal
 // Layers with nothing in them yet, on the request's output frame.
 DrawnLayers empty_layers(const animate::KeyedCtx& ctx, const ExportRequest& request);
 
-// `inner` with the covers laid under its layers. A cover that cannot be
-// drawn is left out with a warning; the other layers stay.
+// `inner` with the covers laid under its layers, where the main clips'
+// animations (`animated`) or opacity keys fade or mask them. A cover that
+// cannot be drawn is left out with a warning; the other layers stay.
 MakeLayers with_main_cover(MakeLayers inner, const vx_media::sidecar::Sidecar& runner,
                            const analyze::Analysis& job, std::shared_ptr<const layers::Layers> doc,
                            const vx_core::schema::plan::EditPlan& plan,
                            const ExportRequest& request,
-                           const vx_media::sidecar::CancelToken* cancel);
+                           const vx_media::sidecar::CancelToken* cancel,
+                           MainStates animated = nullptr);
 
 }  // namespace vx_jobs::export_

@@ -15,6 +15,7 @@
 #include "vx_core/schema/plan.hpp"
 #include "vx_jobs/combine.hpp"
 #include "vx_jobs/export.hpp"
+#include "vx_jobs/export_main_animation.hpp"
 #include "vx_jobs/motion_export.hpp"
 #include "vx_nle/nle.hpp"
 
@@ -37,6 +38,9 @@ struct TimelineJob {
   double main_level = 1.0;
   std::vector<double> clip_volumes;
   std::size_t attenuated_breaths = 0;
+  // The main clips' animations baked into a timeline plan's per-clip motion;
+  // none when the job has no animations.
+  TimelineBake bake;
 };
 
 // The name the other editor shows: the explicit name, else the title, else

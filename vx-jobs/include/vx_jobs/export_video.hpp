@@ -19,6 +19,7 @@
 #include "vx_jobs/export_cutout.hpp"
 #include "vx_jobs/export_driver.hpp"
 #include "vx_jobs/export_layers.hpp"
+#include "vx_jobs/export_main_animation.hpp"
 #include "vx_jobs/export_zoom.hpp"
 #include "vx_render/request.hpp"
 
@@ -89,6 +90,7 @@ struct VideoInputs {
   std::vector<std::string> general_warnings;
   // The job's animations may flash: each social file is checked for it.
   bool may_flash = false;
+  MainStates main_states;  // the main clips' animation; none when nothing animates them
   ExportProgress progress;  // the sound's start is reported for every kind
 };
 

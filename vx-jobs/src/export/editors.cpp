@@ -88,6 +88,7 @@ void editor_steps(ExportSteps& steps, const vx_media::sidecar::Sidecar& runner,
         zoom_pieces(*request.motion, plan, job.media, grid && *grid ? (*grid)->pts : none);
     timeline->zooms = timeline->zoom_pieces != nullptr;
   }
+  timeline->bake = timeline_bake(job, plan);
   steps.timeline = timelines_with_companions(runner, request, timeline, cancel);
 
   steps.capcut = [&runner, &job, &plan, &request, places, doc, main_level, clip_gains, cancel,

@@ -64,7 +64,9 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
     auto shared = merged_clip_captions(captions.burned, *doc, plan, work);
     in.layers = job_layers(runner, job, doc, plan, request, work, cache_root,
                            captions.burned.has_value(), cancel, std::move(shared.merged));
-    in.layers = with_main_cover(std::move(in.layers), runner, job, doc, plan, request, cancel);
+    in.main_states = main_animation(job, plan, request);
+    in.layers = with_main_cover(std::move(in.layers), runner, job, doc, plan, request, cancel,
+                                in.main_states);
     in.layers = with_moving_captions(std::move(in.layers), runner, job, doc, plan, request,
                                      shared.main, cancel);
     in.captions = std::move(shared.main);

@@ -61,14 +61,15 @@ MakeLayers with_main_cover(MakeLayers inner, const vx_media::sidecar::Sidecar& r
                            const analyze::Analysis& job, std::shared_ptr<const layers::Layers> doc,
                            const vx_core::schema::plan::EditPlan& plan,
                            const ExportRequest& request,
-                           const vx_media::sidecar::CancelToken* cancel) {
+                           const vx_media::sidecar::CancelToken* cancel, MainStates animated) {
   const auto ctx = keyed_ctx(runner, job, plan, request, cancel);
-  return [=, inner = std::move(inner), doc = std::move(doc),
+  return [=, inner = std::move(inner), doc = std::move(doc), animated = std::move(animated),
           plan = &plan]() -> std::expected<std::optional<DrawnLayers>, std::string> {
     auto drawn = inner ? inner() : std::optional<DrawnLayers>{};
     if (!drawn) return drawn;
-    if (doc->clip_keyframes.empty()) return drawn;
+    if (doc->clip_keyframes.empty() && !animated) return drawn;
     std::vector<animate::TimedState> states;
+    if (animated) states = *animated;
     animate::keyed_opacity(*doc, *plan, keep_frames(*plan), states);
     if (animate::covering_states(states).empty()) return drawn;
     auto covers = animate::main_cover(ctx, states);

@@ -93,6 +93,12 @@ ExportOutcome write_timeline(ExportKind kind, const TimelineJob& job) {
   input.media_url = source.string();
   const bool combined = job.built && job.built->clips.size() > 1;
   if (job.zoom_pieces && !combined && !edl) with_zoom_keys(*job.zoom_pieces, plan, input);
+  std::vector<std::string> animation_warnings;
+  if (job.bake && !combined && !edl) {
+    auto baked = job.bake(plan, std::move(input.motion));
+    input.motion = std::move(baked.motion);
+    animation_warnings = std::move(baked.warnings);
+  }
   if (combined) {
     auto localized = combine::localize(combine::split_at_joins(plan, *job.built, job.media),
                                        *job.built, job.media);
@@ -141,6 +147,15 @@ ExportOutcome write_timeline(ExportKind kind, const TimelineJob& job) {
     w.push_back(
         fmt::format("An EDL can't carry zooms: the keyframe push-ins and punches aren't in it {}.",
                     kUseOthers));
+  w.insert(w.end(), animation_warnings.begin(), animation_warnings.end());
+  if (job.bake && kind == ExportKind::Otio)
+    w.emplace_back(
+        "OTIO has no standard animation: each clip's is an Effect "
+        "(Morvane.Animate.In/Out/Loop/Combo) with its settings, and its movement and fades are "
+        "baked in the clip's metadata (morvane.zoom).");
+  if (job.bake && edl)
+    w.push_back(fmt::format("An EDL can't carry the clips' animation: it isn't in it {}.",
+                            kUseOthers));
   if (job.colour_adjusted)
     w.emplace_back(
         "Editor timelines reference the original files: the colour adjustments aren't in them "

@@ -135,6 +135,11 @@ void VideoExports::prepare() {
   if (in_.request.motion)
     zooms_ = zoom_plans(*in_.request.motion, in_.audio.plan, in_.audio.media, frame_pts_,
                         in_.request);
+  if (in_.main_states) {
+    zooms_.social =
+        animated_social_zoom(zooms_.social, *in_.main_states, in_.audio.media, in_.request);
+    in_.smart.animated = true;
+  }
   const auto& kinds = in_.request.kinds;
   if (in_.look_name && in_.request.keep_hdr &&
       std::find(kinds.begin(), kinds.end(), ExportKind::SocialHevc) != kinds.end())
@@ -255,6 +260,7 @@ ExportOutcome VideoExports::make(ExportKind kind, const Fraction& progress) {
                                          in_.audio.plan.fps, in_.audio.cancel});
     made.warnings.insert(made.warnings.end(), flashes.begin(), flashes.end());
   }
+  if (in_.main_states && !is_social(kind)) made.warnings.emplace_back(kAnimatedFullFrame);
   return made;
 }
 
