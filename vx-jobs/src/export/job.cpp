@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "vx_jobs/export_capcut_items.hpp"
 #include "vx_jobs/export_captions.hpp"
 #include "vx_jobs/export_frames.hpp"
 #include "vx_jobs/export_job.hpp"
@@ -65,6 +66,9 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
     in.layers = with_moving_captions(std::move(in.layers), runner, job, doc, plan, request,
                                      shared.main, cancel);
     in.captions = std::move(shared.main);
+    // The CapCut step draws the items it cannot show from these same layers.
+    if (steps.render_layers)
+      steps.render_layers->make = in.layers = made_once(std::move(in.layers));
     if (request.explainer)
       in.explainer = explainer_for(*request.explainer, captions, plan, request, work);
     in.portrait = portrait_for(runner, job, plan, request, cancel);
