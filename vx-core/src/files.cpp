@@ -1,4 +1,5 @@
 #include "vx_core/files.hpp"
+#include "vx_core/files_through.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -82,12 +83,14 @@ std::expected<void, FileError> write_atomic(const fs::path& target, std::string_
   return write_atomic_parts(target, std::span(&bytes, 1), reach);
 }
 
-std::expected<void, FileError> write_atomic_parts(const fs::path& target,
-                                                  std::span<const std::string_view> parts,
-                                                  Reach reach) {
-  fs::path part = target;
-  part +=
-      "." + std::to_string(::getpid()) + "-" + std::to_string(part_counter.fetch_add(1)) + ".part";
+namespace {
+
+// Writes the parts into `part` beside the target and renames it over the
+// target. A part name of our own making must be new (O_EXCL); a fixed one
+// left by a write cut off is written over.
+std::expected<void, FileError> write_through(const fs::path& target, const fs::path& part,
+                                             bool fixed_name,
+                                             std::span<const std::string_view> parts, Reach reach) {
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   // Every step names the file inside this one open folder, so the .part file
@@ -101,7 +104,8 @@ std::expected<void, FileError> write_atomic_parts(const fs::path& target,
   };
   const mode_t mode = created_file_mode(reach);
   int fd =
-      ::openat(dir, part_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+      ::openat(dir, part_name.c_str(),
+               O_WRONLY | O_CREAT | (fixed_name ? O_TRUNC : O_EXCL) | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return fail("creating .part file", part, errno);
   auto abandon = [&](std::string step, int err) {
     ::close(fd);
@@ -136,6 +140,24 @@ std::expected<void, FileError> write_atomic_parts(const fs::path& target,
   if (::fsync(dir) != 0) return fail("syncing the folder", folder, errno);
   ::close(dir);
   return {};
+}
+
+}  // namespace
+
+std::expected<void, FileError> write_atomic_parts(const fs::path& target,
+                                                  std::span<const std::string_view> parts,
+                                                  Reach reach) {
+  fs::path part = target;
+  part +=
+      "." + std::to_string(::getpid()) + "-" + std::to_string(part_counter.fetch_add(1)) + ".part";
+  return write_through(target, part, false, parts, reach);
+}
+
+std::expected<void, FileError> write_atomic_through(const fs::path& target,
+                                                    std::string_view temporary_name,
+                                                    std::string_view bytes, Reach reach) {
+  return write_through(target, target.parent_path() / temporary_name, true, std::span(&bytes, 1),
+                       reach);
 }
 
 std::expected<std::string, FileError> read_all(const fs::path& file, Links links) {
@@ -256,8 +278,9 @@ std::optional<LoadFailure> load(const fs::path& file, const record::Kind& k, voi
   return f;
 }
 
-std::expected<void, FileError> save(const fs::path& file, const record::Kind& k, const void* in,
-                                    record::TextStyle style, Reach reach) {
+std::expected<void, FileError> save_through(const fs::path& file, std::string_view temporary_name,
+                                            const record::Kind& k, const void* in,
+                                            record::TextStyle style, Reach reach) {
   std::string bad = record::erased::unreadable_float(k, in);
   if (!bad.empty())
     return std::unexpected(FileError{"checking the record", file,
@@ -272,7 +295,13 @@ std::expected<void, FileError> save(const fs::path& file, const record::Kind& k,
   if (file.has_parent_path())
     if (auto made = create_folders(file.parent_path(), reach); !made)
       return std::unexpected(made.error());
-  return write_atomic(file, text, reach);
+  if (temporary_name.empty()) return write_atomic(file, text, reach);
+  return write_atomic_through(file, temporary_name, text, reach);
+}
+
+std::expected<void, FileError> save(const fs::path& file, const record::Kind& k, const void* in,
+                                    record::TextStyle style, Reach reach) {
+  return save_through(file, {}, k, in, style, reach);
 }
 
 }  // namespace erased

@@ -17,6 +17,7 @@
 
 #include "sample_records.hpp"
 #include "vx_core/files.hpp"
+#include "vx_core/files_through.hpp"
 #include "vx_core/log.hpp"
 #include "vx_core/schema/transcript_json.hpp"
 
@@ -84,6 +85,23 @@ TEST_F(FilesTest, AtomicWriteReplacesWholeAndLeavesNoPartFile) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().step, "creating .part file");
   EXPECT_EQ(get(f), "two, longer");
+}
+
+// Through a fixed temporary name: one left by a cut-off write is written
+// over and renamed away; a link in its place is refused and the target
+// keeps what it had.
+TEST_F(FilesTest, AtomicWriteThroughAFixedTemporaryName) {
+  fs::path f = dir_ / "a.json";
+  put(dir_ / "a.json.tmp", "left by a write cut off, and longer than the next");
+  ASSERT_TRUE(files::write_atomic_through(f, "a.json.tmp", "one"));
+  EXPECT_EQ(get(f), "one");
+  EXPECT_EQ(names(), std::vector<std::string>{"a.json"});
+  fs::create_symlink(dir_ / "elsewhere", dir_ / "a.json.tmp");
+  auto linked = files::write_atomic_through(f, "a.json.tmp", "two");
+  ASSERT_FALSE(linked);
+  EXPECT_EQ(linked.error().step, "creating .part file");
+  EXPECT_EQ(get(f), "one");
+  EXPECT_FALSE(fs::exists(dir_ / "elsewhere"));
 }
 
 TEST_F(FilesTest, SaveAndLoadRoundTrip) {

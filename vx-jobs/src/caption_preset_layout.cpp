@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "caption_text.hpp"
+#include "vx_jobs/caption_defaults.hpp"
 #include "vx_jobs/fonts.hpp"
 #include "vx_jobs/text.hpp"
 
@@ -22,10 +23,8 @@ using captions::Caption;
 
 namespace {
 
-// No caption fonts folder is set up at start-up in this build: fonts are
-// found through fontconfig, the shipped file first when it is there.
 std::filesystem::path captions_fonts_dir() {
-  return {};
+  return caption_defaults::caption_fonts_folder();
 }
 
 constexpr std::array<PresetFont, 17> kFonts = {{
@@ -93,15 +92,7 @@ Frame frame_of(const Opts& opts, const Preset& preset) {
 // The Pop Up caption line's baseline on the frame, where every preset's last
 // line stands.
 double caption_baseline(double w, double h) {
-  static const std::pair<captions::CaptionStyle, double> pop_up = [] {
-    auto s = captions::style("tolvy");
-    double share = 968.0 / 1219.0;
-    if (auto file = fonts::caption_font(captions_fonts_dir(), s.burn_font_family, s.burn_font_file))
-      if (auto m = fm::FontMetrics::read(*file))
-        share = m->win_ascent / std::max<double>(m->win_ascent + m->win_descent, 1);
-    return std::pair{s, share};
-  }();
-  const auto& [s, share] = pop_up;
+  const auto& [s, share] = caption_defaults::default_style();
   const double size = s.burn_word7_px_at_100 <= 0
                           ? 0
                           : s.word7_width * 100 * std::min(w, h) / s.burn_word7_px_at_100;

@@ -1,5 +1,6 @@
 #include "vx_jobs/combine.hpp"
 
+#include "vx_core/files_through.hpp"
 #include "vx_core/int128.hpp"
 #include "vx_jobs/combine_json.hpp"
 #include "vx_jobs/loaders.hpp"
@@ -20,8 +21,11 @@ std::optional<Manifest> load(const std::filesystem::path& video) {
 std::expected<void, vx_core::files::FileError> save(const std::filesystem::path& video,
                                                     const Manifest& manifest) {
   // Beside the user's video, for whoever may read the video.
-  return vx_core::files::save_json(manifest_path(video), manifest, {},
-                                   vx_core::files::Reach::everyone);
+  // Written through "{record}.tmp", the temporary name readers of the
+  // folder know to pass over.
+  const std::filesystem::path file = manifest_path(video);
+  return vx_core::files::save_json_through(file, file.filename().string() + ".tmp", manifest, {},
+                                           vx_core::files::Reach::everyone);
 }
 
 std::optional<std::int64_t> sample_of_frame(std::int64_t frame, std::uint32_t sample_rate,

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "vx_core/files_through.hpp"
 #include "vx_core/int128.hpp"
 #include "vx_jobs/loaders.hpp"
 #include "vx_jobs/photos_json.hpp"
@@ -61,8 +62,11 @@ std::optional<Still> load(const fs::path& still_video) {
 std::expected<void, vx_core::files::FileError> save(const fs::path& still_video,
                                                     const Still& still) {
   // Beside the still video, for whoever may read the video.
-  return vx_core::files::save_json(marker_path(still_video), still, {},
-                                   vx_core::files::Reach::everyone);
+  // Written through "{record}.tmp", the temporary name readers of the
+  // folder know to pass over.
+  const std::filesystem::path file = marker_path(still_video);
+  return vx_core::files::save_json_through(file, file.filename().string() + ".tmp", still, {},
+                                           vx_core::files::Reach::everyone);
 }
 
 StillFrames still_frames(const std::array<std::int64_t, 2>& fps) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "decoded_pixel.hpp"
 #include "job_files.hpp"
+#include "vx_core/log.hpp"
 #include "vx_jobs/export_editors.hpp"
 
 namespace capcut_items_test {
@@ -26,8 +28,13 @@ class CapcutItems : public job_files::TempDir {
   std::vector<vx_jobs::capcut::Overlay> overlays(const ly::Layers& doc, bool captions,
                                                  std::uint32_t height = 1920) {
     const vx_jobs::analyze::Analysis job{{}, {}, vx_jobs::cache::JobDir::at(dir_), {}, {}};
-    return vx_jobs::export_::capcut_overlays(job, doc, plan_, captions, 1080, height, notes_);
+    vx_jobs::export_::ExportRequest request;
+    if (captions) request.caption_style = "tolvy";
+    request.height = height;
+    return vx_jobs::export_::capcut_overlays(tools_, job, doc, plan_, request, nullptr,
+                                             dir_ / "drawn", notes_);
   }
+  vx_media::sidecar::Sidecar tools_{"/usr/bin/ffmpeg", "/usr/bin/ffprobe"};
   fs::path picture_;
   EditPlan plan_;
   std::vector<std::string> notes_;
@@ -134,6 +141,103 @@ TEST_F(CapcutItems, PlacesMadeForTheTallFrameMoveOntoAnother) {
   EXPECT_DOUBLE_EQ(c.w, 1080);
   EXPECT_DOUBLE_EQ(c.h, 1920);
   EXPECT_EQ(made[1].frame_height, 1350);
+}
+
+// A picture of one colour, made by ffmpeg.
+fs::path coloured(const vx_media::sidecar::Sidecar& tools, const fs::path& path,
+                  const std::string& colour) {
+  vx_media::sidecar::RunOptions options;
+  options.stage = "making a picture";
+  auto made = tools.run(vx_media::sidecar::Tool::Ffmpeg,
+                        {"-v", "error", "-f", "lavfi", "-i", "color=c=" + colour + ":s=32x32",
+                         "-frames:v", "1", path.string()},
+                        options);
+  EXPECT_TRUE(made) << made.error().message();
+  return path;
+}
+
+// A render item over the whole 180 by 320 frame from `start_s` to `end_s`.
+vx_render::layers::Item full_frame(const fs::path& file, double start_s, double end_s) {
+  vx_render::layers::Item i;
+  i.source = vx_render::layers::ImageSource{std::nullopt, file};
+  i.start_s = start_s;
+  i.end_s = end_s;
+  i.x = 90;
+  i.y = 160;
+  i.w = 180;
+  i.h = 320;
+  return i;
+}
+
+// Items CapCut cannot show are drawn from the export's own render items,
+// each used once: two items at the same time get a picture each. An item
+// with no render item of its time, and one whose render item cannot be
+// drawn, are left out and counted. Under the explainer slides the items are
+// numbered from 11201.
+TEST_F(CapcutItems, ItemsCapcutCannotShowGoInAsPicturesOfTheirRenderItems) {
+  plan_.fps = *vx_core::time::FrameRate::make(*vx_core::rational::Rational::make(10, 1));
+  const fs::path red = coloured(tools_, dir_ / "red.png", "red");
+  const fs::path blue = coloured(tools_, dir_ / "blue.png", "blue");
+  std::vector<ly::Item> items;
+  for (std::uint64_t id : {1, 2, 3, 4}) {
+    ly::Item i = item(id, ly::ItemKind::Image, picture_);
+    i.keyframes["crop"].keys = {{0, 0.1}};
+    items.push_back(i);
+  }
+  items[2].at = 96000;  // no render item at its time
+  items[3].at = 192000;
+  ly::Layers doc;
+  doc.layers.push_back({1, ly::Kind::User, "Row", false, false, false, items});
+  vx_render::layers::Layers render;
+  render.width = 180;
+  render.height = 320;
+  render.top = {full_frame(red, 0, 1), full_frame(blue, 0.001, 1.001),
+                full_frame(dir_ / "gone.png", 4, 5)};
+
+  const vx_jobs::analyze::Analysis job{{}, {}, vx_jobs::cache::JobDir::at(dir_), {}, {}};
+  vx_jobs::export_::ExportRequest request;
+  request.width = 180;
+  request.height = 320;
+  request.explainer.emplace();
+  vx_core::log::Capture log("warn");
+  const auto made = vx_jobs::export_::capcut_overlays(tools_, job, doc, plan_, request, &render,
+                                                      dir_ / "drawn", notes_);
+
+  ASSERT_EQ(made.size(), 2u);
+  const decoded_pixel::Rgb want[] = {{255, 0, 0}, {0, 0, 255}};
+  for (std::size_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const auto& o = made[k];
+    EXPECT_EQ(o.path, dir_ / "drawn" / fmt::format("capcut_item_{}.mov", k + 1));
+    EXPECT_EQ(o.file_name, fmt::format("item-{}.mov", k + 1));
+    EXPECT_EQ(o.label, "Image: Badge");
+    EXPECT_EQ(o.render_index, 11201u + k);
+    EXPECT_EQ(o.start, 0);
+    EXPECT_EQ(o.duration, 1'000'000);
+    EXPECT_EQ(o.source_start, 0);
+    EXPECT_FALSE(o.still);
+    EXPECT_EQ(o.width, 180u);
+    EXPECT_EQ(o.height, 320u);
+    ASSERT_TRUE(o.keys);
+    ASSERT_EQ(o.keys->size(), 1u);
+    const auto& key = o.keys->front();
+    EXPECT_EQ(key.time, 0);
+    EXPECT_EQ(std::tie(key.cx, key.cy, key.w, key.h, key.rotation, key.opacity),
+              std::make_tuple(90.0, 160.0, 180.0, 320.0, 0.0, 1.0));
+    EXPECT_TRUE(decoded_pixel::near(decoded_pixel::at(tools_, o.path, 0.5, 90, 160), want[k]));
+  }
+  EXPECT_EQ(notes_, (std::vector<std::string>{
+                        "Items with keyed colour, crop or mask went in as a picture of each, "
+                        "exactly as in the video export, on a layer of its own for its time "
+                        "(CapCut can't make those itself, so they can't be edited there).",
+                        "2 items couldn't be drawn for CapCut and are left out: export again, "
+                        "and if it happens again send diagnostics."}));
+  std::vector<std::string> logged;
+  for (const auto& r : log.records())
+    if (r.message.starts_with("capcut:"))
+      logged.push_back(r.message.substr(0, r.message.find(": ", 8)));
+  EXPECT_EQ(logged, (std::vector<std::string>{"capcut: an item's picture wasn't among the export's",
+                                              "capcut: drawing an item failed"}));
 }
 
 }  // namespace capcut_items_test

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <set>
 
 #include "support.hpp"
 #include "vx_core/schema/media_json.hpp"
@@ -270,6 +271,27 @@ TEST_F(BesideMedia, StillMarker) {
         with(read(photos::marker_path(still_video)), R"("by": "imageio")", R"("tool": "imageio")"));
   EXPECT_FALSE(photos::load(still_video));
   EXPECT_TRUE(photos::is_still(still_video));
+}
+
+// Both records beside the media go through "{record}.tmp": one left there by
+// a write that was cut off is written over and renamed away, and the record
+// reads back.
+TEST_F(BesideMedia, RecordsGoThroughTheirTemporaryName) {
+  const fs::path video = dir_ / "talk.mov", still_video = dir_ / "beach.mov";
+  write(dir_ / "talk.mov.clips.json.tmp", "cut off");
+  write(dir_ / "beach.mov.photo.json.tmp", "cut off");
+  const auto manifest = sample_manifest();
+  photos::Still still;
+  still.original = "/photos/beach.jpg";
+  still.canvas = {1080, 1920, {30, 1}, 48000, 2};
+  still.frames = 603;
+  ASSERT_TRUE(combine::save(video, manifest));
+  ASSERT_TRUE(photos::save(still_video, still));
+  EXPECT_EQ(combine::load(video), manifest);
+  EXPECT_EQ(photos::load(still_video), still);
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"beach.mov.photo.json", "talk.mov.clips.json"}));
 }
 
 }  // namespace combine_photos_test

@@ -89,4 +89,26 @@ TEST(ExportKinds, OnlyTheSilentStandInIsDropped) {
   EXPECT_EQ(audio, (std::vector<vx_core::schema::media::AudioInfo>{real, indexed}));
 }
 
+TEST(ExportKinds, EveryKindHasItsFixedLabel) {
+  const std::pair<ExportKind, std::string_view> labels[] = {
+      {ExportKind::Prores, "ProRes 422 HQ"},
+      {ExportKind::SourceCodec, "Source codec"},
+      {ExportKind::Smart, "Smart render"},
+      {ExportKind::Social,
+       "1080\xC3\x97"
+       "1920 social (H.264, lossy)"},
+      {ExportKind::SocialHevc,
+       "1080\xC3\x97"
+       "1920 social (HEVC, lossy)"},
+      {ExportKind::Fcpxml, "Final Cut Pro XML"},
+      {ExportKind::Fcpxml113, "Final Cut Pro XML 1.13"},
+      {ExportKind::PremiereXml, "Premiere / Resolve XML"},
+      {ExportKind::ResolveXml, "DaVinci Resolve XML"},
+      {ExportKind::Otio, "OpenTimelineIO"},
+      {ExportKind::Edl, "CMX3600 EDL"},
+      {ExportKind::Capcut, "CapCut draft"},
+  };
+  for (const auto& [kind, text] : labels) EXPECT_EQ(vx_jobs::export_::label(kind), text);
+}
+
 }  // namespace export_kinds_test

@@ -44,6 +44,7 @@ namespace vx_jobs::export_ {
 
 struct FramesSlot;
 struct ReelLayer;
+struct RenderLayersSlot;
 
 // What the caller prepared for one export (the naming and output choices of
 // the job, its settings and the per-video options).
@@ -114,6 +115,8 @@ struct ExportSteps {
   bool portrait_blur = false;
   bool layer_keyframes = false;  // an item of the layers document has keyframes
   bool main_keyframes = false;   // the main video has keyframes
+  // Where the rendered videos' layers are handed to the CapCut step.
+  std::shared_ptr<RenderLayersSlot> render_layers;
 };
 
 // Runs one export into the request's folder; `source` is the job's video

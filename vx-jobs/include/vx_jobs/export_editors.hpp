@@ -13,6 +13,7 @@
 #include "vx_jobs/capcut.hpp"
 #include "vx_jobs/export_driver.hpp"
 #include "vx_jobs/layers.hpp"
+#include "vx_render/layers.hpp"
 
 namespace vx_jobs::export_ {
 
@@ -35,13 +36,14 @@ void editor_steps(ExportSteps& steps, const vx_media::sidecar::Sidecar& runner,
 
 // The layer items of the job's layers document that go into a CapCut draft
 // as tracks of their own, with the notes for the person appended to
-// `messages`. Items CapCut cannot show as they are need a drawn picture,
-// which this export does not have: they are left out and counted.
-std::vector<capcut::Overlay> capcut_overlays(const analyze::Analysis& job,
-                                             const layers::Layers& doc,
-                                             const vx_core::schema::plan::EditPlan& plan,
-                                             bool captions, std::uint32_t width,
-                                             std::uint32_t height,
-                                             std::vector<std::string>& messages);
+// `messages`. Items CapCut cannot show as they are go in as a picture of
+// each, drawn into `drawn` from the export's render layers (`render`); an
+// item whose picture is not there or cannot be drawn is left out and
+// counted. The canvas is the request's frame.
+std::vector<capcut::Overlay> capcut_overlays(
+    const vx_media::sidecar::Sidecar& runner, const analyze::Analysis& job,
+    const layers::Layers& doc, const vx_core::schema::plan::EditPlan& plan,
+    const ExportRequest& request, const vx_render::layers::Layers* render,
+    const std::filesystem::path& drawn, std::vector<std::string>& messages);
 
 }  // namespace vx_jobs::export_

@@ -12,6 +12,10 @@
 
 namespace vx_jobs::export_ {
 
+// The kind's fixed name in messages ("ProRes 422 HQ", "Final Cut Pro XML",
+// "CapCut draft", ...).
+std::string_view label(ExportKind kind);
+
 // The video kinds among `kinds`, in their order.
 std::vector<ExportKind> video_kinds(std::span<const ExportKind> kinds);
 // The CapCut draft is reported once, made or failed: it is never tried again.

@@ -7,6 +7,7 @@
 #include "vx_core/files.hpp"
 #include "vx_core/int128.hpp"
 #include "vx_jobs/combine.hpp"
+#include "vx_jobs/export_callbacks.hpp"
 #include "vx_jobs/photos.hpp"
 #include "vx_media/decode.hpp"
 #include "vx_media/sidecar.hpp"
@@ -270,11 +271,7 @@ std::expected<Built, std::string> build_in(const vx_media::sidecar::Sidecar& too
   options.stage = "combining";
   options.path = output;
   options.timeout = std::chrono::seconds(21600);
-  options.on_progress = [&](const vx_media::sidecar::Progress& p) {
-    if (!p.out_time_us || !progress) return;
-    double fraction = static_cast<double>(*p.out_time_us) / 1e6 / std::max(total_s, 0.001);
-    progress(static_cast<float>(std::clamp(fraction, 0.0, 1.0)));
-  };
+  options.on_progress = export_::ffmpeg_time_progress(progress, total_s);
   auto ran = tools.run(vx_media::sidecar::Tool::Ffmpeg, args, std::move(options));
   std::filesystem::remove(list_path, ec);
   if (!ran) return std::unexpected(fmt::format("joining the clips: {}", ran.error().message()));

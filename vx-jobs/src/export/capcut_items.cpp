@@ -1,10 +1,13 @@
 // The layer items of a job as CapCut overlay tracks: what CapCut can show
 // as it is goes in as its own segment with the item's file, place and
-// keyframes; the rest would need a drawn picture of the item.
+// keyframes; the rest goes in as a picture of the item drawn exactly as the
+// video export draws it.
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -15,6 +18,7 @@
 #include "vx_jobs/layers_keyed.hpp"
 #include "vx_jobs/layers_time.hpp"
 #include "vx_jobs/text.hpp"
+#include "vx_render/layers.hpp"
 
 namespace vx_jobs::export_ {
 
@@ -93,24 +97,104 @@ std::string counted(std::size_t n) {
   return n == 1 ? std::string("1 item") : fmt::format("{} items", n);
 }
 
+// Why an item CapCut cannot show went in as a picture.
+std::string_view drawn_reason(const Item& item, bool keys_carried) {
+  if (item.kind == ItemKind::Graphic) return "a motion graphic";
+  if (item.animation) return "an animation";
+  if (item.mask) return "a mask";
+  return keys_carried ? "a colour adjustment" : "keyed colour, crop or mask";
+}
+
+// The export's own render items, each drawn alone into a video of its time
+// for the one layer item it stands for.
+class Pictures {
+ public:
+  Pictures(const vx_media::sidecar::Sidecar& runner, const vx_render::layers::Layers* render,
+           fs::path folder, std::array<std::int64_t, 2> fps, std::uint32_t width,
+           std::uint32_t height)
+      : runner_(runner),
+        items_(render ? render->all() : std::vector<vx_render::layers::Item>{}),
+        used_(items_.size(), false),
+        folder_(std::move(folder)),
+        fps_(fps),
+        width_(width),
+        height_(height) {}
+
+  // The drawn file, or none when the item failed (logged).
+  std::optional<fs::path> draw(std::uint64_t id, double start_s, double end_s) {
+    constexpr double kNear = 0.002;
+    std::size_t i = 0;
+    while (i < items_.size() && (used_[i] || std::abs(items_[i].start_s - start_s) > kNear ||
+                                 std::abs(items_[i].end_s - end_s) > kNear))
+      ++i;
+    if (i == items_.size()) {
+      vx_core::log::emit(vx_core::log::Level::Warn, "vx_jobs",
+                         "capcut: an item's picture wasn't among the export's",
+                         {{"item", std::to_string(id)}});
+      return std::nullopt;
+    }
+    used_[i] = true;
+    // The picture starts where the item starts on the draft's timeline.
+    vx_render::layers::Item alone = items_[i];
+    alone.end_s -= alone.start_s;
+    alone.start_s = 0;
+    const fs::path out = folder_ / fmt::format("capcut_item_{}.mov", id);
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    std::string error;
+    if (ec) {
+      error = fmt::format("{}: {}", folder_.string(), ec.message());
+    } else if (auto drawn = vx_render::layers::items_layer(runner_, {alone}, fps_[0], fps_[1], out,
+                                                           width_, height_, end_s - start_s);
+               !drawn) {
+      error = drawn.error().message();
+    }
+    if (!error.empty()) {
+      vx_core::log::emit(vx_core::log::Level::Warn, "vx_jobs",
+                         fmt::format("capcut: drawing an item failed: {}", error),
+                         {{"item", std::to_string(id)}});
+      return std::nullopt;
+    }
+    return out;
+  }
+
+ private:
+  const vx_media::sidecar::Sidecar& runner_;
+  std::vector<vx_render::layers::Item> items_;
+  std::vector<bool> used_;
+  fs::path folder_;
+  std::array<std::int64_t, 2> fps_;
+  std::uint32_t width_, height_;
+};
+
 }  // namespace
 
-std::vector<capcut::Overlay> capcut_overlays(const analyze::Analysis& job,
-                                             const layers::Layers& doc,
-                                             const vx_core::schema::plan::EditPlan& plan,
-                                             bool captions, std::uint32_t width,
-                                             std::uint32_t height,
-                                             std::vector<std::string>& messages) {
+std::vector<capcut::Overlay> capcut_overlays(
+    const vx_media::sidecar::Sidecar& runner, const analyze::Analysis& job,
+    const layers::Layers& doc, const vx_core::schema::plan::EditPlan& plan,
+    const ExportRequest& request, const vx_render::layers::Layers* render,
+    const std::filesystem::path& drawn, std::vector<std::string>& messages) {
   const std::uint32_t rate = std::max<std::uint32_t>(plan.source_rate.get(), 1);
   const std::int64_t output_len = plan.output_len();
+  const std::uint32_t width = request.width, height = request.height;
+  const bool captions = request.caption_style.has_value();
+  const bool explainer = request.explainer.has_value();
   auto us = [&](std::int64_t samples) { return capcut::muldiv(samples, 1'000'000, rate); };
+  auto seconds = [&](std::int64_t samples) { return double(samples) / double(rate); };
+  const auto fps = plan.fps.get();
+  Pictures pictures(runner, render, drawn, {fps.num(), fps.den()}, width, height);
   std::set<std::uint64_t> members;
   for (const auto& merged : doc.compounds) members.insert(merged.items.begin(), merged.items.end());
 
   std::vector<capcut::Overlay> overlays;
-  std::size_t number = 0, left_out = 0;
-  bool sampled = false, captions_passed = false;
-  for (const layers::Layer& row : layers::ordered(doc, {captions, false, false})) {
+  std::size_t number = 0, left_out = 0, native_count = 0;
+  std::vector<std::string> reasons;
+  bool sampled = false, captions_passed = false, explainer_passed = false;
+  for (const layers::Layer& row : layers::ordered(doc, {captions, explainer, false})) {
+    if (row.kind == layers::Kind::Explainer || row.kind == layers::Kind::GreenScreen) {
+      explainer_passed = true;
+      continue;
+    }
     if (row.kind == layers::Kind::Captions) {
       captions_passed = true;
       continue;
@@ -142,24 +226,45 @@ std::vector<capcut::Overlay> capcut_overlays(const analyze::Analysis& job,
       const bool native = file && !item.animation && !item.mask &&
                           (!item.color || item.color->is_identity()) && keys_carried &&
                           item.kind != ItemKind::Graphic;
+      const std::uint64_t render_index = (explainer && !explainer_passed ? 11200
+                                          : captions_passed || !captions ? 15100
+                                                                         : 12500) +
+                                         number;
+      const std::string stem =
+          item.source ? text::to_valid_utf8(item.source->path.stem().string()) : std::string();
+      const std::string label = stem.empty() || comment
+                                    ? fmt::format("{} {}", kind_label(item), number)
+                                    : fmt::format("{}: {}", kind_label(item), stem);
       if (!native) {
-        // A comment is a note for the person: without its own picture it
-        // simply stays out of the draft.
-        if (!comment) {
+        // A comment is a note for the person: unless CapCut shows it as it
+        // is, it simply stays out of the draft.
+        if (comment) continue;
+        auto picture = pictures.draw(item.id, seconds(start), seconds(start + visible));
+        if (!picture) {
           ++left_out;
-          vx_core::log::emit(vx_core::log::Level::Warn, "vx_jobs",
-                             "capcut: an item's picture wasn't among the export's",
-                             {{"item", std::to_string(item.id)}});
+          continue;
         }
+        reasons.emplace_back(drawn_reason(item, keys_carried));
+        capcut::Overlay o;
+        o.path = std::move(*picture);
+        o.label = label;
+        o.file_name = fmt::format("item-{}.mov", item.id);
+        o.keys = std::vector<capcut::OverlayKey>{
+            {0, width / 2.0, height / 2.0, double(width), double(height), 0, 1}};
+        o.start = us(start);
+        o.duration = us(visible);
+        o.render_index = render_index;
+        o.frame_width = width;
+        o.frame_height = height;
+        o.width = width;
+        o.height = height;
+        overlays.push_back(std::move(o));
         continue;
       }
 
       capcut::Overlay o;
       o.path = *file;
-      const std::string stem =
-          item.source ? text::to_valid_utf8(item.source->path.stem().string()) : std::string();
-      o.label = stem.empty() || comment ? fmt::format("{} {}", kind_label(item), number)
-                                        : fmt::format("{}: {}", kind_label(item), stem);
+      o.label = label;
       o.file_name = fmt::format("item-{}.{}", item.id, lowered_extension(*file));
       std::vector<capcut::OverlayKey> keys;
       const std::vector<std::int64_t> times = key_times(item, visible, rate, sampled);
@@ -173,7 +278,7 @@ std::vector<capcut::Overlay> capcut_overlays(const analyze::Analysis& job,
       o.still = drawn_png || item.kind == ItemKind::Image || !item.source ||
                 !(item.source->duration_s > 0);
       o.source_start = o.still ? 0 : std::llround(item.src_in_s * 1'000'000);
-      o.render_index = (captions_passed || !captions ? 15100 : 12500) + number;
+      o.render_index = render_index;
       o.frame_width = width;
       o.frame_height = height;
       if (drawn_png) {
@@ -184,10 +289,11 @@ std::vector<capcut::Overlay> capcut_overlays(const analyze::Analysis& job,
         o.height = std::max<std::uint32_t>(item.source->height, 1);
       }
       overlays.push_back(std::move(o));
+      ++native_count;
     }
   }
 
-  if (const std::size_t n = overlays.size(); n > 0)
+  if (const std::size_t n = native_count; n > 0)
     messages.push_back(fmt::format(
         "{0} on the timeline went in as {1} own layer{2}, with {1} place, size, turn, opacity "
         "and keyframes; {1} file{2} copied next to the project.",
@@ -196,6 +302,14 @@ std::vector<capcut::Overlay> capcut_overlays(const analyze::Analysis& job,
     messages.emplace_back(
         "Eased keyframes are CapCut's straight lines between points every 0.1 s (close to the "
         "same motion).");
+  if (!reasons.empty()) {
+    std::sort(reasons.begin(), reasons.end());
+    reasons.erase(std::unique(reasons.begin(), reasons.end()), reasons.end());
+    messages.push_back(fmt::format(
+        "Items with {} went in as a picture of each, exactly as in the video export, on a layer "
+        "of its own for its time (CapCut can't make those itself, so they can't be edited there).",
+        fmt::join(reasons, ", ")));
+  }
   if (left_out > 0)
     messages.push_back(fmt::format(
         "{} couldn't be drawn for CapCut and {} left out: export again, and if it happens again "

@@ -9,6 +9,7 @@
 #include "vx_jobs/combine.hpp"
 #include "vx_jobs/export_capcut.hpp"
 #include "vx_jobs/export_draft_captions.hpp"
+#include "vx_jobs/export_capcut_items.hpp"
 #include "vx_jobs/export_editors.hpp"
 #include "vx_jobs/export_soundtrack.hpp"
 #include "vx_jobs/export_timelines.hpp"
@@ -91,8 +92,10 @@ void editor_steps(ExportSteps& steps, const vx_media::sidecar::Sidecar& runner,
   timeline->bake = timeline_bake(job, plan);
   steps.timeline = timelines_with_companions(runner, request, timeline, cancel);
 
+  if (!steps.render_layers) steps.render_layers = std::make_shared<RenderLayersSlot>();
   steps.capcut = [&runner, &job, &plan, &request, places, doc, main_level, clip_gains, cancel,
-                  timeline]() -> std::expected<ExportOutcome, std::string> {
+                  timeline,
+                  slot = steps.render_layers]() -> std::expected<ExportOutcome, std::string> {
     CapcutRequest r;
     r.app = places.capcut_app;
     r.drafts = places.capcut_drafts.value_or(capcut::default_drafts_root());
@@ -113,8 +116,10 @@ void editor_steps(ExportSteps& steps, const vx_media::sidecar::Sidecar& runner,
             capcut::ClipPlace{place->x, place->y, place->scale, place->rotation_deg};
     }
     const bool captions = request.caption_style.has_value();
-    r.draft.overlays = capcut_overlays(job, *doc, plan, captions, request.width, request.height,
-                                       r.overlay_warnings);
+    const auto render = slot_layers(slot);
+    r.draft.overlays =
+        capcut_overlays(runner, job, *doc, plan, request, render ? &*render : nullptr,
+                        job.dir.path() / "export" / "capcut_items", r.overlay_warnings);
     // A merged job's draft plays the recordings it was made of, placed by
     // their first frames in the merged video.
     if (const auto& built = timeline->built; built && !built->clips.empty()) {

@@ -3,6 +3,7 @@
 #include "vx_animate/preset.hpp"
 #include "vx_jobs/animate.hpp"
 #include "vx_jobs/animate_flash.hpp"
+#include "vx_jobs/export_capcut_items.hpp"
 #include "vx_jobs/export_captions.hpp"
 #include "vx_jobs/export_frames.hpp"
 #include "vx_jobs/export_job.hpp"
@@ -71,6 +72,9 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
                                      shared.main, cancel);
     in.captions = std::move(shared.main);
     in.behind_movement = main_movement(*doc, plan, std::nullopt);
+    // The CapCut step draws the items it cannot show from these same layers.
+    if (steps.render_layers)
+      steps.render_layers->make = in.layers = made_once(std::move(in.layers));
     if (request.explainer)
       in.explainer = explainer_for(*request.explainer, captions, plan, request, work);
     in.portrait = portrait_for(runner, job, plan, request, cancel);

@@ -5,6 +5,36 @@
 
 namespace vx_jobs::export_ {
 
+std::string_view label(ExportKind kind) {
+  switch (kind) {
+    case ExportKind::Prores:
+      return "ProRes 422 HQ";
+    case ExportKind::SourceCodec:
+      return "Source codec";
+    case ExportKind::Smart:
+      return "Smart render";
+    case ExportKind::Social:
+      return "1080\u00d71920 social (H.264, lossy)";
+    case ExportKind::SocialHevc:
+      return "1080\u00d71920 social (HEVC, lossy)";
+    case ExportKind::Fcpxml:
+      return "Final Cut Pro XML";
+    case ExportKind::Fcpxml113:
+      return "Final Cut Pro XML 1.13";
+    case ExportKind::PremiereXml:
+      return "Premiere / Resolve XML";
+    case ExportKind::ResolveXml:
+      return "DaVinci Resolve XML";
+    case ExportKind::Otio:
+      return "OpenTimelineIO";
+    case ExportKind::Edl:
+      return "CMX3600 EDL";
+    case ExportKind::Capcut:
+      return "CapCut draft";
+  }
+  return "";
+}
+
 std::vector<ExportKind> video_kinds(std::span<const ExportKind> kinds) {
   std::vector<ExportKind> out;
   std::copy_if(kinds.begin(), kinds.end(), std::back_inserter(out),

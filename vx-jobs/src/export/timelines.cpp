@@ -19,25 +19,6 @@ namespace {
 
 constexpr std::string_view kUseOthers = "(use Final Cut, Premiere, Resolve or OTIO)";
 
-std::string_view timeline_label(ExportKind kind) {
-  switch (kind) {
-    case ExportKind::Fcpxml:
-      return "Final Cut Pro XML";
-    case ExportKind::Fcpxml113:
-      return "Final Cut Pro XML 1.13";
-    case ExportKind::PremiereXml:
-      return "Premiere / Resolve XML";
-    case ExportKind::ResolveXml:
-      return "DaVinci Resolve XML";
-    case ExportKind::Otio:
-      return "OpenTimelineIO";
-    case ExportKind::Edl:
-      return "CMX3600 EDL";
-    default:
-      return "";
-  }
-}
-
 std::expected<vx_nle::Written, vx_nle::NleError> written_by(
     ExportKind kind, const vx_core::schema::plan::EditPlan& plan,
     const vx_core::schema::media::MediaInfo& media, const vx_nle::TimelineInput& input) {
@@ -135,7 +116,7 @@ ExportOutcome write_timeline(ExportKind kind, const TimelineJob& job) {
   o.kind = kind;
   o.ok = true;
   o.path = *path;
-  o.message = fmt::format("{} timeline referencing the original file.", timeline_label(kind));
+  o.message = fmt::format("{} timeline referencing the original file.", label(kind));
   auto& w = o.warnings;
   if (edl && job.voiceover_folder)
     w.push_back(fmt::format(
