@@ -45,9 +45,7 @@ compose::Speaker speaker_of(const vx_media::sidecar::Sidecar& tools,
   speaker.masks = layout.masks;
   speaker.cut = layout.cut;
   speaker.cut.faces.resize(layout.cut.frames);
-  speaker.geometry = layout.geometry
-                         ? *layout.geometry
-                         : compose::geometry(tools, plan, layout.masks, speaker.cut, std::nullopt);
+  speaker.geometry = layout.geometry ? *layout.geometry : measured_geometry(tools, plan, layout);
   speaker.place = layout.speaker_place;
   return speaker;
 }

@@ -12,6 +12,21 @@ std::vector<bool> shown_frames(const Layout& layout, std::uint64_t s, std::uint6
   return shown;
 }
 
+compose::Geometry measured_geometry(const vx_media::sidecar::Sidecar& tools,
+                                    const vx_core::schema::plan::EditPlan& plan,
+                                    const Layout& layout) {
+  auto cut = layout.cut;
+  cut.faces.resize(cut.frames);
+  return compose::geometry(tools, plan, layout.masks, cut, std::nullopt);
+}
+
+CornerRender with_geometry(const CornerRender& job) {
+  CornerRender out = job;
+  if (!out.layout.geometry && out.tools)
+    out.layout.geometry = measured_geometry(*out.tools, out.plan, out.layout);
+  return out;
+}
+
 std::optional<std::string> feed_speaker(const CornerRender& job, std::uint64_t s, std::uint64_t e,
                                         std::uint32_t threads, bool full,
                                         vx_media::sidecar::StdinWriter& writer,

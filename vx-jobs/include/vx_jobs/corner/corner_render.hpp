@@ -94,6 +94,13 @@ std::expected<CornerRendered, std::string> render(const CornerRender& job,
 // segment that is not blank.
 std::vector<bool> shown_frames(const Layout& layout, std::uint64_t s, std::uint64_t e);
 
+// The layout's speaker geometry measured from its faces, seams and masks.
+compose::Geometry measured_geometry(const vx_media::sidecar::Sidecar& tools,
+                                    const vx_core::schema::plan::EditPlan& plan,
+                                    const Layout& layout);
+// The job with that geometry when the layout keeps none.
+CornerRender with_geometry(const CornerRender& job);
+
 // Writes frames s .. e − 1 of the drawn speaker layer to `writer`, RGBA of
 // the canvas size; where the speaker is not cut out, the whole picture
 // (`full`) or nothing. Each frame written counts in `done`. Returns the
