@@ -219,9 +219,11 @@ TEST_F(CornerExport, TheSpeakerStandsInTheCornerOverTheBackground) {
     EXPECT_FALSE(o.fallback_for);
     EXPECT_EQ(o.path->extension(), kind == ExportKind::Social ? ".mp4" : ".mov");
     EXPECT_EQ(probe(*o.path, "stream=nb_read_frames,width,height"), "90,160,25\n");
-    // Over the picture: the cut-out speaker in its corner, the background
-    // around it and through the layer's transparent part.
-    EXPECT_TRUE(near(pixel(*o.path, 0.2, 54, 98), {255, 0, 0}));
+    // Over the picture: the drawn speaker standing in the corner of its
+    // layer (the layer itself at half size in the bottom right), the
+    // background around it and through the layer's transparent part.
+    EXPECT_TRUE(near(pixel(*o.path, 0.2, 50, 122), {255, 0, 0}));
+    EXPECT_TRUE(near(pixel(*o.path, 0.2, 54, 96), {0, 0, 255}));
     EXPECT_TRUE(near(pixel(*o.path, 0.2, 20, 40), {0, 0, 255}));
     EXPECT_TRUE(near(pixel(*o.path, 0.2, 78, 146), {0, 0, 255}));
     // Where no background is chosen the whole picture takes the corner.
@@ -288,7 +290,7 @@ TEST_F(CornerExport, ChunksRenderedApartJoinIntoOneFile) {
   // The background picture runs on from the first chunk into the second,
   // and the third shows the whole picture in the corner.
   EXPECT_TRUE(near(pixel(job.output, 0.4, 20, 40), {0, 0, 255}));
-  EXPECT_TRUE(near(pixel(job.output, 0.4, 54, 98), {255, 0, 0}));
+  EXPECT_TRUE(near(pixel(job.output, 0.4, 50, 122), {255, 0, 0}));
   EXPECT_TRUE(near(pixel(job.output, 0.8, 78, 146), {255, 0, 0}));
   EXPECT_TRUE(near(pixel(job.output, 0.8, 20, 40), {0, 0, 0}));
   EXPECT_TRUE(near(pixel(job.output, 0.4, 40, 8), {0, 0, 255}));
@@ -308,11 +310,14 @@ TEST_F(CornerExport, TheCapcutTrackIsTheSpeakerWithAlphaOverTheClips) {
             "prores,1080,1920,yuva444p12le,25\n");
   ASSERT_EQ(track->clips.size(), 1u);
   EXPECT_EQ(track->clips[0].duration_us, 480'000);
-  // The speaker is opaque where the masks keep it, inside the picture's
+  // The speaker is drawn where the masks keep it, inside the picture's
   // segment only.
-  EXPECT_GT(alpha(track->speaker_video, 0.2, 200, 400), 250);
+  // The layer stands at 0.6 in the bottom left (from row 768, 648 wide),
+  // the masks keeping its top left quarter.
+  EXPECT_GT(alpha(track->speaker_video, 0.2, 200, 1000), 250);
+  EXPECT_EQ(alpha(track->speaker_video, 0.2, 200, 400), 0);
   EXPECT_EQ(alpha(track->speaker_video, 0.2, 800, 1500), 0);
-  EXPECT_EQ(alpha(track->speaker_video, 0.8, 200, 400), 0);
+  EXPECT_EQ(alpha(track->speaker_video, 0.8, 200, 1000), 0);
 }
 
 }  // namespace corner_export_test

@@ -11,8 +11,6 @@ namespace vx_jobs::corner::render {
 
 namespace fs = std::filesystem;
 using vx_core::i128;
-using vx_media::sidecar::RunOptions;
-using vx_media::sidecar::Tool;
 
 std::int64_t frame_us(std::uint64_t frame, std::int64_t fps_num, std::int64_t fps_den) {
   if (fps_num == 0) return 0;
@@ -36,6 +34,22 @@ std::vector<CapcutClip> capcut_clips(const Layout& layout) {
   return clips;
 }
 
+compose::Speaker speaker_of(const vx_media::sidecar::Sidecar& tools,
+                            const vx_core::schema::media::MediaInfo& media,
+                            const vx_core::schema::plan::EditPlan& plan, const Layout& layout) {
+  compose::Speaker speaker;
+  speaker.tools = &tools;
+  speaker.media = media;
+  speaker.plan = plan;
+  speaker.crop_x = layout.cover;
+  speaker.masks = layout.masks;
+  speaker.cut = layout.cut;
+  speaker.cut.faces.resize(layout.cut.frames);
+  speaker.geometry = layout.geometry ? *layout.geometry : measured_geometry(tools, plan, layout);
+  speaker.place = layout.speaker_place;
+  return speaker;
+}
+
 std::expected<CapcutTrack, std::string> capcut_track(const vx_media::sidecar::Sidecar& tools,
                                                      const vx_core::schema::media::MediaInfo& media,
                                                      const vx_core::schema::plan::EditPlan& plan,
@@ -43,59 +57,13 @@ std::expected<CapcutTrack, std::string> capcut_track(const vx_media::sidecar::Si
                                                      const vx_media::sidecar::CancelToken* cancel) {
   if (auto made = vx_core::files::create_folders(folder); !made)
     return std::unexpected(made.error().text());
-  CornerRender job;
-  job.layout = layout;
-  job.tools = &tools;
-  job.cancel = cancel;
-  job.media = media;
-  job.plan = plan;
-  job.canvas = {std::nullopt, 1080, 1920};
-  const auto [num, den] = layout.cut.fps;
   const fs::path video = folder / "corner_speaker_layer.mov";
-  const fs::path part = folder / "corner_speaker_layer.mov.part";
-  const std::vector<std::string> args{"-nostdin",
-                                      "-v",
-                                      "error",
-                                      "-f",
-                                      "rawvideo",
-                                      "-pix_fmt",
-                                      "rgba",
-                                      "-s",
-                                      "1080x1920",
-                                      "-r",
-                                      fmt::format("{}/{}", num, den),
-                                      "-i",
-                                      "pipe:0",
-                                      "-c:v",
-                                      "prores_ks",
-                                      "-profile:v",
-                                      "4",
-                                      "-pix_fmt",
-                                      "yuva444p10le",
-                                      "-vendor",
-                                      "apl0",
-                                      "-f",
-                                      "mov",
-                                      part.string()};
-  std::atomic<std::uint64_t> done{0};
-  RunOptions options;
-  options.stage = "rendering";
-  options.path = media.path;
-  options.cancel = cancel;
-  options.timeout = std::chrono::seconds(3600);
-  options.stdin_writer = [&](vx_media::sidecar::StdinWriter& writer) {
-    return feed_speaker(job, 0, layout.cut.frames, 2, false, writer, done);
-  };
-  auto ran =
-      tools.run_streaming(Tool::Ffmpeg, args, options,
-                          [](std::string_view) -> std::expected<void, std::string> { return {}; });
-  std::error_code ec;
-  if (!ran) {
-    fs::remove(part, ec);
-    return std::unexpected(ran.error().message());
-  }
-  fs::rename(part, video, ec);
-  if (ec) return std::unexpected(ec.message());
+  const auto speaker = speaker_of(tools, media, plan, layout);
+  const auto shown = shown_frames(layout, 0, layout.cut.frames);
+  auto made = compose::layer_video(
+      speaker, [&](std::uint64_t f) { return f < shown.size() && shown[f]; }, 1080, 1920, true,
+      video, cancel, nullptr);
+  if (made) return std::unexpected(std::move(*made));
   return CapcutTrack{video, capcut_clips(layout), layout.cover};
 }
 

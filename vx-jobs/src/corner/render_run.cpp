@@ -115,12 +115,14 @@ std::uint64_t default_chunks() {
   return v ? parse_chunks(*v) : 1;
 }
 
-std::expected<CornerRendered, std::string> render(const CornerRender& job,
+std::expected<CornerRendered, std::string> render(const CornerRender& given,
                                                   const std::function<void(float)>& progress) {
   auto report = [&](float f) {
     if (progress) progress(f);
   };
-  if (!job.media.video) return std::unexpected(std::string("no video"));
+  if (!given.media.video) return std::unexpected(std::string("no video"));
+  // Every chunk draws the speaker from one geometry, measured once.
+  const CornerRender job = with_geometry(given);
   const auto frames = static_cast<std::uint64_t>(job.layout.cut.frames);
   const auto [num, den] = job.layout.cut.fps;
   auto target = *job.media.video;

@@ -55,11 +55,11 @@ std::expected<void, MediaError> adapt_hardware_encoders(Adapted& out, Capabiliti
       a.insert(a.begin() + static_cast<std::ptrdiff_t>(i) + 2,
                {std::string(hw->extra_key), std::string(hw->extra_value)});
   }
-  // The hardware encoders' software fallback switch: software is all there
-  // is once they are replaced.
+  // The hardware encoders' software fallback switch and their alpha
+  // quality: the software encoders have neither.
   if (replaced)
     for (std::size_t i = 0; i + 1 < a.size();)
-      a[i] == "-allow_sw" ? adapt_erase_pair(a, i) : void(++i);
+      adapt_is_one_of(a[i], {"-allow_sw", "-alpha_quality"}) ? adapt_erase_pair(a, i) : void(++i);
   return {};
 }
 

@@ -17,6 +17,7 @@
 
 #include "vx_core/schema/media.hpp"
 #include "vx_core/schema/plan.hpp"
+#include "vx_jobs/corner/compose.hpp"
 #include "vx_jobs/corner/cutout.hpp"
 #include "vx_jobs/corner/segments.hpp"
 #include "vx_media/sidecar.hpp"
@@ -37,7 +38,16 @@ struct Layout {
   std::vector<Segment> segments;
   std::vector<vx_render::video::MainPlace> places;  // where the speaker layer sits
   bool speaker_hidden = false;
+  // How the drawn speaker stands and moves; measured from the cut-out when
+  // the application kept none.
+  std::optional<compose::Geometry> geometry;
+  std::optional<transform::Place> speaker_place;  // the user's saved place of the speaker
 };
+
+// What the drawn speaker of a layout comes from.
+compose::Speaker speaker_of(const vx_media::sidecar::Sidecar& tools,
+                            const vx_core::schema::media::MediaInfo& media,
+                            const vx_core::schema::plan::EditPlan& plan, const Layout& layout);
 
 struct CornerRender {
   Layout layout;
@@ -84,10 +94,17 @@ std::expected<CornerRendered, std::string> render(const CornerRender& job,
 // segment that is not blank.
 std::vector<bool> shown_frames(const Layout& layout, std::uint64_t s, std::uint64_t e);
 
-// Writes frames s .. e − 1 of the speaker layer to `writer`, RGBA of the
-// canvas size: the edited picture with the cut-out's masks as alpha; where
-// the speaker is not cut out, the whole picture (`full`) or nothing. Each
-// frame written counts in `done`. Returns the error text, if any.
+// The layout's speaker geometry measured from its faces, seams and masks.
+compose::Geometry measured_geometry(const vx_media::sidecar::Sidecar& tools,
+                                    const vx_core::schema::plan::EditPlan& plan,
+                                    const Layout& layout);
+// The job with that geometry when the layout keeps none.
+CornerRender with_geometry(const CornerRender& job);
+
+// Writes frames s .. e − 1 of the drawn speaker layer to `writer`, RGBA of
+// the canvas size; where the speaker is not cut out, the whole picture
+// (`full`) or nothing. Each frame written counts in `done`. Returns the
+// error text, if any.
 std::optional<std::string> feed_speaker(const CornerRender& job, std::uint64_t s, std::uint64_t e,
                                         std::uint32_t threads, bool full,
                                         vx_media::sidecar::StdinWriter& writer,
