@@ -7,6 +7,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <numbers>
 #include <system_error>
@@ -151,6 +152,48 @@ std::string number_text(double v) {
   return mantissa + "e" + sign + exponent;
 }
 
+namespace {
+
+// Every frame of `source` rewritten through `frame_of` into the masks
+// `file`, by way of its part file, which a failure removes.
+using FrameOf = std::function<std::string_view(std::uint64_t, std::span<const std::uint8_t>)>;
+std::expected<fs::path, std::string> rewrite_masks(const sc::Sidecar& runner,
+                                                   const fs::path& source, const fs::path& file,
+                                                   std::pair<std::uint64_t, std::uint64_t> size,
+                                                   Rate rate, std::string_view what,
+                                                   const FrameOf& frame_of) {
+  const fs::path part = part_of(file);
+  remove_file(part);
+  const std::string writing = fmt::format("writing the {} masks: ", what);
+  std::optional<std::string> read_failure;
+  auto wrote = write_masks(
+      runner, part, size.first, size.second, rate,
+      [&](sc::StdinWriter& writer) -> std::optional<std::string> {
+        std::optional<std::string> failure;
+        auto read =
+            read_masks(runner, source, 0, [&](std::uint64_t i, std::span<const std::uint8_t> f) {
+              if (auto e = writer.write_all(frame_of(i, f))) {
+                failure = writing + e.message();
+                return false;
+              }
+              return true;
+            });
+        if (!read) read_failure = read.error();
+        return read ? failure : read.error();
+      },
+      nullptr);
+  if (read_failure) return std::unexpected(*read_failure);
+  if (!wrote) {
+    remove_file(part);
+    return std::unexpected(wrote.error().starts_with(writing)
+                               ? wrote.error()
+                               : fmt::format("the {} masks couldn't be written", what));
+  }
+  return finish(part, file, what);
+}
+
+}  // namespace
+
 void place_pixels(std::span<const std::uint8_t> source, std::size_t width, std::size_t height,
                   std::size_t bytes, std::span<std::uint8_t> out, const Place& place) {
   if (width == 0 || height == 0 || source.size() < width * height * bytes ||
@@ -202,46 +245,21 @@ std::expected<fs::path, std::string> zoomed_masks(const sc::Sidecar& runner, con
       json_number(rect.y), json_number(rect.w), json_number(rect.h), rate.first, rate.second);
   const fs::path file = derived_path(masks, "zoom", key_text);
   if (complete(file)) return file;
-  const fs::path part = part_of(file);
-  remove_file(part);
   const double fps = per_second(rate);
   const unsigned threads = static_cast<unsigned>(
       vx_core::background::threads(std::max(std::thread::hardware_concurrency(), 2u) - 1));
   std::vector<std::uint8_t> out(static_cast<std::size_t>(width * height));
-  std::optional<std::string> read_failure;
-  auto wrote = write_masks(
-      runner, part, width, height, rate,
-      [&](sc::StdinWriter& writer) -> std::optional<std::string> {
-        std::optional<std::string> failure;
-        auto read =
-            read_masks(runner, masks, 0, [&](std::uint64_t i, std::span<const std::uint8_t> f) {
-              const auto views = zoom.mask_views(rect, {static_cast<double>(i) / fps}, fps);
-              std::string_view frame = bytes_of(f);
-              if (!views.empty() && views.front()) {
-                vx_render::video::zoom_sample(
-                    f.data(), static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
-                    out.data(), static_cast<std::uint32_t>(width),
-                    static_cast<std::uint32_t>(height), nullptr, *views.front(), threads);
-                frame = bytes_of(out);
-              }
-              if (auto e = writer.write_all(frame)) {
-                failure = "writing the zoomed masks: " + e.message();
-                return false;
-              }
-              return true;
-            });
-        if (!read) read_failure = read.error();
-        return read ? failure : read.error();
-      },
-      nullptr);
-  if (read_failure) return std::unexpected(*read_failure);
-  if (!wrote) {
-    remove_file(part);
-    return std::unexpected(wrote.error().starts_with("writing the zoomed masks: ")
-                               ? wrote.error()
-                               : std::string("the zoomed masks couldn't be written"));
-  }
-  return finish(part, file, "zoomed");
+  return rewrite_masks(
+      runner, masks, file, {width, height}, rate, "zoomed",
+      [&](std::uint64_t i, std::span<const std::uint8_t> f) {
+        const auto views = zoom.mask_views(rect, {static_cast<double>(i) / fps}, fps);
+        if (views.empty() || !views.front()) return bytes_of(f);
+        vx_render::video::zoom_sample(
+            f.data(), static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+            out.data(), static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+            nullptr, *views.front(), threads);
+        return bytes_of(out);
+      });
 }
 
 std::expected<fs::path, std::string> placed_masks(const sc::Sidecar& runner, const fs::path& masks,
@@ -305,46 +323,20 @@ std::expected<fs::path, std::string> keyed_masks(const sc::Sidecar& runner, cons
                                      fmt::format("{}|{}|{}/{}[{}]", unmoved.string(),
                                                  moved.string(), rate.first, rate.second, list));
   if (complete(file)) return file;
-  const fs::path part = part_of(file);
-  remove_file(part);
   const std::size_t size = static_cast<std::size_t>(width * height);
-  std::optional<std::string> read_failure;
-  auto wrote = write_masks(
-      runner, part, width, height, rate,
-      [&](sc::StdinWriter& writer) -> std::optional<std::string> {
-        FramePull moved_frames(runner, moved, size);
-        std::vector<std::uint8_t> moved_frame(size), placed(size);
-        std::optional<std::string> failure;
-        auto read =
-            read_masks(runner, unmoved, 0, [&](std::uint64_t i, std::span<const std::uint8_t> f) {
-              // Both streams advance together whatever the frame shows.
-              const bool have_moved = moved_frames.next(moved_frame);
-              std::string_view frame = bytes_of(f);
-              if (i < places.size() && places[i]) {
-                place_pixels(f, static_cast<std::size_t>(width), static_cast<std::size_t>(height),
-                             1, placed, *places[i]);
-                frame = bytes_of(placed);
-              } else if (have_moved) {
-                frame = bytes_of(moved_frame);
-              }
-              if (auto e = writer.write_all(frame)) {
-                failure = "writing the keyed masks: " + e.message();
-                return false;
-              }
-              return true;
-            });
-        if (!read) read_failure = read.error();
-        return read ? failure : read.error();
-      },
-      nullptr);
-  if (read_failure) return std::unexpected(*read_failure);
-  if (!wrote) {
-    remove_file(part);
-    return std::unexpected(wrote.error().starts_with("writing the keyed masks: ")
-                               ? wrote.error()
-                               : std::string("the keyed masks couldn't be written"));
-  }
-  return finish(part, file, "keyed");
+  FramePull moved_frames(runner, moved, size);
+  std::vector<std::uint8_t> moved_frame(size), placed(size);
+  return rewrite_masks(runner, unmoved, file, {width, height}, rate, "keyed",
+                       [&](std::uint64_t i, std::span<const std::uint8_t> f) {
+                         // Both streams advance together whatever the frame shows.
+                         const bool have_moved = moved_frames.next(moved_frame);
+                         if (i < places.size() && places[i]) {
+                           place_pixels(f, static_cast<std::size_t>(width),
+                                        static_cast<std::size_t>(height), 1, placed, *places[i]);
+                           return bytes_of(placed);
+                         }
+                         return have_moved ? bytes_of(moved_frame) : bytes_of(f);
+                       });
 }
 
 }  // namespace vx_jobs::corner::cutout
