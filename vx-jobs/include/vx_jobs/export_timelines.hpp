@@ -20,6 +20,9 @@
 
 namespace vx_jobs::export_ {
 
+struct EditorLayersSlot;
+struct EditorPictures;
+
 // What the export prepared for its timelines.
 struct TimelineJob {
   vx_core::schema::plan::EditPlan plan;
@@ -37,6 +40,12 @@ struct TimelineJob {
   double main_level = 1.0;
   std::vector<double> clip_volumes;
   std::size_t attenuated_breaths = 0;
+  // Where the export leaves its drawn editor layers, and the layers as the
+  // timelines lay them over the main clips.
+  std::shared_ptr<EditorLayersSlot> editor_slot;
+  std::shared_ptr<const EditorPictures> editor;
+  std::vector<vx_nle::TimelineOverlay> overlays;
+  std::optional<std::string> pictures_failure;
 };
 
 // The name the other editor shows: the explicit name, else the title, else

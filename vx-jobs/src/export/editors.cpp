@@ -8,6 +8,7 @@
 
 #include "vx_jobs/combine.hpp"
 #include "vx_jobs/export_capcut.hpp"
+#include "vx_jobs/export_editor_layers.hpp"
 #include "vx_jobs/export_editors.hpp"
 #include "vx_jobs/export_soundtrack.hpp"
 #include "vx_jobs/export_timelines.hpp"
@@ -87,6 +88,8 @@ void editor_steps(ExportSteps& steps, const vx_media::sidecar::Sidecar& runner,
         zoom_pieces(*request.motion, plan, job.media, grid && *grid ? (*grid)->pts : none);
     timeline->zooms = timeline->zoom_pieces != nullptr;
   }
+  steps.editor_layers = std::make_shared<EditorLayersSlot>();
+  timeline->editor_slot = steps.editor_layers;
   steps.timeline = timelines_with_companions(runner, request, timeline, cancel);
 
   steps.capcut = [&runner, &job, &plan, &request, places, doc, main_level, clip_gains, cancel,

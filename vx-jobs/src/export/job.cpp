@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "vx_jobs/export_captions.hpp"
+#include "vx_jobs/export_editor_layers.hpp"
 #include "vx_jobs/export_frames.hpp"
 #include "vx_jobs/export_job.hpp"
 #include "vx_jobs/export_main_cover.hpp"
@@ -65,6 +66,12 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
     in.layers = with_moving_captions(std::move(in.layers), runner, job, doc, plan, request,
                                      shared.main, cancel);
     in.captions = std::move(shared.main);
+    if (steps.editor_layers) {
+      // The editors get the layers the videos draw, made once for both.
+      in.layers = shared_layers(std::move(in.layers));
+      steps.editor_layers->draw =
+          editor_drawing(runner, job, plan, request, in.layers, in.captions, doc, work, cancel);
+    }
     if (request.explainer)
       in.explainer = explainer_for(*request.explainer, captions, plan, request, work);
     in.portrait = portrait_for(runner, job, plan, request, cancel);
