@@ -32,6 +32,7 @@ bool black_picture(const EditorLayerContext& context, const fs::path& file) {
   std::error_code ec;
   if (fs::exists(file, ec)) return true;
   const fs::path part = file.parent_path() / "editor_photos_black.part.png";
+  fs::remove(part, ec);
   sc::RunOptions options;
   options.stage = "exporting";
   options.path = file;
@@ -39,7 +40,7 @@ bool black_picture(const EditorLayerContext& context, const fs::path& file) {
   options.cancel = context.cancel;
   auto made = context.runner->run(sc::Tool::Ffmpeg,
                                   {"-v", "error", "-nostdin", "-f", "lavfi", "-i",
-                                   "color=c=black:s=16x16", "-frames:v", "1", "-y", part.string()},
+                                   "color=c=black:s=16x16", "-frames:v", "1", part.string()},
                                   std::move(options));
   if (made) fs::rename(part, file, ec);
   if (!made || ec) {
