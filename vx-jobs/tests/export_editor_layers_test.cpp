@@ -16,10 +16,12 @@
 #include "vx_core/json.hpp"
 #include "vx_core/schema/media_json.hpp"
 #include "vx_jobs/combine.hpp"
+#include "vx_jobs/export_capcut.hpp"
 #include "vx_jobs/export_editor_layers.hpp"
 #include "vx_jobs/export_editors.hpp"
 #include "vx_jobs/export_inputs.hpp"
 #include "vx_jobs/export_job.hpp"
+#include "vx_jobs/export_timelines.hpp"
 #include "vx_jobs/layer_pictures.hpp"
 #include "vx_jobs/layers.hpp"
 #include "vx_jobs/photos.hpp"
@@ -232,6 +234,74 @@ TEST(EditorLayerWarnings, EachKindIsToldWhatItCannotCarry) {
   EXPECT_TRUE(ex::editor_layer_warnings(ExportKind::Edl, pictures).empty());
 }
 
+// One drawing serves the draft and the timelines: the draft takes each layer
+// as a track filling its canvas, the timelines a copy in the pictures folder.
+TEST_F(EditorLayersDrawn, TheDraftAndTheTimelinesShareOneDrawing) {
+  const fs::path file = dir_ / "editor_captions.mov";
+  support::write(file, "layer");
+  ex::EditorPictures pictures;
+  pictures.layers = {{file, "Captions", 15000, true}};
+  pictures.warnings = {"drawing note"};
+  pictures.width = 180;
+  pictures.height = 320;
+  pictures.captions_wanted = true;
+  int calls = 0;
+  ex::TimelineJob timeline;
+  timeline.plan = plan;
+  timeline.media = source;
+  timeline.naming = {std::string("Talk"), std::nullopt, "{title}", ""};
+  timeline.folder = dir_ / "out";
+  fs::create_directories(timeline.folder);
+  timeline.editor_slot = std::make_shared<ex::EditorLayersSlot>();
+  timeline.editor_slot->draw = [&] {
+    ++calls;
+    return pictures;
+  };
+
+  ex::CapcutRequest draft;
+  EXPECT_EQ(ex::draft_editor_layers(draft, timeline, 2'000'000), std::nullopt);
+  EXPECT_FALSE(draft.captions_picture_failed);
+  EXPECT_TRUE(draft.draft.captions_picture);
+  EXPECT_EQ(draft.editor_warnings, pictures.warnings);
+  ASSERT_EQ(draft.draft.overlays.size(), 1u);
+  const auto& track = draft.draft.overlays.front();
+  EXPECT_EQ(track.path, file);
+  EXPECT_EQ(track.label, "Captions");
+  EXPECT_FALSE(track.keys);
+  EXPECT_EQ(track.length, 2'000'000);
+  EXPECT_EQ(track.render_index, 15000u);
+  EXPECT_EQ(std::tuple(track.width, track.height, track.scale), std::tuple(180u, 320u, 1.0));
+
+  ex::place_editor_pictures(timeline, std::array{ExportKind::Fcpxml});
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(timeline.pictures_failure, std::nullopt);
+  ASSERT_EQ(timeline.overlays.size(), 1u);
+  const auto& layer = timeline.overlays.front();
+  EXPECT_EQ(layer.name, "Captions");
+  EXPECT_EQ(fs::path(layer.path).filename(), "Captions.mov");
+  EXPECT_EQ(support::read(layer.path), "layer");
+  EXPECT_EQ(layer.frames, 50);
+  EXPECT_EQ(std::tuple(layer.width, layer.height), std::tuple(180u, 320u));
+}
+
+// Captions the editors were promised but that could not be drawn stop the
+// draft, whose captions would not match the video.
+TEST_F(EditorLayersDrawn, MissingCaptionsStopTheDraft) {
+  ex::TimelineJob timeline;
+  timeline.editor_slot = std::make_shared<ex::EditorLayersSlot>();
+  timeline.editor_slot->draw = [] {
+    ex::EditorPictures pictures;
+    pictures.captions_wanted = true;
+    pictures.warnings = {"The captions picture couldn't be drawn (x)."};
+    return pictures;
+  };
+  ex::CapcutRequest draft;
+  EXPECT_EQ(ex::draft_editor_layers(draft, timeline, 1), std::nullopt);
+  EXPECT_TRUE(draft.captions_picture_failed);
+  EXPECT_FALSE(draft.draft.captions_picture);
+  EXPECT_TRUE(draft.draft.overlays.empty());
+}
+
 // A reviewed job with a placed photo, a text box and captions exported as
 // FCPXML and OTIO.
 struct EditorTimelines : ::testing::Test {
@@ -354,6 +424,54 @@ TEST_F(EditorTimelines, TimelinesStackTheDrawnLayersAboveTheMainClips) {
   ASSERT_GE(tracks.size(), 4u);
   EXPECT_EQ(tracks[0], "V1");
   EXPECT_EQ(std::vector<std::string>(tracks.begin() + 1, tracks.begin() + 4), names);
+}
+
+// The merged clips' pictures drawn as one layer with the notes about merged
+// clips and transitions; a picture that cannot be drawn stops the editors.
+TEST_F(EditorTimelines, MergedClipsGoInAsOneLayerAndTransitionsAreNoted) {
+  const auto plan = job.reviewed_plan();
+  const double seconds =
+      static_cast<double>(plan.output_len()) / static_cast<double>(plan.source_rate.get());
+  const fs::path merged = job.analysis.dir.path() / "merged";
+  picture(*tools, merged / "clip.png", "green", "180x320");
+  auto doc = std::make_shared<vx_jobs::layers::Layers>();
+  doc->item_transitions.resize(2);
+  auto drawn = [&](const fs::path& file) -> ex::MakeLayers {
+    return [file]() -> std::expected<std::optional<ex::DrawnLayers>, std::string> {
+      ex::DrawnLayers d;
+      ly::Item item;
+      item.source = ly::ImageSource{std::nullopt, file};
+      item.start_s = 0;
+      item.end_s = 1;
+      item.x = 90;
+      item.y = 160;
+      item.w = 180;
+      item.h = 320;
+      d.layers.top = {item};
+      d.merged = true;
+      return d;
+    };
+  };
+  const fs::path work = job.dir / "work";
+  auto pictures =
+      ex::editor_drawing(*tools, job.analysis, plan, request, drawn(merged / "clip.png"),
+                         std::nullopt, doc, work, nullptr)();
+  EXPECT_EQ(pictures.failure, std::nullopt);
+  EXPECT_EQ(pictures.layers,
+            (std::vector<EditorLayer>{{work / "editor_merged.mov", "Merged clips", 11500}}));
+  EXPECT_EQ(pictures.warnings,
+            (std::vector<std::string>{
+                "1 merged clip went in as one picture (the track \"Merged clips\"): the editor "
+                "can't keep a clip merged. Unmerge in the app to edit what's inside there.",
+                "2 transitions between layer items are in the video exports only: the editor "
+                "timeline has the items as they are, without them."}));
+  expect_layer_video(*tools, work / "editor_merged.mov", seconds);
+
+  pictures = ex::editor_drawing(*tools, job.analysis, plan, request, drawn(merged / "gone.png"),
+                                std::nullopt, doc, work, nullptr)();
+  ASSERT_TRUE(pictures.failure);
+  EXPECT_TRUE(pictures.failure->starts_with("The merged clips couldn't be drawn for the editor: "))
+      << *pictures.failure;
 }
 
 }  // namespace export_editor_layers_test

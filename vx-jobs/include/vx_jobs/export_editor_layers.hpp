@@ -99,6 +99,8 @@ struct EditorPictures {
   // Why the timelines that take layers cannot be made (the merged clips
   // could not be drawn).
   std::optional<std::string> failure;
+  // The captions were handed to the drawing, so the editors expect them.
+  bool captions_wanted = false;
   // The captions are among the layers.
   bool captions_drawn() const;
 };
@@ -134,9 +136,21 @@ std::function<EditorPictures()> editor_drawing(
     std::filesystem::path work, const vx_media::sidecar::CancelToken* cancel);
 
 struct TimelineJob;
-// Asks the slot for the pictures when a kind that takes layers is among
-// `kinds` and copies them into the export's pictures folder for the
-// timelines; a copy that fails fails those timelines.
+struct CapcutRequest;
+// The pictures of the export, asked of the slot the first time and kept on
+// the timeline job for every later caller; none without a drawing.
+const EditorPictures* drawn_pictures(TimelineJob& timeline);
+
+// Asks for the pictures when a kind that takes layers is among `kinds` and
+// copies them into the export's pictures folder for the timelines; a copy
+// that fails fails those timelines.
 void place_editor_pictures(TimelineJob& timeline, std::span<const ExportKind> kinds);
+
+// The layers as full-canvas tracks of the CapCut draft over the edit's
+// length (`length_us`), with the drawing's warnings, and whether the
+// captions the draft needs are missing; the failure of the drawing
+// otherwise.
+std::optional<std::string> draft_editor_layers(CapcutRequest& draft, TimelineJob& timeline,
+                                               std::int64_t length_us);
 
 }  // namespace vx_jobs::export_

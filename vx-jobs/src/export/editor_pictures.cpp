@@ -7,6 +7,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "vx_jobs/export_capcut.hpp"
 #include "vx_jobs/export_editor_layers.hpp"
 #include "vx_jobs/export_timelines.hpp"
 
@@ -72,6 +73,7 @@ std::function<EditorPictures()> editor_drawing(
         sources.job = job.dir.path().string();
         sources.layers = render;
         if (request.editor_captions) sources.captions = captions;
+        out.captions_wanted = sources.captions.has_value();
         out.layers = editor_layers(runner, plan, request, sources, work, cancel, out.warnings);
 
         const auto merged = render ? merged_clip_items(*render, job.dir.path() / "merged")
@@ -100,12 +102,16 @@ std::function<EditorPictures()> editor_drawing(
       };
 }
 
+const EditorPictures* drawn_pictures(TimelineJob& timeline) {
+  if (!timeline.editor && timeline.editor_slot && timeline.editor_slot->draw)
+    timeline.editor = std::make_shared<const EditorPictures>(timeline.editor_slot->draw());
+  return timeline.editor.get();
+}
+
 void place_editor_pictures(TimelineJob& timeline, std::span<const ExportKind> kinds) {
-  if (!timeline.editor_slot || !timeline.editor_slot->draw ||
-      std::none_of(kinds.begin(), kinds.end(), takes_layers))
-    return;
-  auto pictures = std::make_shared<const EditorPictures>(timeline.editor_slot->draw());
-  timeline.editor = pictures;
+  if (std::none_of(kinds.begin(), kinds.end(), takes_layers)) return;
+  const EditorPictures* pictures = drawn_pictures(timeline);
+  if (!pictures) return;
   if (pictures->failure) {
     timeline.pictures_failure = pictures->failure;
     return;
@@ -125,6 +131,36 @@ void place_editor_pictures(TimelineJob& timeline, std::span<const ExportKind> ki
     return;
   }
   timeline.overlays = std::move(*overlays);
+}
+
+}  // namespace vx_jobs::export_
+
+namespace vx_jobs::export_ {
+
+std::optional<std::string> draft_editor_layers(CapcutRequest& draft, TimelineJob& timeline,
+                                               std::int64_t length_us) {
+  const EditorPictures* pictures = drawn_pictures(timeline);
+  if (!pictures) return std::nullopt;
+  if (pictures->failure) return pictures->failure;
+  draft.editor_warnings = pictures->warnings;
+  draft.captions_picture_failed = pictures->captions_wanted && !pictures->captions_drawn();
+  draft.draft.captions_picture = pictures->captions_drawn();
+  // Drawn on the output frame, which is the draft's canvas: each fills it.
+  for (const auto& layer : pictures->layers) {
+    capcut::Overlay overlay;
+    overlay.path = layer.path;
+    overlay.label = layer.label;
+    overlay.file_name = layer.path.filename().string();
+    overlay.length = length_us;
+    overlay.duration = length_us;
+    overlay.render_index = layer.order;
+    overlay.frame_width = pictures->width;
+    overlay.frame_height = pictures->height;
+    overlay.width = pictures->width;
+    overlay.height = pictures->height;
+    draft.draft.overlays.push_back(std::move(overlay));
+  }
+  return std::nullopt;
 }
 
 }  // namespace vx_jobs::export_

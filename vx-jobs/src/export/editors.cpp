@@ -10,6 +10,7 @@
 #include "vx_jobs/export_capcut.hpp"
 #include "vx_jobs/export_editor_layers.hpp"
 #include "vx_jobs/export_editors.hpp"
+#include "vx_jobs/export_inputs.hpp"
 #include "vx_jobs/export_soundtrack.hpp"
 #include "vx_jobs/export_timelines.hpp"
 #include "vx_jobs/export_zoom.hpp"
@@ -116,6 +117,9 @@ void editor_steps(ExportSteps& steps, const vx_media::sidecar::Sidecar& runner,
     const bool captions = request.caption_style.has_value();
     r.draft.overlays = capcut_overlays(job, *doc, plan, captions, request.width, request.height,
                                        r.overlay_warnings);
+    if (auto failed = draft_editor_layers(
+            r, *timeline, keyframe_time_us(plan.output_len(), plan.source_rate.get())))
+      return std::unexpected(std::move(*failed));
     // A merged job's draft plays the recordings it was made of, placed by
     // their first frames in the merged video.
     if (const auto& built = timeline->built; built && !built->clips.empty()) {
