@@ -68,6 +68,18 @@ int alpha_at(const sc::Sidecar& tools, const fs::path& file, double seconds, int
   return b.empty() ? -1 : static_cast<unsigned char>(b[3]);
 }
 
+// An item in the middle of a 180 × 320 frame from the start until `end_s`.
+ly::Item centred(ly::ItemSource source, double end_s, double w, double h) {
+  ly::Item item;
+  item.source = std::move(source);
+  item.end_s = end_s;
+  item.x = 90;
+  item.y = 160;
+  item.w = w;
+  item.h = h;
+  return item;
+}
+
 // Two seconds of a 1920 × 1080 source at 25 fps, cut to a 180 × 320 frame.
 struct EditorLayersDrawn : support::TempDir {
   void SetUp() override {
@@ -85,15 +97,7 @@ struct EditorLayersDrawn : support::TempDir {
   ly::Item text_box(const std::string& name, const std::string& colour) {
     const fs::path png = dir_ / (name + ".png");
     picture(tools, png, colour);
-    ly::Item item;
-    item.source = ly::DrawnSource{false, 0, ly::Glass{png, "#ffffff", 8, 0.5}, png};
-    item.start_s = 0;
-    item.end_s = 2;
-    item.x = 90;
-    item.y = 160;
-    item.w = 64;
-    item.h = 48;
-    return item;
+    return centred(ly::DrawnSource{false, 0, ly::Glass{png, "#ffffff", 8, 0.5}, png}, 2, 64, 48);
   }
 
   std::vector<EditorLayer> draw(const ly::Layers* groups, std::vector<std::string>& messages,
@@ -439,15 +443,7 @@ TEST_F(EditorTimelines, MergedClipsGoInAsOneLayerAndTransitionsAreNoted) {
   auto drawn = [&](const fs::path& file) -> ex::MakeLayers {
     return [file]() -> std::expected<std::optional<ex::DrawnLayers>, std::string> {
       ex::DrawnLayers d;
-      ly::Item item;
-      item.source = ly::ImageSource{std::nullopt, file};
-      item.start_s = 0;
-      item.end_s = 1;
-      item.x = 90;
-      item.y = 160;
-      item.w = 180;
-      item.h = 320;
-      d.layers.top = {item};
+      d.layers.top = {centred(ly::ImageSource{std::nullopt, file}, 1, 180, 320)};
       d.merged = true;
       return d;
     };
