@@ -108,6 +108,17 @@ struct EditorLayersDrawn : support::TempDir {
     return ex::editor_layers(tools, plan, request, sources, folder, nullptr, messages);
   }
 
+  // The timelines of the edit, written into "out".
+  ex::TimelineJob timeline_job() {
+    ex::TimelineJob timeline;
+    timeline.plan = plan;
+    timeline.media = source;
+    timeline.naming = {std::string("Talk"), std::nullopt, "{title}", ""};
+    timeline.folder = dir_ / "out";
+    fs::create_directories(timeline.folder);
+    return timeline;
+  }
+
   sc::Sidecar tools = support::media_tools();
   vx_core::schema::media::MediaInfo source;
   vx_core::schema::plan::EditPlan plan;
@@ -250,12 +261,7 @@ TEST_F(EditorLayersDrawn, TheDraftAndTheTimelinesShareOneDrawing) {
   pictures.height = 320;
   pictures.captions_wanted = true;
   int calls = 0;
-  ex::TimelineJob timeline;
-  timeline.plan = plan;
-  timeline.media = source;
-  timeline.naming = {std::string("Talk"), std::nullopt, "{title}", ""};
-  timeline.folder = dir_ / "out";
-  fs::create_directories(timeline.folder);
+  ex::TimelineJob timeline = timeline_job();
   timeline.editor_slot = std::make_shared<ex::EditorLayersSlot>();
   timeline.editor_slot->draw = [&] {
     ++calls;
@@ -286,6 +292,22 @@ TEST_F(EditorLayersDrawn, TheDraftAndTheTimelinesShareOneDrawing) {
   EXPECT_EQ(support::read(layer.path), "layer");
   EXPECT_EQ(layer.frames, 50);
   EXPECT_EQ(std::tuple(layer.width, layer.height), std::tuple(180u, 320u));
+}
+
+// Layers that could not be copied beside the export fail the timelines that
+// would point at them; an EDL, which takes none, is still written.
+TEST_F(EditorLayersDrawn, APicturesFailureFailsOnlyTheTimelinesThatTakeLayers) {
+  ex::TimelineJob timeline = timeline_job();
+  timeline.pictures_failure = "copying the Captions picture: No space left on device";
+  for (auto kind : {ExportKind::Fcpxml, ExportKind::Otio, ExportKind::PremiereXml}) {
+    const auto failed = ex::write_timeline(kind, timeline);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.message, *timeline.pictures_failure);
+    EXPECT_FALSE(failed.path);
+  }
+  const auto edl = ex::write_timeline(ExportKind::Edl, timeline);
+  EXPECT_TRUE(edl.ok && edl.path) << edl.message;
+  EXPECT_EQ(std::distance(fs::directory_iterator(timeline.folder), fs::directory_iterator()), 1);
 }
 
 // Captions the editors were promised but that could not be drawn stop the
