@@ -62,11 +62,9 @@ std::function<EditorPictures()> editor_drawing(
         out.width = request.width;
         out.height = request.height;
         out.frame = editor_main_frame(source_size(job.media), request);
+        // Layers that cannot be made fail the videos with their own
+        // message; the editors then get the photos and captions alone.
         auto made = layers ? layers() : std::optional<DrawnLayers>{};
-        if (!made)
-          out.warnings.push_back(fmt::format(
-              "The text boxes couldn't be drawn for the editor ({}), so they aren't in it.",
-              made.error()));
         const ly::Layers* render = made && *made ? &(*made)->layers : nullptr;
         EditorLayerSources sources;
         sources.source = &job.media;
