@@ -201,7 +201,24 @@ TEST_F(EditorExports, EveryTimelineKindDescribesTheKeepsOfTheOriginalFile) {
     EXPECT_NE(text_of(o, "message").find(" timeline referencing the original file. Captions: "),
               std::string::npos)
         << text_of(o, "message");
-    EXPECT_EQ(o.find("warnings")->as_array(), warned);
+    // The captions reach every timeline as a picture track, which an EDL
+    // cannot carry.
+    std::vector<Value> expected = warned;
+    if (order[i] == "edl") {
+      expected.insert(expected.begin(),
+                      Value("An EDL has one track: the captions and text boxes aren't in it (use "
+                            "Final Cut, Premiere, Resolve or OTIO)."));
+    } else {
+      // The source fills the frame as it is, so OTIO has no place to note.
+      expected.insert(expected.begin(),
+                      Value("The captions are the picture track \"Captions\" over the video, "
+                            "exactly as in the MP4 (the .srt beside the export has their text)."));
+    }
+    std::vector<std::string> got;
+    for (const Value& w : o.find("warnings")->as_array()) got.push_back(w.as_string());
+    std::vector<std::string> want;
+    for (const Value& w : expected) want.push_back(w.as_string());
+    EXPECT_EQ(got, want);
     const fs::path file = text_of(o, "path");
     EXPECT_EQ(file.parent_path(), out());
     EXPECT_TRUE(file.filename().string().starts_with("Launch"));
@@ -212,7 +229,7 @@ TEST_F(EditorExports, EveryTimelineKindDescribesTheKeepsOfTheOriginalFile) {
       ASSERT_TRUE(x.ok());
       EXPECT_EQ(x.one("/fcpxml/library/event/project/@name"), "Launch");
       EXPECT_EQ(x.count("/fcpxml/library/event/project/sequence/spine/asset-clip"), keeps);
-      EXPECT_NE(x.one("/fcpxml/resources/asset/media-rep/@src").find("talk.mp4"),
+      EXPECT_NE(x.all("/fcpxml/resources/asset/media-rep/@src").at(0).find("talk.mp4"),
                 std::string::npos);
     } else if (order[i].ends_with("_xml")) {
       nle_support::XmlDoc x(doc);
@@ -416,8 +433,11 @@ TEST_F(EditorExports, AMergedJobsDraftPlaysTheRecordingsItWasMadeOf) {
   std::vector<std::string> paths;
   for (const Value& v : draft.find("materials")->find("videos")->as_array())
     paths.push_back(v.find("path")->as_string());
-  EXPECT_EQ(paths, (std::vector<std::string>{(folder / "Resources" / "first.mp4").string(),
-                                             (folder / "Resources" / "second.mp4").string()}));
+  // The captions picture is a track of its own over the recordings.
+  EXPECT_EQ(paths,
+            (std::vector<std::string>{(folder / "Resources" / "first.mp4").string(),
+                                      (folder / "Resources" / "second.mp4").string(),
+                                      (folder / "Resources" / "editor_captions.mov").string()}));
   EXPECT_FALSE(fs::exists(folder / "Resources" / job_.analysis.media.path.filename()));
 }
 

@@ -192,6 +192,7 @@ std::expected<std::vector<Value>, AppError> JobExporter::run(AppCore& core, cons
   request.caption_digits = s.caption_digits;
   request.caption_options = export_caption_options(s);
   request.accent = export_caption_accent(s);
+  request.editor_captions = s.export_editor_captions != "editable";
   auto sources = sound_sources(core, task.id, *job);
   if (!sources) return std::unexpected(sources.error());
   request.soundtrack = export_sound::soundtrack(*sources, plan, s, task.without);

@@ -45,6 +45,7 @@ namespace vx_jobs::export_ {
 struct FramesSlot;
 struct ReelLayer;
 struct RenderLayersSlot;
+struct EditorLayersSlot;
 
 // What the caller prepared for one export (the naming and output choices of
 // the job, its settings and the per-video options).
@@ -88,6 +89,9 @@ struct ExportRequest {
   std::shared_ptr<const ReelLayer> reel;
   // The job's zooms; the frame list is filled in where the frames are known.
   std::shared_ptr<const motion::Export> motion;
+  // The captions go into the timelines for other editors as the picture
+  // the videos show.
+  bool editor_captions = true;
   Naming naming() const { return {title, name, name_template, preset}; }
 };
 
@@ -117,6 +121,8 @@ struct ExportSteps {
   bool main_keyframes = false;   // the main video has keyframes
   // Where the rendered videos' layers are handed to the CapCut step.
   std::shared_ptr<RenderLayersSlot> render_layers;
+  // Where the export hands its drawn editor layers to the timelines.
+  std::shared_ptr<EditorLayersSlot> editor_layers;
 };
 
 // Runs one export into the request's folder; `source` is the job's video

@@ -21,6 +21,9 @@
 
 namespace vx_jobs::export_ {
 
+struct EditorLayersSlot;
+struct EditorPictures;
+
 // What the export prepared for its timelines.
 struct TimelineJob {
   vx_core::schema::plan::EditPlan plan;
@@ -41,6 +44,12 @@ struct TimelineJob {
   // The main clips' animations baked into a timeline plan's per-clip motion;
   // none when the job has no animations.
   TimelineBake bake;
+  // Where the export leaves its drawn editor layers, and the layers as the
+  // timelines lay them over the main clips.
+  std::shared_ptr<EditorLayersSlot> editor_slot;
+  std::shared_ptr<const EditorPictures> editor;
+  std::vector<vx_nle::TimelineOverlay> overlays;
+  std::optional<std::string> pictures_failure;
 };
 
 // The name the other editor shows: the explicit name, else the title, else

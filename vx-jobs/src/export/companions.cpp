@@ -1,6 +1,8 @@
 #include <utility>
 
+#include "vx_jobs/export_editor_layers.hpp"
 #include "vx_jobs/export_soundtrack.hpp"
+#include "vx_jobs/export_timelines.hpp"
 
 namespace vx_jobs::export_ {
 
@@ -82,7 +84,7 @@ std::function<ExportOutcome(ExportKind)> timelines_with_companions(
   };
   auto once = std::make_shared<Once>();
   auto chosen = request.soundtrack;
-  return [&runner, chosen, timeline, once, cancel](ExportKind kind) {
+  return [&runner, chosen, timeline, once, cancel, kinds = request.kinds](ExportKind kind) {
     if (!once->done && chosen) {
       auto made = export_companions(runner, timeline->naming, timeline->folder,
                                     timeline->media.path, timeline->plan, *chosen, cancel);
@@ -91,6 +93,7 @@ std::function<ExportOutcome(ExportKind)> timelines_with_companions(
       timeline->voiceover_folder = !timeline->voiceover.empty();
       once->failures = std::move(made.failures);
     }
+    if (!once->done) place_editor_pictures(*timeline, kinds);
     once->done = true;
     ExportOutcome outcome = write_timeline(kind, *timeline);
     outcome.warnings.insert(outcome.warnings.end(), once->failures.begin(), once->failures.end());

@@ -10,7 +10,9 @@
 #include "vx_jobs/export_capcut.hpp"
 #include "vx_jobs/export_draft_captions.hpp"
 #include "vx_jobs/export_capcut_items.hpp"
+#include "vx_jobs/export_editor_layers.hpp"
 #include "vx_jobs/export_editors.hpp"
+#include "vx_jobs/export_inputs.hpp"
 #include "vx_jobs/export_soundtrack.hpp"
 #include "vx_jobs/export_timelines.hpp"
 #include "vx_jobs/export_zoom.hpp"
@@ -90,6 +92,8 @@ void editor_steps(ExportSteps& steps, const vx_media::sidecar::Sidecar& runner,
     timeline->zooms = timeline->zoom_pieces != nullptr;
   }
   timeline->bake = timeline_bake(job, plan);
+  steps.editor_layers = std::make_shared<EditorLayersSlot>();
+  timeline->editor_slot = steps.editor_layers;
   steps.timeline = timelines_with_companions(runner, request, timeline, cancel);
 
   if (!steps.render_layers) steps.render_layers = std::make_shared<RenderLayersSlot>();
@@ -120,6 +124,9 @@ void editor_steps(ExportSteps& steps, const vx_media::sidecar::Sidecar& runner,
     r.draft.overlays =
         capcut_overlays(runner, job, *doc, plan, request, render ? &*render : nullptr,
                         job.dir.path() / "export" / "capcut_items", r.overlay_warnings);
+    if (auto failed = draft_editor_layers(
+            r, *timeline, keyframe_time_us(plan.output_len(), plan.source_rate.get())))
+      return std::unexpected(std::move(*failed));
     // A merged job's draft plays the recordings it was made of, placed by
     // their first frames in the merged video.
     if (const auto& built = timeline->built; built && !built->clips.empty()) {

@@ -54,12 +54,18 @@ std::expected<std::vector<std::filesystem::path>, std::string> copy_pictures(
   std::vector<std::filesystem::path> out;
   for (const PictureFile& picture : pictures) {
     const std::filesystem::path target = folder / (picture.name + ".mov");
-    auto bytes = vx_core::files::read_all(picture.file);
-    auto written =
-        bytes ? vx_core::files::write_atomic(target, *bytes, vx_core::files::Reach::everyone)
-              : std::unexpected(bytes.error());
-    if (!written)
-      return std::unexpected("copying the " + picture.name + " picture: " + written.error().detail);
+    // Layer videos run to gigabytes: copied file to file, never through
+    // memory, and only a finished copy takes the name.
+    const std::filesystem::path part = target.string() + ".part";
+    std::error_code ec;
+    std::filesystem::copy_file(picture.file, part,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec) std::filesystem::rename(part, target, ec);
+    if (ec) {
+      std::error_code ignored;
+      std::filesystem::remove(part, ignored);
+      return std::unexpected("copying the " + picture.name + " picture: " + ec.message());
+    }
     out.push_back(target);
   }
   return out;

@@ -5,6 +5,7 @@
 #include "vx_jobs/animate_flash.hpp"
 #include "vx_jobs/export_capcut_items.hpp"
 #include "vx_jobs/export_captions.hpp"
+#include "vx_jobs/export_editor_layers.hpp"
 #include "vx_jobs/export_frames.hpp"
 #include "vx_jobs/export_job.hpp"
 #include "vx_jobs/export_main_cover.hpp"
@@ -72,9 +73,13 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
                                      shared.main, cancel);
     in.captions = std::move(shared.main);
     in.behind_movement = main_movement(*doc, plan, std::nullopt);
-    // The CapCut step draws the items it cannot show from these same layers.
-    if (steps.render_layers)
-      steps.render_layers->make = in.layers = made_once(std::move(in.layers));
+    // The CapCut items and the editors' layers are drawn from the layers the
+    // videos draw, made once for all of them.
+    if (steps.render_layers || steps.editor_layers) in.layers = made_once(std::move(in.layers));
+    if (steps.render_layers) steps.render_layers->make = in.layers;
+    if (steps.editor_layers)
+      steps.editor_layers->draw =
+          editor_drawing(runner, job, plan, request, in.layers, in.captions, doc, work, cancel);
     if (request.explainer)
       in.explainer = explainer_for(*request.explainer, captions, plan, request, work);
     in.portrait = portrait_for(runner, job, plan, request, cancel);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "vx_core/files.hpp"
+#include "vx_jobs/export_editor_layers.hpp"
 #include "vx_jobs/export_kinds.hpp"
 #include "vx_jobs/export_timelines.hpp"
 #include "vx_jobs/text.hpp"
@@ -98,6 +99,8 @@ ExportOutcome write_timeline(ExportKind kind, const TimelineJob& job) {
   if (!edl) {
     input.sounds = job.sounds;
     input.sounds.insert(input.sounds.end(), job.voiceover.begin(), job.voiceover.end());
+    if (job.pictures_failure) return ExportOutcome::failed(kind, *job.pictures_failure);
+    input.overlays = job.overlays;
   }
 
   auto written = written_by(kind, plan, media, input);
@@ -124,6 +127,10 @@ ExportOutcome write_timeline(ExportKind kind, const TimelineJob& job) {
   else if (edl && !job.sounds.empty())
     w.push_back(
         fmt::format("An EDL has one track: the sound effects aren't in it {}.", kUseOthers));
+  if (job.editor) {
+    auto editor = editor_layer_warnings(kind, *job.editor);
+    w.insert(w.end(), editor.begin(), editor.end());
+  }
   if (edl && job.zooms)
     w.push_back(
         fmt::format("An EDL can't carry zooms: the keyframe push-ins and punches aren't in it {}.",
