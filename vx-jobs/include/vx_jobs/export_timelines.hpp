@@ -21,6 +21,9 @@
 
 namespace vx_jobs::export_ {
 
+// Where a note about what an EDL leaves out sends the user.
+inline constexpr std::string_view kUseOthers = "(use Final Cut, Premiere, Resolve or OTIO)";
+
 struct EditorLayersSlot;
 struct EditorPictures;
 

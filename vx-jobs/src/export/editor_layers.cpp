@@ -10,6 +10,7 @@
 #include "vx_jobs/export_editor_entries.hpp"
 #include "vx_jobs/export_editor_inputs.hpp"
 #include "vx_jobs/export_inputs.hpp"
+#include "vx_jobs/export_timelines.hpp"
 #include "vx_jobs/photos.hpp"
 #include "vx_render/caption_layer.hpp"
 
@@ -21,7 +22,6 @@ namespace fs = std::filesystem;
 namespace ly = vx_render::layers;
 namespace sc = vx_media::sidecar;
 
-constexpr std::string_view kUseOthers = "(use Final Cut, Premiere, Resolve or OTIO)";
 
 bool cancelled(const sc::CancelToken* cancel) {
   return cancel && cancel->is_cancelled();

@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <mutex>
 #include <system_error>
 
 #include "vx_jobs/export_capcut.hpp"

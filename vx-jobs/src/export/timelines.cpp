@@ -18,7 +18,6 @@ namespace vx_jobs::export_ {
 
 namespace {
 
-constexpr std::string_view kUseOthers = "(use Final Cut, Premiere, Resolve or OTIO)";
 
 std::expected<vx_nle::Written, vx_nle::NleError> written_by(
     ExportKind kind, const vx_core::schema::plan::EditPlan& plan,
