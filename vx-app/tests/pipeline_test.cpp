@@ -127,7 +127,8 @@ TEST(Pipeline, AJobReachesReviewWithItsRetakeAndPausesCutAndARerunPaysForNothing
     });
   };
   const auto before = finished_runs(emitter->events());
-  ASSERT_TRUE((*core)->retry_job(**id, std::nullopt));
+  const auto retried = (*core)->retry_job(**id, std::nullopt);
+  ASSERT_TRUE(retried) << retried.error().text();
   ASSERT_TRUE(emitter->wait([&](const auto& events) { return finished_runs(events) > before; },
                             std::chrono::seconds(120)));
   EXPECT_EQ(recogniser.seen(), 1);
