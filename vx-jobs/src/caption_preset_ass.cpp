@@ -499,6 +499,21 @@ std::optional<std::string> ass(std::span<const Caption> cues, const CaptionLayou
   return std::move(cx.out);
 }
 
+std::optional<std::string> ass_behind(const CaptionLayout& layout, std::uint32_t rate) {
+  Ctx cx;
+  cx.rate = std::max<std::uint32_t>(rate, 1);
+  cx.out = head(layout.frame);
+  const Preset& p = layout.presets.at(0);
+  for (std::size_t i = 0; i < std::min(layout.hook.size(), layout.hook_times.size()); ++i) {
+    const PWord& w = layout.hook[i];
+    const auto [s, e] = layout.hook_times[i];
+    if (!word_events(cx, w, drawn(p, w, 1), s, std::min(layout.hook_end, e), nullptr, std::nullopt,
+                     w.x + w.w / 2, w.text, 5))
+      return std::nullopt;
+  }
+  return std::move(cx.out);
+}
+
 std::string srt(const CaptionLayout& layout, std::uint32_t rate) {
   std::vector<SrtItem> items;
   for (std::size_t i = 0; i < std::min(layout.hook.size(), layout.hook_times.size()); ++i)

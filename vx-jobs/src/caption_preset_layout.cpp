@@ -62,6 +62,12 @@ double cap_share(const fm::FontMetrics& m) {
   return m.cap_height / m.em_units();
 }
 
+// The middle of the font's ascent-descent box, where a word is anchored.
+double anchor_y(const fm::FontMetrics& m, double baseline, double em) {
+  const double units = m.em_units();
+  return baseline - em * m.win_ascent / units + em * (m.win_ascent + m.win_descent) / units / 2;
+}
+
 // The frame and the options as the fitting uses them.
 struct Frame {
   double w = 1080;
@@ -439,9 +445,7 @@ std::optional<Group> fit_group(const FitContext& cx, const std::vector<std::size
         w.font = fonts[i].font;
         w.baseline = baseline;
         w.cap = w.em * cap_share(*m);
-        const double units = m->em_units();
-        w.ay = baseline - w.em * m->win_ascent / units +
-               w.em * (m->win_ascent + m->win_descent) / units / 2;
+        w.ay = anchor_y(*m, baseline, w.em);
         w.kw = kw[i] != 0;
         if (!p.alternate.empty()) w.alt = p.alternate[i % p.alternate.size()];
         w.line = static_cast<std::uint8_t>(std::min<std::size_t>(r, 255));
@@ -601,6 +605,38 @@ std::vector<std::vector<std::size_t>> grouped(std::span<const Caption> cues,
   return out;
 }
 
+// The hook words, each one huge word centred on the frame, in the base
+// font and case of the look drawn behind the speaker.
+bool place_hook(CaptionLayout& out, std::span<const Caption> cues,
+                std::span<const std::size_t> words, const Frame& f) {
+  const Preset& p = out.presets[0];
+  const fm::FontMetrics* m = metrics(p.font);
+  if (!m || !p.behind) return false;
+  const std::vector<std::uint8_t> plain(words.size(), 0);
+  const auto texts = cased_texts(words, plain, cues, p);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const double chars = static_cast<double>(captions::char_count(texts[i]));
+    const double wide =
+        std::max(m->width(texts[i], 1) + f.letter_em * std::max(chars - 1, 0.0), 1e-9);
+    PWord w;
+    w.cue = words[i];
+    w.text = texts[i];
+    w.em =
+        std::min(p.behind->width * f.w / wide, p.behind->max_cap * 1920 * f.scale / cap_share(*m));
+    w.x = (f.w - wide * w.em) / 2;
+    w.w = wide * w.em;
+    w.font = p.font;
+    w.cap = w.em * cap_share(*m);
+    w.baseline = p.behind->y * f.h + w.cap / 2;
+    w.ay = anchor_y(*m, w.baseline, w.em);
+    w.sp = f.letter_em * w.em;
+    out.hook.push_back(std::move(w));
+    out.hook_times.emplace_back(cues[words[i]].start, cues[words[i]].end);
+  }
+  out.hook_end = words.empty() ? 0 : cues[words.back()].end;
+  return true;
+}
+
 const captions::CaptionStyle* catalogue_style(std::string_view id,
                                               const std::vector<captions::CaptionStyle>& all) {
   for (const auto& s : all)
@@ -655,9 +691,6 @@ std::optional<CaptionLayout> layout(std::span<const Caption> cues,
 
   const Preset& first = out.presets[0];
   if (first.behind) {
-    // The hook words behind the speaker need the speaker's cut-out; laid out
-    // flat they open the video in Dynamic Minimal.
-    if (allow_hook) return std::nullopt;
     const std::int64_t hook = std::llround(first.behind->hook_s * rate);
     std::vector<std::size_t> hook_words;
     std::vector<std::size_t> after;
@@ -672,6 +705,12 @@ std::optional<CaptionLayout> layout(std::span<const Caption> cues,
     if (!then) return std::nullopt;
     out.ids.push_back(then->id);
     out.presets.push_back(resolve(then->id, *then->preset, opts.accents));
+    if (allow_hook) {
+      if (!place_hook(out, cues, hook_words, f) || !fit_all(after, 1)) return std::nullopt;
+      return out;
+    }
+    // Without the speaker's cut-out the hook words open the video flat, in
+    // Dynamic Minimal.
     std::uint64_t minimal = 1;
     if (then->id != "dynamic_minimal") {
       const auto* dm = catalogue_style("dynamic_minimal", all);

@@ -9,6 +9,7 @@
 
 #include "analysed_job.hpp"
 #include "support.hpp"
+#include "vision_stand_in.hpp"
 #include "vx_jobs/corner/cutout_masks.hpp"
 #include "vx_jobs/export_captions.hpp"
 #include "vx_jobs/export_cutout.hpp"
@@ -21,38 +22,9 @@ namespace cut = vx_jobs::corner::cutout;
 namespace ex = vx_jobs::export_;
 namespace sc = vx_media::sidecar;
 
-// The helper in cut-out mode: the square [60, 100) × [25, 65) is the
-// speaker with a face box over its top; every run is counted in a file
-// beside it.
-constexpr const char* kStandIn = R"(#!/usr/bin/env python3
-import struct, sys, os
-if sys.argv[1] != "--cutout" or len(sys.argv) != 4:
-    sys.exit(2)
-with open(os.path.join(os.path.dirname(sys.argv[0]), "runs"), "a") as f:
-    f.write("run\n")
-w, h = int(sys.argv[2]), int(sys.argv[3])
-mask = bytearray(w * h)
-for y in range(25, 65):
-    for x in range(60, 100):
-        mask[y * w + x] = 255
-head = struct.pack("<8f", 0.25, 0.1, 0.5, 0.3, 0, 0, 0, 0)
-while True:
-    frame = sys.stdin.buffer.read(w * h * 4)
-    if len(frame) < w * h * 4:
-        break
-    sys.stdout.buffer.write(head + bytes(mask))
-    sys.stdout.buffer.flush()
-)";
-
 struct HookCutout : ::testing::Test {
   void SetUp() override { plan = job.reviewed_plan(); }
-  fs::path helper() {
-    const fs::path h = job.dir / "helper" / "vision-helper";
-    fs::create_directories(h.parent_path());
-    std::ofstream(h) << kStandIn;
-    fs::permissions(h, fs::perms::owner_all);
-    return h;
-  }
+  fs::path helper() { return vision_stand_in::install(job.dir / "helper"); }
   std::size_t runs() {
     std::ifstream in(job.dir / "helper" / "runs");
     std::size_t n = 0;

@@ -75,8 +75,9 @@ Drawn drawn(const Preset& preset, const PWord& word, int state);
 
 // Every caption word of a video laid out in the preset of `style_id`; none
 // when the style has no preset or a font it needs cannot be measured. With
-// `allow_hook` cleared the hook words of a look drawn behind the speaker are
-// laid out as ordinary groups. Emoji pictures are not placed.
+// `allow_hook` set the hook words of a look drawn behind the speaker are
+// placed huge, one at a time; cleared, they are laid out as ordinary groups. Emoji pictures are not
+// placed.
 std::optional<CaptionLayout> layout(std::span<const captions::Caption> cues,
                                     const captions::ClauseEnds& clause_ends,
                                     std::string_view style_id, const Opts& opts,
@@ -94,6 +95,9 @@ std::set<std::uint32_t> auto_keywords(
 // The script of a layout; none when a word's font cannot be drawn.
 std::optional<std::string> ass(std::span<const captions::Caption> cues, const CaptionLayout& layout,
                                std::uint32_t rate);
+// The hook words alone, each over its own time, for the layer drawn behind
+// the speaker; none when a word's font cannot be drawn.
+std::optional<std::string> ass_behind(const CaptionLayout& layout, std::uint32_t rate);
 // The SRT text: hook words, then one item per group, by start.
 std::string srt(const CaptionLayout& layout, std::uint32_t rate);
 // A sample position as a script time, H:MM:SS.cc, rounded to the nearest

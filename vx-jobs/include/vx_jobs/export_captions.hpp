@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,11 +53,13 @@ std::optional<vx_render::video::Subtitles> builtin_captions_input(
 std::filesystem::path caption_fonts_for(const std::filesystem::path& folder);
 
 // "{base}.ass" of a preset layout written into the caption folder (made
-// when missing); none when a word cannot be drawn or the file not written.
+// when missing), and with the speaker's masks its hook words as
+// "{base}_behind.ass" drawn behind the speaker until the hook's end; none
+// when a word cannot be drawn or a file not written.
 std::optional<vx_render::video::Subtitles> preset_captions_input(
     const std::filesystem::path& folder, std::string_view base,
     const caption_presets::CaptionLayout& layout, std::span<const captions::Caption> cues,
-    std::uint32_t source_rate);
+    std::uint32_t source_rate, const std::optional<std::filesystem::path>& masks = std::nullopt);
 
 // The captions that start inside [start_s, end_s) (a microsecond's rounding
 // early still counts), by start.
@@ -116,8 +119,14 @@ struct ExportCaptions {
 // without a style; a missing transcript gives empty captions), their script
 // written into `work`. A preset look that cannot be laid out here is drawn in
 // the default style with a warning.
+// The speaker's masks for a hook ending at an output sample; none, with
+// the reason among the warnings, when it couldn't be cut out.
+using HookCut = std::function<std::optional<std::filesystem::path>(
+    std::int64_t hook_end, std::vector<std::string>& warnings)>;
+// Given `hook_cut`, a look whose hook goes behind the speaker is drawn so.
 ExportCaptions export_captions(const std::filesystem::path& job_dir,
                                const vx_core::schema::plan::EditPlan& plan,
-                               const ExportRequest& request, const std::filesystem::path& work);
+                               const ExportRequest& request, const std::filesystem::path& work,
+                               const HookCut& hook_cut = {});
 
 }  // namespace vx_jobs::export_

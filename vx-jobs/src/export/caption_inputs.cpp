@@ -29,7 +29,8 @@ std::vector<captions::Caption> fixed_captions(
 
 std::optional<vx_render::video::Subtitles> preset_captions_input(
     const fs::path& folder, std::string_view base, const caption_presets::CaptionLayout& layout,
-    std::span<const captions::Caption> cues, std::uint32_t source_rate) {
+    std::span<const captions::Caption> cues, std::uint32_t source_rate,
+    const std::optional<fs::path>& masks) {
   auto text = caption_presets::ass(cues, layout, source_rate);
   if (!text) return std::nullopt;
   if (!vx_core::files::create_folders(folder)) return std::nullopt;
@@ -38,6 +39,15 @@ std::optional<vx_render::video::Subtitles> preset_captions_input(
   vx_render::video::Subtitles subtitles;
   subtitles.ass = *written;
   subtitles.fonts = caption_fonts_for(folder);
+  if (masks && !layout.hook.empty()) {
+    auto behind = caption_presets::ass_behind(layout, source_rate);
+    if (!behind) return std::nullopt;
+    auto placed = write_text_file(folder / fmt::format("{}_behind.ass", base), *behind);
+    if (!placed) return std::nullopt;
+    subtitles.behind_ass = *placed;
+    subtitles.matte = *masks;
+    subtitles.duration_ms = hook_end_ms(layout.hook_end, source_rate);
+  }
   return subtitles;
 }
 
@@ -48,7 +58,8 @@ fs::path caption_fonts_for(const fs::path& folder) {
 }
 
 ExportCaptions export_captions(const fs::path& job_dir, const vx_core::schema::plan::EditPlan& plan,
-                               const ExportRequest& request, const fs::path& work) {
+                               const ExportRequest& request, const fs::path& work,
+                               const HookCut& hook_cut) {
   ExportCaptions out;
   if (!request.caption_style) return out;
   auto style = export_style(request);
@@ -72,11 +83,17 @@ ExportCaptions export_captions(const fs::path& job_dir, const vx_core::schema::p
     const auto keywords =
         caption_presets::merge_keywords(caption_presets::auto_keywords(cues, words, ends, {}, rate),
                                         caption_presets::load_toggles(review));
-    // No speaker cut-out is made for the hook here, so a hook look opens
-    // flat, in Dynamic Minimal.
-    const auto laid = caption_presets::layout(cues, ends, style.id, opts, keywords, rate, false);
+    // The hook goes behind the speaker only over a cut-out of its own
+    // frames; without one it opens flat, in Dynamic Minimal.
+    std::optional<caption_presets::CaptionLayout> laid;
+    std::optional<fs::path> masks;
+    if (style.preset->behind && hook_cut) {
+      laid = caption_presets::layout(cues, ends, style.id, opts, keywords, rate, true);
+      if (laid && !laid->hook.empty()) masks = hook_cut(laid->hook_end, out.social_warnings);
+    }
+    if (!masks) laid = caption_presets::layout(cues, ends, style.id, opts, keywords, rate, false);
     if (laid) {
-      out.burned = preset_captions_input(work, "captions", *laid, cues, rate);
+      out.burned = preset_captions_input(work, "captions", *laid, cues, rate, masks);
       if (out.burned) {
         out.list = cues;
         // Beside slides the SRT keeps every caption line, as the slides show them.

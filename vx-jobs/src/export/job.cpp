@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 
 #include "vx_animate/preset.hpp"
@@ -5,6 +6,7 @@
 #include "vx_jobs/animate_flash.hpp"
 #include "vx_jobs/export_capcut_items.hpp"
 #include "vx_jobs/export_captions.hpp"
+#include "vx_jobs/export_cutout.hpp"
 #include "vx_jobs/export_editor_layers.hpp"
 #include "vx_jobs/export_frames.hpp"
 #include "vx_jobs/export_job.hpp"
@@ -40,7 +42,20 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
   const auto work = work_folder(job.dir.path(), "export", source_key);
   // Captions are prepared once for every output: burned into the videos,
   // written as SRT beside them.
-  auto captions = export_captions(job.dir.path(), plan, request, work);
+  // The hook goes behind the speaker in the social videos, cut out on their
+  // frame; a corner layout moves the speaker, so its hook stays flat.
+  HookCut hook_cut;
+  if (!request.corner && std::ranges::any_of(request.kinds, [](ExportKind k) {
+        return k == ExportKind::Social || k == ExportKind::SocialHevc;
+      }))
+    hook_cut = [&](std::int64_t hook_end, std::vector<std::string>& warnings) {
+      const vx_render::video::OutFrame frame{request.crop_y_permille, request.width,
+                                             request.height};
+      return hook_cutout(runner, job, plan,
+                         std::min<std::uint16_t>(request.social_crop_permille, 1000), frame,
+                         hook_end, cancel, warnings);
+    };
+  auto captions = export_captions(job.dir.path(), plan, request, work, hook_cut);
   if (!steps.captions_srt) steps.captions_srt = std::move(captions.srt);
   steps.social_warnings.insert(steps.social_warnings.end(), captions.social_warnings.begin(),
                                captions.social_warnings.end());
