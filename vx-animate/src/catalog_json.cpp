@@ -8,6 +8,7 @@
 
 #include "vx_animate/animate_json.hpp"
 #include "vx_animate/catalog.hpp"
+#include "vx_animate/eval.hpp"
 #include "vx_animate/preset_json.hpp"
 #include "vx_core/json.hpp"
 
@@ -27,13 +28,13 @@ struct Section {
 };
 
 struct Limits {
-  std::array<double, 2> dur{0.1, 3.0};
-  std::array<double, 2> period{0.25, 6.0};
+  std::array<double, 2> dur = limits::kDur;
+  std::array<double, 2> period = limits::kPeriod;
   double in_default = 0.4;
   double out_default = 0.3;
-  std::uint32_t bypass_frames = 6;
-  std::uint32_t floor_frames = 2;
-  double ramp_frames = 3.0;
+  std::uint32_t bypass_frames = limits::kBypassFrames;
+  std::uint32_t floor_frames = limits::kFloorFrames;
+  double ramp_frames = limits::kRampFrames;
   double flash_min_period = 0.75;
   double text_hold_min = 0.6;
 };

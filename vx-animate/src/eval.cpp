@@ -8,8 +8,6 @@ namespace vx_animate {
 
 namespace {
 
-constexpr double kBypassFrames = 6;
-constexpr double kRampFrames = 3;
 constexpr double kU32Max = 4294967295.0;
 
 // NaN counts as 0, so that no degenerate input spreads through a state.
@@ -163,7 +161,7 @@ const Preset* found(const Catalog& catalog, const std::optional<Slot>& slot, Kin
 double edge_length(const Catalog& catalog, const std::optional<Slot>& slot, Kind kind, double len) {
   const Preset* p = found(catalog, slot, kind);
   if (!p) return 0;
-  if (const auto d = dur_seconds(*slot)) return std::clamp(*d, 0.1, 3.0);
+  if (const auto d = dur_seconds(*slot)) return std::clamp(*d, limits::kDur[0], limits::kDur[1]);
   return std::min(p->dur, len / 3);
 }
 
@@ -550,13 +548,13 @@ Timing timing(const Catalog& catalog, const Animation& animation, const Ctx& ctx
   const double spf = seconds_per_frame(ctx);
   const double len = length_seconds(ctx);
   Timing t;
-  t.bypass = len < kBypassFrames * spf - 1e-9;
+  t.bypass = len < limits::kBypassFrames * spf - 1e-9;
   t.in_s = edge_length(catalog, animation.in, Kind::In, len);
   t.out_s = edge_length(catalog, animation.out, Kind::Out, len);
   const double both = t.in_s + t.out_s;
   if (both > 0 && len < both) {
     const double f = len / both;
-    const double floor = std::min(2 * spf, len / 2);
+    const double floor = std::min(limits::kFloorFrames * spf, len / 2);
     for (double* v : {&t.in_s, &t.out_s})
       if (*v > 0) *v = std::max(*v * f, floor);
     const double sum = t.in_s + t.out_s;
@@ -567,7 +565,8 @@ Timing timing(const Catalog& catalog, const Animation& animation, const Ctx& ctx
   }
   t.hold_s = std::max(len - t.in_s - t.out_s, 0.0);
   if (const Preset* p = found(catalog, animation.loop, Kind::Loop)) {
-    t.period = std::clamp(dur_seconds(*animation.loop).value_or(p->dur), 0.25, 6.0);
+    t.period = std::clamp(dur_seconds(*animation.loop).value_or(p->dur), limits::kPeriod[0],
+                          limits::kPeriod[1]);
     if (p->min_period) t.period = std::max(t.period, *p->min_period);
     if (len - t.out_s - t.in_s < t.period / 2)
       t.loop_skipped = true;
@@ -599,7 +598,7 @@ AnimState eval_unit(const Catalog& catalog, const Animation& animation, const Ct
       const auto [a, b] = *tm.loop_window;
       const double lt = t - a;
       AnimState st = eval_slot(run, *p, *animation.loop, lt, tm.period, frac(lt / tm.period));
-      ramp(st, clamp01(std::min(lt, b - t) / (kRampFrames * spf)));
+      ramp(st, clamp01(std::min(lt, b - t) / (limits::kRampFrames * spf)));
       return st;
     }
   return {};

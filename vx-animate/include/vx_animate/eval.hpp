@@ -15,6 +15,16 @@
 
 namespace vx_animate {
 
+// Timing limits shared by evaluation and the catalogue document the
+// interface reads them from.
+namespace limits {
+inline constexpr std::array<double, 2> kDur{0.1, 3.0};      // seconds of an in or out slot
+inline constexpr std::array<double, 2> kPeriod{0.25, 6.0};  // seconds of a loop's period
+inline constexpr std::uint32_t kBypassFrames = 6;           // shorter items are not animated
+inline constexpr std::uint32_t kFloorFrames = 2;            // least squeezed in or out
+inline constexpr std::uint32_t kRampFrames = 3;             // a loop's fade in and out
+}  // namespace limits
+
 // An item's resting placement on the canvas.
 struct Geom {
   double cx = 0;  // centre, canvas pixels
