@@ -26,7 +26,7 @@
 #include "vx_acoustic/track.hpp"
 #include "vx_acoustic/vad.hpp"
 #include "vx_core/profile.hpp"
-#include "vx_jobs/analysis.hpp"
+#include "vx_pipeline/analysis.hpp"
 #include "vx_media/sidecar.hpp"
 #include "vx_transcribe/merge.hpp"
 #include "vx_transcribe/transcript.hpp"

@@ -1,5 +1,5 @@
 #include "vx_app/animate_json.hpp"
-#include "vx_jobs/color_json.hpp"
+#include "vx_layers/color_json.hpp"
 
 namespace vx_app::animate {
 

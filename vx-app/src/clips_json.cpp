@@ -1,7 +1,7 @@
 #include "vx_app/clips_json.hpp"
 
 #include "vx_app/settings_json.hpp"
-#include "vx_jobs/clips_json.hpp"
+#include "vx_looks/clips_json.hpp"
 
 namespace vx_app::clips {
 namespace rec = vx_core::record;

@@ -1,6 +1,6 @@
 #include "vx_app/corner_json.hpp"
 
-#include "vx_jobs/corner/layer_json.hpp"
+#include "vx_looks/corner/layer_json.hpp"
 
 namespace vx_app::corner {
 namespace rec = vx_core::record;

@@ -6,7 +6,7 @@
 #include "vx_core/json.hpp"
 #include "vx_core/schema/media_json.hpp"
 #include "vx_core/schema/speech_json.hpp"
-#include "vx_jobs/analysis.hpp"
+#include "vx_pipeline/analysis.hpp"
 
 namespace analysis_test {
 

@@ -6,7 +6,7 @@
 #include "vx_app/settings_choices_json.hpp"
 #include "vx_core/args.hpp"
 #include "vx_core/aspect_json.hpp"
-#include "vx_jobs/audio_mix_json.hpp"
+#include "vx_sound/audio_mix_json.hpp"
 #include "vx_jobs/export_json.hpp"
 
 namespace arg_enums_test {

@@ -14,8 +14,8 @@
 #include "vx_core/schema/media_json.hpp"
 #include "vx_core/schema/speech_json.hpp"
 #include "vx_jobs/costs.hpp"
-#include "vx_jobs/explainer_style.hpp"
-#include "vx_jobs/retake_stage.hpp"
+#include "vx_looks/explainer_style.hpp"
+#include "vx_pipeline/retake_stage.hpp"
 
 namespace core_settings_test {
 

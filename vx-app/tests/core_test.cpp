@@ -5,7 +5,7 @@
 #include "core_support.hpp"
 #include "vx_app/settings.hpp"
 #include "vx_core/log.hpp"
-#include "vx_jobs/corner/layer.hpp"
+#include "vx_looks/corner/layer.hpp"
 
 namespace core_test {
 

@@ -21,8 +21,8 @@
 #include "vx_core/json.hpp"
 #include "vx_jobs/combine.hpp"
 #include "vx_jobs/layers.hpp"
-#include "vx_jobs/plan_stage.hpp"
-#include "vx_jobs/retake_stage.hpp"
+#include "vx_pipeline/plan_stage.hpp"
+#include "vx_pipeline/retake_stage.hpp"
 
 namespace editor_exports_test {
 

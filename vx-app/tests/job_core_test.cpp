@@ -14,7 +14,7 @@
 #include "vx_core/log.hpp"
 #include "vx_jobs/cache.hpp"
 #include "vx_jobs/costs.hpp"
-#include "vx_jobs/explainer_style.hpp"
+#include "vx_looks/explainer_style.hpp"
 #include "vx_jobs/motion.hpp"
 
 namespace job_core_test {

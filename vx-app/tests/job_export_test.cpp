@@ -21,15 +21,15 @@
 #include "vx_core/files.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"
-#include "vx_jobs/caption_bank.hpp"
-#include "vx_jobs/color.hpp"
-#include "vx_jobs/explainer.hpp"
+#include "vx_captions/caption_bank.hpp"
+#include "vx_layers/color.hpp"
+#include "vx_looks/explainer.hpp"
 #include "vx_jobs/layers.hpp"
 #include "vx_jobs/motion.hpp"
-#include "vx_jobs/music.hpp"
-#include "vx_jobs/plan_stage.hpp"
-#include "vx_jobs/retake_stage.hpp"
-#include "vx_jobs/sounds_plan.hpp"
+#include "vx_sound/music.hpp"
+#include "vx_pipeline/plan_stage.hpp"
+#include "vx_pipeline/retake_stage.hpp"
+#include "vx_sound/sounds_plan.hpp"
 
 namespace job_export_test {
 

@@ -12,11 +12,11 @@
 #include "vx_app/recorded_edit.hpp"
 #include "vx_app/settings.hpp"
 #include "vx_app/update_plan.hpp"
-#include "vx_jobs/color.hpp"
+#include "vx_layers/color.hpp"
 #include "vx_jobs/layers.hpp"
-#include "vx_jobs/plan_stage.hpp"
-#include "vx_jobs/retake_stage.hpp"
-#include "vx_jobs/review.hpp"
+#include "vx_pipeline/plan_stage.hpp"
+#include "vx_pipeline/retake_stage.hpp"
+#include "vx_pipeline/review.hpp"
 
 namespace plan_edits_test {
 

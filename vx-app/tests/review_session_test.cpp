@@ -13,7 +13,7 @@
 #include "vx_app/settings_store.hpp"
 #include "vx_core/json.hpp"
 #include "vx_jobs/real_corpus.hpp"
-#include "vx_jobs/retake_stage.hpp"
+#include "vx_pipeline/retake_stage.hpp"
 #include "vx_jobs/user_state.hpp"
 
 namespace review_session_test {

@@ -1,4 +1,4 @@
-#include "caption_text.hpp"
+#include "vx_jobs/caption_text.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "folder.hpp"
+#include "vx_jobs/folder.hpp"
 #include "vx_core/files.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/schema/plan_json.hpp"

@@ -1,4 +1,4 @@
-#include "folder.hpp"
+#include "vx_jobs/folder.hpp"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "folder.hpp"
+#include "vx_jobs/folder.hpp"
 #include "vx_core/utf8.hpp"
 #include "vx_jobs/layers_json.hpp"
 #include "vx_jobs/loaders.hpp"

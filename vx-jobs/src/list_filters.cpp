@@ -5,9 +5,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "vx_jobs/clips.hpp"
-#include "vx_jobs/layers_lists.hpp"
-#include "vx_jobs/music.hpp"
 #include "vx_jobs/transitions.hpp"
 
 namespace vx_jobs::transitions {
@@ -66,41 +63,3 @@ std::vector<vx_render::transitions::Transition> placed_to_render(std::vector<Pla
 }
 
 }  // namespace vx_jobs::transitions
-
-namespace vx_jobs::music {
-
-std::vector<Song> existing_songs(std::vector<Song> songs) {
-  std::erase_if(songs, [](const Song& s) {
-    std::error_code ec;
-    return !std::filesystem::is_regular_file(s.file, ec);
-  });
-  return songs;
-}
-
-}  // namespace vx_jobs::music
-
-namespace vx_jobs::clips::find {
-
-std::vector<Candidate> without_overlaps(
-    std::vector<Candidate> candidates,
-    std::span<const std::pair<std::uint32_t, std::uint32_t>> taken) {
-  std::erase_if(candidates, [&](const Candidate& c) {
-    return std::ranges::any_of(taken,
-                               [&](const auto& t) { return t.first <= c.w1 && c.w0 <= t.second; });
-  });
-  return candidates;
-}
-
-}  // namespace vx_jobs::clips::find
-
-namespace vx_jobs::layers {
-
-std::vector<vx_animate::keyframes::Key> keys_not_at(
-    std::vector<vx_animate::keyframes::Key> keys, std::span<const vx_animate::keyframes::Key> put) {
-  std::erase_if(keys, [&](const auto& k) {
-    return std::ranges::any_of(put, [&](const auto& p) { return p.at == k.at; });
-  });
-  return keys;
-}
-
-}  // namespace vx_jobs::layers

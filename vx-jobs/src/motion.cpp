@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "folder.hpp"
+#include "vx_jobs/folder.hpp"
 #include "vx_core/digest.hpp"
 #include "vx_jobs/loaders.hpp"
 #include "vx_jobs/motion_json.hpp"

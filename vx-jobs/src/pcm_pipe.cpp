@@ -1,4 +1,4 @@
-#include "pcm_pipe.hpp"
+#include "vx_jobs/pcm_pipe.hpp"
 
 #include <fmt/format.h>
 #include <unistd.h>

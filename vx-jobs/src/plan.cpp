@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "folder.hpp"
+#include "vx_jobs/folder.hpp"
 #include "vx_core/json.hpp"
 #include "vx_jobs/loaders.hpp"
 #include "vx_jobs/plan_json.hpp"

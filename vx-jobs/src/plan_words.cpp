@@ -1,4 +1,4 @@
-#include "plan_words.hpp"
+#include "vx_jobs/plan_words.hpp"
 
 #include <fmt/format.h>
 

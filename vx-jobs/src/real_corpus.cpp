@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "folder.hpp"
-#include "numbers.hpp"
+#include "vx_jobs/folder.hpp"
+#include "vx_jobs/stored_numbers.hpp"
 #include "vx_core/env.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/schema/plan_json.hpp"

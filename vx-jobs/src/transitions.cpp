@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "folder.hpp"
+#include "vx_jobs/folder.hpp"
 #include "vx_jobs/loaders.hpp"
 #include "vx_jobs/transitions_json.hpp"
 

@@ -1,4 +1,4 @@
-#include "caption_text.hpp"
+#include "vx_jobs/caption_text.hpp"
 #include "vx_jobs/text.hpp"
 
 namespace vx_jobs::text {

@@ -11,10 +11,10 @@
 #include "speech_fixture.hpp"
 #include "vx_acoustic/vad.hpp"
 #include "vx_core/profile.hpp"
-#include "vx_jobs/analysis.hpp"
-#include "vx_jobs/plan_stage.hpp"
-#include "vx_jobs/retake_stage.hpp"
-#include "vx_jobs/review.hpp"
+#include "vx_pipeline/analysis.hpp"
+#include "vx_pipeline/plan_stage.hpp"
+#include "vx_pipeline/retake_stage.hpp"
+#include "vx_pipeline/review.hpp"
 #include "vx_jobs/transcribe.hpp"
 
 namespace analysed_job {

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "vx_app/ai_worker.hpp"
-#include "vx_jobs/retake_stage.hpp"
-#include "vx_jobs/timed_steps.hpp"
+#include "vx_pipeline/retake_stage.hpp"
+#include "vx_pipeline/timed_steps.hpp"
 
 namespace vx_app::ai {
 

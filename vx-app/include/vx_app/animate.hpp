@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "vx_jobs/color.hpp"
+#include "vx_layers/color.hpp"
 
 namespace vx_app::animate {
 

@@ -17,7 +17,7 @@
 
 #include "vx_app/settings.hpp"
 #include "vx_core/json_value.hpp"
-#include "vx_jobs/clips.hpp"
+#include "vx_looks/clips.hpp"
 
 namespace vx_app::clips {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "vx_core/files.hpp"
-#include "vx_jobs/corner/layer.hpp"
+#include "vx_looks/corner/layer.hpp"
 
 namespace vx_app::corner {
 

@@ -9,7 +9,7 @@
 #include "vx_app/export.hpp"
 #include "vx_app/settings.hpp"
 #include "vx_core/profile.hpp"
-#include "vx_jobs/export_editors.hpp"
+#include "vx_export/export_editors.hpp"
 
 namespace vx_app {
 

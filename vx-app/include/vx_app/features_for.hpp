@@ -8,7 +8,7 @@
 #include "vx_app/error.hpp"
 #include "vx_app/settings.hpp"
 #include "vx_jobs/layers.hpp"
-#include "vx_jobs/layers_time.hpp"
+#include "vx_layers/layers_time.hpp"
 
 namespace vx_app {
 

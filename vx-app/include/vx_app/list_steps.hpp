@@ -20,10 +20,10 @@
 #include "vx_app/db.hpp"
 #include "vx_core/json_value.hpp"
 #include "vx_core/schema/plan.hpp"
-#include "vx_jobs/broll_library.hpp"
+#include "vx_layers/broll_library.hpp"
 #include "vx_jobs/combine.hpp"
-#include "vx_jobs/corner/broll.hpp"
-#include "vx_jobs/layers_time.hpp"
+#include "vx_looks/corner/broll.hpp"
+#include "vx_layers/layers_time.hpp"
 #include "vx_jobs/photos.hpp"
 
 namespace vx_app::steps {

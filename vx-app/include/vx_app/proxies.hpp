@@ -23,7 +23,7 @@
 #include "vx_app/emitter.hpp"
 #include "vx_app/error.hpp"
 #include "vx_app/progress_hooks.hpp"
-#include "vx_jobs/analysis.hpp"
+#include "vx_pipeline/analysis.hpp"
 #include "vx_media/sidecar.hpp"
 
 namespace vx_app::proxies {

@@ -30,10 +30,10 @@
 #include "vx_app/settings_choices.hpp"
 #include "vx_core/aspect.hpp"
 #include "vx_core/json_value.hpp"
-#include "vx_jobs/audio_mix.hpp"
+#include "vx_sound/audio_mix.hpp"
 #include "vx_jobs/export.hpp"
 #include "vx_jobs/motion.hpp"
-#include "vx_jobs/voiceover.hpp"
+#include "vx_sound/voiceover.hpp"
 
 namespace vx_app::settings {
 

@@ -15,10 +15,10 @@
 #include "vx_core/aspect_json.hpp"
 #include "vx_core/json_value.hpp"
 #include "vx_core/record.hpp"
-#include "vx_jobs/audio_mix_json.hpp"
+#include "vx_sound/audio_mix_json.hpp"
 #include "vx_jobs/export_json.hpp"
 #include "vx_jobs/motion_json.hpp"
-#include "vx_jobs/voiceover_json.hpp"
+#include "vx_sound/voiceover_json.hpp"
 
 namespace vx_app::settings {
 

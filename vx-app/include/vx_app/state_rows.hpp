@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "vx_core/json_value.hpp"
-#include "vx_jobs/color.hpp"
+#include "vx_layers/color.hpp"
 #include "vx_jobs/corrections.hpp"
 #include "vx_jobs/transitions.hpp"
-#include "vx_jobs/update_plan.hpp"
+#include "vx_pipeline/update_plan.hpp"
 
 namespace vx_app::rows {
 

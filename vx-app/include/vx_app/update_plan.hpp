@@ -9,8 +9,8 @@
 #include "vx_app/error.hpp"
 #include "vx_core/json_value.hpp"
 #include "vx_core/profile.hpp"
-#include "vx_jobs/analysis.hpp"
-#include "vx_jobs/update_plan.hpp"
+#include "vx_pipeline/analysis.hpp"
+#include "vx_pipeline/update_plan.hpp"
 
 namespace vx_app {
 

@@ -1,9 +1,9 @@
 // Read access to what a finished job's analysis left in its folder: the
 // bundle for the features, raw audio and arrays for the review's views.
 
-#include "vx_jobs/analysis.hpp"
+#include "vx_pipeline/analysis.hpp"
 #include "vx_app/app_core.hpp"
-#include "vx_jobs/review.hpp"
+#include "vx_pipeline/review.hpp"
 
 namespace vx_app {
 

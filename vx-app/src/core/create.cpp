@@ -12,7 +12,7 @@
 #include "vx_app/settings_store.hpp"
 #include "vx_core/files.hpp"
 #include "vx_core/log.hpp"
-#include "vx_jobs/corner/layer.hpp"
+#include "vx_looks/corner/layer.hpp"
 #include "vx_jobs/costs.hpp"
 
 namespace vx_app {

@@ -6,8 +6,8 @@
 #include "vx_app/app_core.hpp"
 #include "vx_app/settings.hpp"
 #include "vx_core/json.hpp"
-#include "vx_jobs/analysis.hpp"
-#include "vx_jobs/explainer_style.hpp"
+#include "vx_pipeline/analysis.hpp"
+#include "vx_looks/explainer_style.hpp"
 #include "vx_jobs/motion.hpp"
 
 namespace vx_app {

@@ -19,12 +19,12 @@
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"
 #include "vx_core/timing.hpp"
-#include "vx_jobs/caption_bank.hpp"
-#include "vx_jobs/color.hpp"
-#include "vx_jobs/export_job.hpp"
+#include "vx_captions/caption_bank.hpp"
+#include "vx_layers/color.hpp"
+#include "vx_export/export_job.hpp"
 #include "vx_jobs/export_json.hpp"
 #include "vx_jobs/layers.hpp"
-#include "vx_jobs/plan_stage.hpp"
+#include "vx_pipeline/plan_stage.hpp"
 
 namespace vx_app {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "vx_jobs/motion_resolve.hpp"
-#include "vx_jobs/plan_stage.hpp"
+#include "vx_layers/motion_resolve.hpp"
+#include "vx_pipeline/plan_stage.hpp"
 
 namespace vx_app::export_motion {
 

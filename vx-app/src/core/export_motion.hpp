@@ -8,8 +8,8 @@
 #include <string>
 
 #include "vx_core/schema/plan.hpp"
-#include "vx_jobs/analysis.hpp"
-#include "vx_jobs/motion_export.hpp"
+#include "vx_pipeline/analysis.hpp"
+#include "vx_export/motion_export.hpp"
 
 namespace vx_app::export_motion {
 

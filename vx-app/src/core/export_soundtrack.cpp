@@ -10,17 +10,17 @@
 #include <cmath>
 
 #include "vx_core/log.hpp"
-#include "vx_jobs/audio_mix.hpp"
-#include "vx_jobs/explainer.hpp"
+#include "vx_sound/audio_mix.hpp"
+#include "vx_looks/explainer.hpp"
 #include "vx_jobs/layers.hpp"
-#include "vx_jobs/layers_keeps.hpp"
-#include "vx_jobs/layers_lists.hpp"
-#include "vx_jobs/music.hpp"
-#include "vx_jobs/music_pick.hpp"
-#include "vx_jobs/music_render.hpp"
-#include "vx_jobs/sounds.hpp"
-#include "vx_jobs/sounds_plan.hpp"
-#include "vx_jobs/sounds_render.hpp"
+#include "vx_layers/layers_keeps.hpp"
+#include "vx_layers/layers_lists.hpp"
+#include "vx_sound/music.hpp"
+#include "vx_sound/music_pick.hpp"
+#include "vx_sound/music_render.hpp"
+#include "vx_sound/sounds.hpp"
+#include "vx_sound/sounds_plan.hpp"
+#include "vx_sound/sounds_render.hpp"
 #include "vx_jobs/transcribe.hpp"
 
 namespace vx_app::export_sound {

@@ -14,8 +14,8 @@
 #include "vx_app/settings.hpp"
 #include "vx_core/schema/plan.hpp"
 #include "vx_core/schema/speech.hpp"
-#include "vx_jobs/audio_mix_render.hpp"
-#include "vx_jobs/voiceover.hpp"
+#include "vx_sound/audio_mix_render.hpp"
+#include "vx_sound/voiceover.hpp"
 
 namespace vx_app::export_sound {
 

@@ -13,13 +13,13 @@
 #include "vx_core/error.hpp"
 #include "vx_core/log.hpp"
 #include "vx_core/utf8.hpp"
-#include "vx_jobs/analysis.hpp"
+#include "vx_pipeline/analysis.hpp"
 #include "vx_jobs/cache.hpp"
 #include "vx_jobs/costs.hpp"
 #include "vx_jobs/motion.hpp"
-#include "vx_jobs/plan_stage.hpp"
+#include "vx_pipeline/plan_stage.hpp"
 #include "vx_jobs/real_corpus.hpp"
-#include "vx_jobs/review.hpp"
+#include "vx_pipeline/review.hpp"
 
 namespace vx_app {
 namespace {

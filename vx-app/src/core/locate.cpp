@@ -12,7 +12,7 @@
 #include "vx_core/log.hpp"
 #include "vx_core/profile.hpp"
 #include "vx_core/utf8.hpp"
-#include "vx_jobs/analysis.hpp"
+#include "vx_pipeline/analysis.hpp"
 #include "vx_jobs/cache.hpp"
 #include "vx_media/probe.hpp"
 

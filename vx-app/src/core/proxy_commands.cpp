@@ -2,7 +2,7 @@
 
 #include "vx_app/app_core.hpp"
 #include "vx_app/proxies.hpp"
-#include "vx_jobs/proxy.hpp"
+#include "vx_pipeline/proxy.hpp"
 
 namespace vx_app {
 

@@ -6,7 +6,7 @@
 
 #include "vx_app/app_core.hpp"
 #include "vx_app/whisperx_threads.hpp"
-#include "vx_jobs/analysis.hpp"
+#include "vx_pipeline/analysis.hpp"
 
 namespace vx_app {
 

@@ -7,9 +7,9 @@
 #include "vx_app/app_core.hpp"
 #include "vx_app/settings.hpp"
 #include "vx_core/log.hpp"
-#include "vx_jobs/plan_stage.hpp"
+#include "vx_pipeline/plan_stage.hpp"
 #include "vx_jobs/real_corpus.hpp"
-#include "vx_jobs/review.hpp"
+#include "vx_pipeline/review.hpp"
 #include "vx_retake/prompt.hpp"
 
 namespace vx_app {

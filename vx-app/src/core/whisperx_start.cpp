@@ -6,7 +6,7 @@
 #include "vx_app/app_core.hpp"
 #include "vx_app/whisperx_installer.hpp"
 #include "vx_core/profile.hpp"
-#include "vx_jobs/transcribe_stage.hpp"
+#include "vx_pipeline/transcribe_stage.hpp"
 #include "vx_transcribe/whisperx.hpp"
 
 namespace vx_app {

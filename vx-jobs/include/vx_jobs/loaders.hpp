@@ -1,13 +1,8 @@
 #pragma once
-// Every record that the job modules load from a file of a job (its work
-// folder, its user-stage folders) or from a log beside the job database: the
-// file, the module that owns it and what that owner does when the load
 // fails. Owners load only through their row, so the policy lives in one place:
 //
-//   auto media = loaders::load<MediaInfo>(loaders::rows::media_review, path);
 //   if (!media) return fail(media.error().text());   // the error policy
 //
-// A module that adds a loaded file adds its row here and in table.cpp; the
 // application keeps the rows of its own records in vx_app/loaders.hpp.
 
 #include <cstdint>
@@ -83,45 +78,19 @@ extern const Row cached_plan;
 extern const Row pin;
 extern const Row title;
 extern const Row visual;
-extern const Row drawn;
 extern const Row combine_manifest;
 extern const Row photo_still;
 // The user's edits, in the job's user-stage folder "review".
 extern const Row plan_edits;
 extern const Row edits_history;
-extern const Row color_edits;
-extern const Row animate_edits;
 extern const Row transitions;
 extern const Row layers;
 extern const Row layer_manifest;
-extern const Row caption_fixes;
-extern const Row caption_toggles;
-extern const Row slide_edits;
-// The user's caption word bank, beside the application's data.
-extern const Row caption_bank;
-extern const Row music_edits;
 // The user's libraries, beside the data folder.
-extern const Row music_library;
-extern const Row broll_library;
-extern const Row logo_library;
-extern const Row corner_backgrounds;
-extern const Row corner_broll_plan;
-extern const Row corner_broll_edits;
-extern const Row corner_cut;
-extern const Row portrait_setting;
-extern const Row style_choice;
-extern const Row portrait_made;
 extern const Row real_corpus;
 extern const Row motion_edits;
-extern const Row sound_edits;
 // Caches of the job's work folder kept by the motion module.
 extern const Row faces;
-// The sound library: the user's own, and the index of the shipped pack.
-extern const Row user_sounds;
-extern const Row sound_index;
-// The audio mix's results in the job's "mix" folder.
-extern const Row mix_detection;
-extern const Row mix_report;
 // Logs beside the job database.
 extern const Row corrections;
 }  // namespace rows
@@ -137,14 +106,11 @@ struct LoadError {
 };
 
 namespace erased {
-// Loads `file` into *out (a value of the row's record) under the row's
-// policy: true when *out holds a record to use (the empty value included),
 // false when the owner goes on without one.
 std::expected<bool, LoadError> load(const Row& row, const std::filesystem::path& file, void* out);
 [[noreturn]] void wrong_record(const Row& row);
 }  // namespace erased
 
-// The record under the row's policy: none when the owner goes on without
 // one; an error only under the error policy.
 template <class T>
 std::expected<std::optional<T>, LoadError> load(const Row& row, const std::filesystem::path& file) {
@@ -156,7 +122,6 @@ std::expected<std::optional<T>, LoadError> load(const Row& row, const std::files
   return std::optional<T>(std::move(out));
 }
 
-// The record, or its empty value where the owner goes on without one; for
 // rows whose policy is not error.
 template <class T>
 T load_or_empty(const Row& row, const std::filesystem::path& file) {
@@ -164,7 +129,6 @@ T load_or_empty(const Row& row, const std::filesystem::path& file) {
   return got && *got ? std::move(**got) : T{};
 }
 
-// The same for a keyed row: a record for which `is_current` is false counts
 // like a failed load (the empty value under the empty policy, none otherwise).
 template <class T, class IsCurrent>
 std::expected<std::optional<T>, LoadError> load_current(const Row& row,

@@ -6,33 +6,16 @@
 #include "vx_core/schema/media_json.hpp"
 #include "vx_core/schema/speech_json.hpp"
 #include "vx_jobs/analyze_json.hpp"
-#include "vx_jobs/animate_json.hpp"
-#include "vx_jobs/audio_mix_json.hpp"
-#include "vx_jobs/broll_library_json.hpp"
-#include "vx_jobs/caption_bank_json.hpp"
-#include "vx_jobs/caption_fixes_json.hpp"
-#include "vx_jobs/caption_frames_json.hpp"
-#include "vx_jobs/caption_presets_json.hpp"
-#include "vx_jobs/color_json.hpp"
 #include "vx_jobs/combine_json.hpp"
-#include "vx_jobs/corner/backgrounds_json.hpp"
-#include "vx_jobs/corner/broll_json.hpp"
-#include "vx_jobs/corner/cutout_json.hpp"
 #include "vx_jobs/corrections_json.hpp"
 #include "vx_jobs/edits_json.hpp"
-#include "vx_jobs/explainer_style_json.hpp"
 #include "vx_jobs/layers_json.hpp"
 #include "vx_jobs/loaders.hpp"
-#include "vx_jobs/logos_json.hpp"
 #include "vx_jobs/motion_json.hpp"
-#include "vx_jobs/music_json.hpp"
 #include "vx_jobs/photos_json.hpp"
 #include "vx_jobs/plan_json.hpp"
-#include "vx_jobs/portrait_json.hpp"
 #include "vx_jobs/real_corpus_json.hpp"
 #include "vx_jobs/retake_json.hpp"
-#include "vx_jobs/slide_edits_json.hpp"
-#include "vx_jobs/sounds_json.hpp"
 #include "vx_jobs/title_json.hpp"
 #include "vx_jobs/transcribe_json.hpp"
 #include "vx_jobs/transitions_json.hpp"
@@ -108,12 +91,6 @@ const Row title{
     false,       kind<title::TitleFile>};
 const Row visual{"VisualFile", "visual/track.json",     "visual::load_visual", Policy::absent,
                  false,        kind<visual::VisualFile>};
-const Row drawn{"Drawn",
-                "segs/{segment key}.json of a caption-frames folder",
-                "caption_frames::load_drawn",
-                Policy::absent,
-                false,
-                kind<caption_frames::Drawn>};
 // Beside media files.
 const Row combine_manifest{
     "combine::Manifest",    "{video}.clips.json", "combine::load", Policy::absent, false,
@@ -133,15 +110,6 @@ const Row edits_history{"History",
                         Policy::empty,
                         false,
                         kind<edits::History>};
-// A damaged colour file is set aside: the next colour edit saves the file
-// again and must not take the grades it still holds from the user.
-const Row color_edits{"ColorEdits",  "review/color.json in the user-stage folder",
-                      "color::load", Policy::empty,
-                      false,         kind<color::ColorEdits>};
-// The same for the main clip's animations.
-const Row animate_edits{"MainEdits",     "review/animate.json in the user-stage folder",
-                        "animate::load", Policy::empty,
-                        false,           kind<animate::MainEdits>};
 const Row transitions{"Saved",
                       "review/transitions.json in the user-stage folder",
                       "transitions::load",
@@ -157,108 +125,6 @@ const Row layer_manifest{"Manifest",
                          Policy::absent,
                          false,
                          kind<layers::Manifest>};
-// Hand fixes of captions, keyword toggles and the word bank are set aside
-// when damaged: the next change saves the file again and must not take what
-// the damaged file still holds from the user.
-const Row caption_fixes{"CaptionFixes",
-                        "review/captions.json in the user-stage folder",
-                        "caption_fixes::load_file",
-                        Policy::empty,
-                        false,
-                        kind<caption_fixes::CaptionFixes>};
-const Row caption_toggles{"Toggles",
-                          "review/caption_keywords.json in the user-stage folder",
-                          "caption_presets::load_toggles",
-                          Policy::empty,
-                          false,
-                          kind<caption_presets::Toggles>};
-// The user's slide edits: set aside when damaged, for the same reason.
-const Row slide_edits{"SlideEdits",
-                      "review/slides.json in the user-stage folder",
-                      "slide_edits::load",
-                      Policy::empty,
-                      false,
-                      kind<slide_edits::SlideEdits>};
-const Row caption_bank{"BankFile",
-                       "caption_word_bank.json beside the data folder",
-                       "caption_bank::load",
-                       Policy::empty,
-                       false,
-                       kind<caption_bank::BankFile>};
-const Row music_edits{"Edits",
-                      "review/music.json in the user-stage folder",
-                      "music::load_edits",
-                      Policy::empty,
-                      false,
-                      kind<music::Edits>};
-// A damaged library is set aside: the next library change writes the file
-// again and must not replace the songs it still lists.
-const Row music_library{"LibraryFile",
-                        "library.json in the music folder",
-                        "music::library",
-                        Policy::empty,
-                        false,
-                        kind<music::LibraryFile>};
-const Row broll_library{"Library",
-                        "library.json in the B-roll library folder",
-                        "broll_library::load",
-                        Policy::empty,
-                        false,
-                        kind<broll_library::Library>};
-// A damaged logo library is set aside: the next logo change writes the file
-// again and must not replace the logos it still lists.
-const Row logo_library{"Library",     "library.json in the logos folder",
-                       "logos::load", Policy::empty,
-                       false,         kind<logos::Library>};
-// The user's chosen backgrounds are set aside when damaged: the next change
-// writes the file again.
-const Row corner_backgrounds{"Saved",
-                             "backgrounds.json in the job's user stage \"review\"",
-                             "corner::backgrounds::load",
-                             Policy::empty,
-                             false,
-                             kind<corner::backgrounds::Saved>};
-// A plan that does not read is planned again.
-const Row corner_broll_plan{"Plan",
-                            "broll_{key}.json in the work folder's \"corner\"",
-                            "corner::broll::load_plan",
-                            Policy::absent,
-                            false,
-                            kind<corner::broll::Plan>};
-// The user's block edits are set aside when damaged: the next edit writes
-// the file again.
-const Row corner_broll_edits{"Edits",
-                             "broll.json in the job's user stage \"review\"",
-                             "corner::broll::load_edits",
-                             Policy::empty,
-                             false,
-                             kind<corner::broll::Edits>};
-// A cut-out whose description does not read is cut again.
-const Row corner_cut{"Cut",
-                     "cut.json in the folder \"cut_{key}\" of the work folder's \"corner\"",
-                     "corner::cutout::load",
-                     Policy::absent,
-                     false,
-                     kind<corner::cutout::Cut>};
-const Row portrait_setting{"Setting",
-                           "portrait.json in the job's user stage \"review\"",
-                           "portrait::saved",
-                           Policy::set_aside,
-                           false,
-                           kind<portrait::Setting>};
-const Row style_choice{"StyleChoice",
-                       "style.json in the job's user stage \"review\"",
-                       "explainer::load_style",
-                       Policy::empty,
-                       false,
-                       kind<explainer::StyleChoice>};
-// Masks whose description does not read are made again.
-const Row portrait_made{"Made",
-                        "{key}.json in the work folder's \"portrait\"",
-                        "portrait::ready",
-                        Policy::absent,
-                        false,
-                        kind<portrait::Made>};
 // The owner's verdicts outlive any job: a damaged file is set aside before
 // the next verdict writes the corpus again.
 const Row real_corpus{"Corpus",
@@ -273,40 +139,9 @@ const Row motion_edits{"Edits",
                        Policy::empty,
                        false,
                        kind<motion::Edits>};
-const Row sound_edits{"Edits",
-                      "review/sounds.json in the user-stage folder",
-                      "sounds::load_edits",
-                      Policy::empty,
-                      false,
-                      kind<sounds::Edits>};
 // A face track made for other media or another setting is made again.
 const Row faces{"Faces", "visual/faces.json", "motion::load_faces", Policy::absent,
                 true,    kind<motion::Faces>};
-// The user's sounds are saved again by the next library edit, so a damaged
-// file is set aside first; the shipped index is only read, and a broken one
-// is an empty pack.
-const Row user_sounds{"UserLibrary",
-                      "library.json in the user's sound folder",
-                      "sounds::load_user_library",
-                      Policy::empty,
-                      false,
-                      kind<sounds::UserLibrary>};
-const Row sound_index{"list of IndexEntry",
-                      "index.json in the sound pack's library folder",
-                      "sounds::pack_sounds",
-                      Policy::absent,
-                      false,
-                      kind<std::vector<sounds::IndexEntry>>};
-// A detection of another version is made again; a report that does not read
-// counts as a preview not built.
-const Row mix_detection{"DetectionFile",
-                        "mix/detect.json",
-                        "audio_mix::load_detection",
-                        Policy::absent,
-                        true,
-                        kind<audio_mix::DetectionFile>};
-const Row mix_report{"Report", "mix/preview_{key}.json", "audio_mix::load_report", Policy::absent,
-                     false,    kind<audio_mix::Report>};
 // Beside the job database.
 const Row corrections{"list of Correction",
                       "corrections.jsonl beside the file the caller names",
@@ -315,6 +150,7 @@ const Row corrections{"list of Correction",
                       false,
                       kind<std::vector<vx_jobs::corrections::Correction>>,
                       Form::lines};
+
 }  // namespace rows
 
 std::span<const Row* const> table() {
@@ -334,39 +170,16 @@ std::span<const Row* const> table() {
       &rows::pin,
       &rows::title,
       &rows::visual,
-      &rows::drawn,
       &rows::combine_manifest,
       &rows::photo_still,
       &rows::plan_edits,
       &rows::edits_history,
-      &rows::color_edits,
-      &rows::animate_edits,
       &rows::transitions,
       &rows::layers,
       &rows::layer_manifest,
-      &rows::caption_fixes,
-      &rows::caption_toggles,
-      &rows::slide_edits,
-      &rows::caption_bank,
-      &rows::music_edits,
-      &rows::music_library,
-      &rows::broll_library,
-      &rows::logo_library,
-      &rows::corner_backgrounds,
-      &rows::corner_broll_plan,
-      &rows::corner_broll_edits,
-      &rows::corner_cut,
-      &rows::portrait_setting,
-      &rows::style_choice,
-      &rows::portrait_made,
       &rows::real_corpus,
       &rows::motion_edits,
-      &rows::sound_edits,
       &rows::faces,
-      &rows::user_sounds,
-      &rows::sound_index,
-      &rows::mix_detection,
-      &rows::mix_report,
       &rows::corrections,
   };
   return all;

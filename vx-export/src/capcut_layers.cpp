@@ -1,0 +1,34 @@
+#include <mutex>
+
+#include "vx_core/log.hpp"
+#include "vx_export/export_capcut_items.hpp"
+
+namespace vx_jobs::export_ {
+
+MakeLayers made_once(MakeLayers make) {
+  if (!make) return make;
+  struct Once {
+    std::once_flag flag;
+    std::expected<std::optional<DrawnLayers>, std::string> made;
+  };
+  auto once = std::make_shared<Once>();
+  return [once, make = std::move(make)]() {
+    std::call_once(once->flag, [&] { once->made = make(); });
+    return once->made;
+  };
+}
+
+std::optional<vx_render::layers::Layers> slot_layers(
+    const std::shared_ptr<RenderLayersSlot>& slot) {
+  if (!slot || !slot->make) return std::nullopt;
+  auto made = slot->make();
+  if (!made) {
+    vx_core::log::emit(vx_core::log::Level::Warn, "vx_jobs",
+                       "capcut: the export's layers couldn't be drawn", {{"error", made.error()}});
+    return std::nullopt;
+  }
+  if (!*made) return std::nullopt;
+  return std::move((*made)->layers);
+}
+
+}  // namespace vx_jobs::export_
