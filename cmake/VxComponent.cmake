@@ -4,9 +4,10 @@
 # target built by a neutral target and reused by all the others, and test code
 # compiled without optimisation (it only calls into the libraries).
 option(VX_UNITY "Build components in unity batches" ON)
-# Bigger batches compile less in all but rebuild more after an edit: the ci
-# preset takes 64, day-to-day builds 16.
-set(VX_UNITY_BATCH 16 CACHE STRING "Files per unity batch")
+# Bigger batches compile less in all but rebuild more after an edit. Every
+# preset takes the same size, so that what CI compiles is what a developer
+# compiles: a file that leans on a neighbour's includes fails everywhere.
+set(VX_UNITY_BATCH 32 CACHE STRING "Files per unity batch")
 set(VX_TEST_OPTIMIZE "-O0" CACHE STRING "Optimisation flags for test code")
 # Test tables build records with designated initialisers that leave the other
 # fields at their defaults on purpose; g++ 12 warns about every such field.
