@@ -31,6 +31,7 @@
 #include "vx_app/app_core.hpp"
 #include "vx_app/pipeline.hpp"
 #include "vx_core/json.hpp"
+#include "vx_core/log.hpp"
 
 namespace {
 
@@ -51,7 +52,10 @@ constexpr std::string_view kUsage =
     "cannot edit a video of your own. Its working files live in a temporary\n"
     "folder that is removed when it ends.\n"
     "\n"
-    "  -h, --help   print this text\n";
+    "  -h, --help   print this text\n"
+    "\n"
+    "VANTREL_LOG sets what is logged to standard error (default \"info,ort=warn\";\n"
+    "\"warn\" keeps the run quiet).\n";
 
 constexpr std::string_view kStandIns =
     "The cloud recogniser and the AI service are stood in for by loopback servers\n"
@@ -232,6 +236,10 @@ int run(const fs::path& out) {
     const Value* message = outcome.find("message");
     if (ok && ok->as_bool() && path) {
       fmt::print("Wrote {}\n", path->as_string());
+      if (message && message->is_string()) fmt::print("  {}\n", message->as_string());
+      if (const Value* warnings = outcome.find("warnings"); warnings && warnings->is_array())
+        for (const Value& w : warnings->as_array())
+          if (w.is_string()) fmt::print("  warning: {}\n", w.as_string());
     } else {
       ++failed;
       fmt::print(stderr, "vantrel-example: the export failed: {}\n",
@@ -245,6 +253,8 @@ int run(const fs::path& out) {
 
 int main(int argc, char** argv) {
   catch_stops();
+  // VANTREL_LOG chooses what the run logs to standard error.
+  vx_core::log::init_from_env();
   if (argc == 2) {
     const std::string_view arg = argv[1];
     if (arg == "-h" || arg == "--help") {
