@@ -143,6 +143,14 @@ TEST(CommandArguments, TargetsWithoutAndValues) {
   EXPECT_EQ(
       vx_jobs::export_::check_without({{12, {"reel", "captions"}}}).error(),
       R"(an export can't be made without "captions" (only ["explainer", "reel", "motion", "music"]))");
+  // A name from outside is escaped and cut short in the refusal, so it cannot
+  // end the quoted name early or flood the message.
+  EXPECT_EQ(
+      vx_jobs::export_::check_without({{12, {"reel", "a\"b\n\x01"}}}).error(),
+      R"(an export can't be made without "a\"b\n\u{1}" (only ["explainer", "reel", "motion", "music"]))");
+  EXPECT_EQ(vx_jobs::export_::check_without({{12, {std::string(300, 'x')}}}).error(),
+            "an export can't be made without \"" + std::string(200, 'x') +
+                "\xE2\x80\xA6\" (only [\"explainer\", \"reel\", \"motion\", \"music\"])");
 
   using Values = std::map<std::string, double>;
   EXPECT_EQ(ok<Values>(R"({"x":0.25,"scale":1})"), (Values{{"scale", 1.0}, {"x", 0.25}}));

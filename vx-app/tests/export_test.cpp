@@ -175,6 +175,13 @@ TEST_F(Exports, TheCommandRefusesBadRequests) {
        {{a, {"logo"}}},
        "an export can't be made without \"logo\" (only [\"explainer\", \"reel\", \"motion\", "
        "\"music\"])"},
+      {{a},
+       {ExportKind::Social},
+       out(),
+       {},
+       {{a, {"music", "lo\"go\n"}}},
+       "an export can't be made without \"lo\\\"go\\n\" (only [\"explainer\", \"reel\", "
+       "\"motion\", \"music\"])"},
       {{a}, {}, out(), {}, {}, "choose at least one export format"},
       {{a, b},
        {ExportKind::Social},

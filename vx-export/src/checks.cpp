@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "vx_core/error.hpp"
 #include "vx_jobs/export.hpp"
 #include "vx_jobs/text.hpp"
 
@@ -18,8 +19,11 @@ std::expected<void, std::string> check_without(const Without& without) {
         only += '"';
       }
       only += ']';
-      return std::unexpected("an export can't be made without \"" + name + "\" (only " + only +
-                             ")");
+      // The name comes from outside: escaped and cut short, so that no text
+      // can forge or flood the message.
+      return std::unexpected("an export can't be made without " +
+                             vx_core::error::quoted(vx_core::error::clipped(name)) + " (only " +
+                             only + ")");
     }
   }
   return {};

@@ -130,6 +130,8 @@ inline void walk_row(const Row& row, const fs::path& dir) {
     case Policy::set_aside:
       EXPECT_EQ(damaged, "none");
       EXPECT_FALSE(fs::exists(file));
+      ASSERT_EQ(names(dir).size(), 1u);
+      EXPECT_TRUE(names(dir)[0].starts_with("file.json.corrupt-")) << names(dir)[0];
       break;
     case Policy::error:
       EXPECT_EQ(damaged, "error: EOF while parsing " +

@@ -41,15 +41,37 @@ TEST_F(Loaders, TypedLoadsAndKeys) {
   EXPECT_EQ(review.error(), (LoadError{"EOF while parsing an object at line 1 column 1", {}}));
   EXPECT_EQ(load<SpeechTrack>(rows::speech_compose, file).value(), std::optional<SpeechTrack>());
 
-  auto warnings = dir_ / "acoustic" / "warnings.json";
-  write(warnings, R"(["container declares no audio duration; decoded-length check skipped"])");
-  EXPECT_EQ(load<std::vector<std::string>>(rows::warnings_review, warnings)->value().size(), 1u);
-  write(warnings, R"(["a",)");
-  EXPECT_EQ(load<std::vector<std::string>>(rows::warnings_review, warnings)->value(),
-            std::vector<std::string>{});
-
   EXPECT_DEATH((void)load<vx_jobs::title::TitleFile>(rows::speech_review, file),
                "not read as that record");
+}
+
+// Both readers of the cached warnings move a damaged file aside: the review
+// and the analysis stage then go on without warnings, and what the file held
+// stays on disk beside it.
+TEST_F(Loaders, DamagedWarningsAreSetAside) {
+  using Warnings = std::vector<std::string>;
+  const fs::path acoustic = dir_ / "acoustic";
+  const fs::path warnings = acoustic / "warnings.json";
+  const std::string line = "container declares no audio duration; decoded-length check skipped";
+  for (const Row* row : {&rows::warnings_review, &rows::warnings_analysis}) {
+    SCOPED_TRACE(std::string(row->owner));
+    write(warnings, "[\"" + line + "\"]");
+    EXPECT_EQ(load<Warnings>(*row, warnings).value(), std::optional(Warnings{line}));
+
+    write(warnings, R"(["a",)");
+    EXPECT_EQ(load<Warnings>(*row, warnings).value(), std::optional<Warnings>());
+    EXPECT_FALSE(fs::exists(warnings));
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(acoustic)) aside.push_back(e.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(aside[0].filename().string().starts_with("warnings.json.corrupt-"));
+    EXPECT_EQ(read(aside[0]), R"(["a",)");
+    fs::remove(aside[0]);
+
+    // A missing file is no warnings, and nothing is made in its place.
+    EXPECT_EQ(load<Warnings>(*row, warnings).value(), std::optional<Warnings>());
+    EXPECT_TRUE(fs::is_empty(acoustic));
+  }
 }
 
 }  // namespace loaders_test

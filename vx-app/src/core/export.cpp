@@ -4,17 +4,16 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "core/channel.hpp"
 #include "core/threads.hpp"
 #include "json_text.hpp"
 #include "vx_app/app_core.hpp"
-#include "vx_core/error.hpp"
 #include "vx_core/files.hpp"
 #include "vx_core/log.hpp"
 #include "vx_core/timing.hpp"
+#include "vx_jobs/export.hpp"
 #include "vx_jobs/export_json.hpp"
 
 namespace vx_app {
@@ -22,8 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using vx_core::json::Value;
-
-constexpr std::array<std::string_view, 4> kParts = {"explainer", "reel", "motion", "music"};
 
 constexpr std::string_view kWorkersGone =
     "Exports aren't running (the export worker stopped). Restart the app and export again.";
@@ -63,16 +60,8 @@ std::expected<std::vector<std::int64_t>, AppError> AppCore::export_jobs(
     const std::vector<std::int64_t>& ids, const std::vector<ExportKind>& kinds,
     const fs::path& dest, std::optional<std::string_view> name,
     const std::map<std::int64_t, std::vector<std::string>>& without) {
-  for (const auto& [id, parts] : without) {
-    for (const auto& part : parts) {
-      if (std::find(kParts.begin(), kParts.end(), part) == kParts.end()) {
-        return std::unexpected(AppError::invalid(fmt::format(
-            "an export can't be made without {} (only [\"explainer\", \"reel\", \"motion\", "
-            "\"music\"])",
-            vx_core::error::quoted(vx_core::error::clipped(part)))));
-      }
-    }
-  }
+  if (auto checked = vx_jobs::export_::check_without(without); !checked)
+    return std::unexpected(AppError::invalid(std::move(checked.error())));
   if (kinds.empty()) return std::unexpected(AppError::invalid("choose at least one export format"));
   std::string trimmed = name ? trim(*name) : std::string();
   if (!trimmed.empty() && ids.size() != 1) {

@@ -86,7 +86,8 @@ using Without = std::map<std::int64_t, std::vector<std::string>>;
 inline constexpr std::array<std::string_view, 4> kLeaveOutParts = {"explainer", "reel", "motion",
                                                                    "music"};
 // The first name that is not one of the four parts refuses the export:
-// "an export can't be made without \"x\" (only [\"explainer\", ...])".
+// "an export can't be made without \"x\" (only [\"explainer\", ...])", the
+// name escaped and clipped as messages show outside text.
 std::expected<void, std::string> check_without(const Without& without);
 
 // Checks a file-name template before it is saved: it must name {title} or

@@ -29,8 +29,8 @@ enum class Policy : std::uint8_t {
   empty,
   // The record's empty value; a damaged file stays where it is and nothing
   // is logged: it holds nothing that a later save could take from the user
-  // (cached warnings, an undo log that the next edits write again, a log
-  // whose bad lines are passed over).
+  // (an undo log that the next edits write again, a log whose bad lines are
+  // passed over).
   empty_kept,
   // No record; a damaged file is set aside and logged.
   set_aside,

@@ -50,13 +50,16 @@ const Row speech_analysis{"SpeechTrack",
                           Policy::absent,
                           true,
                           kind<SpeechTrack>};
-const Row warnings_review{
-    "list of strings", "acoustic/warnings.json", "review::load_cached", Policy::empty, false,
-    kind<Warnings>};
+const Row warnings_review{"list of strings",
+                          "acoustic/warnings.json",
+                          "review::load_cached",
+                          Policy::set_aside,
+                          false,
+                          kind<Warnings>};
 const Row warnings_analysis{"list of strings",
                             "acoustic/warnings.json",
                             "analyze::analyze_with_hook",
-                            Policy::empty_kept,
+                            Policy::set_aside,
                             false,
                             kind<Warnings>};
 const Row extract_report{
