@@ -1,6 +1,6 @@
-#include "vx_app/access.hpp"
+#include "vx_app/accounts/access.hpp"
 
-#include "vx_app/secrets.hpp"
+#include "vx_app/accounts/secrets.hpp"
 
 namespace vx_app::access {
 

@@ -1,4 +1,4 @@
-#include "vx_app/add_videos_json.hpp"
+#include "vx_app/media/add_videos_json.hpp"
 
 namespace vx_app::add_videos {
 using namespace vx_core::record;

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "vx_app/add_videos.hpp"
-#include "vx_app/add_videos_json.hpp"
+#include "vx_app/media/add_videos.hpp"
+#include "vx_app/media/add_videos_json.hpp"
 #include "vx_core/int128.hpp"
 #include "vx_core/json.hpp"
 

@@ -1,4 +1,4 @@
-#include "vx_app/ai_relay.hpp"
+#include "vx_app/accounts/ai_relay.hpp"
 
 #include <cmath>
 

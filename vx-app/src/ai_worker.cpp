@@ -1,6 +1,6 @@
 // The client of the maker's AI relay server.
 
-#include "vx_app/ai_worker.hpp"
+#include "vx_app/accounts/ai_worker.hpp"
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>

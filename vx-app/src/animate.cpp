@@ -1,4 +1,4 @@
-#include "vx_app/animate_json.hpp"
+#include "vx_app/edits/animate_json.hpp"
 #include "vx_layers/color_json.hpp"
 
 namespace vx_app::animate {

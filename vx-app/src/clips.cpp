@@ -1,10 +1,10 @@
-#include "vx_app/clips.hpp"
+#include "vx_app/media/clips.hpp"
 
 #include <cmath>
 #include <limits>
 #include <system_error>
 
-#include "vx_app/clips_json.hpp"
+#include "vx_app/media/clips_json.hpp"
 #include "vx_core/files.hpp"
 #include "vx_core/log.hpp"
 #include "vx_core/redact.hpp"

@@ -1,6 +1,6 @@
-#include "vx_app/clips_json.hpp"
+#include "vx_app/media/clips_json.hpp"
 
-#include "vx_app/settings_json.hpp"
+#include "vx_app/settings/settings_json.hpp"
 #include "vx_looks/clips_json.hpp"
 
 namespace vx_app::clips {

@@ -1,4 +1,4 @@
-#include "vx_app/cloud_download.hpp"
+#include "vx_app/media/cloud_download.hpp"
 
 #include "vx_jobs/text.hpp"
 

@@ -1,4 +1,4 @@
-#include "vx_app/color_json.hpp"
+#include "vx_app/edits/color_json.hpp"
 
 namespace vx_app::color {
 using namespace vx_core::record;

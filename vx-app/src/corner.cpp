@@ -1,8 +1,8 @@
-#include "vx_app/corner.hpp"
+#include "vx_app/edits/corner.hpp"
 
 #include <string>
 
-#include "vx_app/corner_json.hpp"
+#include "vx_app/edits/corner_json.hpp"
 #include "vx_app/loaders.hpp"
 
 namespace vx_app::corner {

@@ -1,4 +1,4 @@
-#include "vx_app/corner_json.hpp"
+#include "vx_app/edits/corner_json.hpp"
 
 #include "vx_looks/corner/layer_json.hpp"
 

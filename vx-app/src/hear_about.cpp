@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "vx_app/hear_about_json.hpp"
+#include "vx_app/settings/hear_about_json.hpp"
 #include "vx_core/json.hpp"
 #include "vx_jobs/text.hpp"
 

@@ -1,4 +1,4 @@
-#include "vx_app/import.hpp"
+#include "vx_app/media/import.hpp"
 
 #include <fcntl.h>
 #include <fmt/core.h>

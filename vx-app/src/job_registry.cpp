@@ -1,4 +1,4 @@
-#include "vx_app/job_registry.hpp"
+#include "vx_app/media/job_registry.hpp"
 
 namespace vx_app {
 namespace {

@@ -1,7 +1,7 @@
-#include "vx_app/motion.hpp"
+#include "vx_app/edits/motion.hpp"
 
 #include "vx_app/loaders.hpp"
-#include "vx_app/motion_json.hpp"
+#include "vx_app/edits/motion_json.hpp"
 #include "vx_core/files.hpp"
 #include "vx_core/json.hpp"
 #include "vx_jobs/motion_json.hpp"

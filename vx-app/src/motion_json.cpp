@@ -1,4 +1,4 @@
-#include "vx_app/motion_json.hpp"
+#include "vx_app/edits/motion_json.hpp"
 
 #include "vx_jobs/motion_json.hpp"
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <thread>
 
-#include "vx_app/settings.hpp"
+#include "vx_app/settings/settings.hpp"
 #include "vx_core/log.hpp"
 #include "vx_core/timing.hpp"
 #include "vx_jobs/photos.hpp"

@@ -1,4 +1,4 @@
-#include "vx_app/proxies.hpp"
+#include "vx_app/media/proxies.hpp"
 
 #include <thread>
 

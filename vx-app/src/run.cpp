@@ -5,7 +5,7 @@
 
 #include "core/threads.hpp"
 #include "vx_app/app_core.hpp"
-#include "vx_app/settings_store.hpp"
+#include "vx_app/settings/settings_store.hpp"
 #include "vx_core/log.hpp"
 #include "vx_core/timing.hpp"
 #include "vx_jobs/cache.hpp"

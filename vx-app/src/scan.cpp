@@ -1,4 +1,4 @@
-#include "vx_app/scan.hpp"
+#include "vx_app/media/scan.hpp"
 
 #include <algorithm>
 #include <array>

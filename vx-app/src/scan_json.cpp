@@ -1,4 +1,4 @@
-#include "vx_app/scan_json.hpp"
+#include "vx_app/media/scan_json.hpp"
 
 #include "vx_jobs/text.hpp"
 

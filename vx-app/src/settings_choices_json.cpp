@@ -1,4 +1,4 @@
-#include "vx_app/settings_choices_json.hpp"
+#include "vx_app/settings/settings_choices_json.hpp"
 
 namespace vx_app::settings {
 namespace rec = vx_core::record;

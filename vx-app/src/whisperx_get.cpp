@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "vx_app/whisperx_get_json.hpp"
+#include "vx_app/recogniser/whisperx_get_json.hpp"
 #include "vx_core/json.hpp"
 
 namespace vx_app::whisperx_get {

@@ -1,4 +1,4 @@
-#include "vx_app/whisperx_installer.hpp"
+#include "vx_app/recogniser/whisperx_installer.hpp"
 
 #include <curl/curl.h>
 #include <openssl/evp.h>

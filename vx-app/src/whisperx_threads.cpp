@@ -1,6 +1,6 @@
-#include "vx_app/whisperx_threads.hpp"
+#include "vx_app/recogniser/whisperx_threads.hpp"
 
-#include "vx_app/import.hpp"
+#include "vx_app/media/import.hpp"
 #include "vx_core/log.hpp"
 #include "vx_transcribe/whisperx.hpp"
 

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "core_support.hpp"
-#include "vx_app/access.hpp"
-#include "vx_app/secrets.hpp"
-#include "vx_app/settings.hpp"
-#include "vx_app/settings_store.hpp"
+#include "vx_app/accounts/access.hpp"
+#include "vx_app/accounts/secrets.hpp"
+#include "vx_app/settings/settings.hpp"
+#include "vx_app/settings/settings_store.hpp"
 
 namespace access_test {
 

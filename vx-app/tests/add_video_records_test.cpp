@@ -10,7 +10,7 @@
 #include <fstream>
 #include <limits>
 
-#include "vx_app/add_videos_json.hpp"
+#include "vx_app/media/add_videos_json.hpp"
 #include "vx_core/files.hpp"
 #include "vx_core/json.hpp"
 #include "vx_test/source_dir.hpp"

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "core_support.hpp"
-#include "vx_app/settings_json.hpp"
+#include "vx_app/settings/settings_json.hpp"
 #include "vx_core/json.hpp"
 
 namespace add_videos_test {

@@ -6,8 +6,8 @@
 
 #include "core_support.hpp"
 #include "vx_app/ai.hpp"
-#include "vx_app/ai_relay.hpp"
-#include "vx_app/ai_worker.hpp"
+#include "vx_app/accounts/ai_relay.hpp"
+#include "vx_app/accounts/ai_worker.hpp"
 #include "vx_app/estimate.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "../../vx-jobs/tests/record_support.hpp"
-#include "vx_app/approve.hpp"
-#include "vx_app/approve_json.hpp"
+#include "vx_app/edits/approve.hpp"
+#include "vx_app/edits/approve_json.hpp"
 #include "vx_core/json.hpp"
 
 namespace approve_test {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "enum_table.hpp"
-#include "vx_app/settings_choices_json.hpp"
+#include "vx_app/settings/settings_choices_json.hpp"
 #include "vx_core/args.hpp"
 #include "vx_core/aspect_json.hpp"
 #include "vx_sound/audio_mix_json.hpp"

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "core_support.hpp"
-#include "vx_app/add_videos.hpp"
+#include "vx_app/media/add_videos.hpp"
 #include "vx_core/log.hpp"
 #include "vx_jobs/combine.hpp"
 

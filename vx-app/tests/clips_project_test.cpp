@@ -8,7 +8,7 @@
 #include <string>
 
 #include "../../vx-jobs/tests/record_support.hpp"
-#include "vx_app/clips_json.hpp"
+#include "vx_app/media/clips_json.hpp"
 #include "vx_core/json.hpp"
 
 namespace clips_project_test {

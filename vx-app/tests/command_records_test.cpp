@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "../../vx-jobs/tests/record_support.hpp"
-#include "vx_app/accounts_json.hpp"
-#include "vx_app/animate_json.hpp"
+#include "vx_app/accounts/accounts_json.hpp"
+#include "vx_app/edits/animate_json.hpp"
 #include "vx_app/install_json.hpp"
 #include "vx_app/menu_json.hpp"
-#include "vx_app/scan_json.hpp"
+#include "vx_app/media/scan_json.hpp"
 #include "vx_jobs/export.hpp"
 
 namespace command_records_test {

@@ -3,12 +3,12 @@
 #include <fstream>
 
 #include "core_support.hpp"
-#include "vx_app/accounts_link.hpp"
-#include "vx_app/hear_about.hpp"
-#include "vx_app/settings.hpp"
-#include "vx_app/settings_json.hpp"
-#include "vx_app/settings_store.hpp"
-#include "vx_app/sync.hpp"
+#include "vx_app/accounts/accounts_link.hpp"
+#include "vx_app/settings/hear_about.hpp"
+#include "vx_app/settings/settings.hpp"
+#include "vx_app/settings/settings_json.hpp"
+#include "vx_app/settings/settings_store.hpp"
+#include "vx_app/accounts/sync.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"
 #include "vx_core/schema/media_json.hpp"

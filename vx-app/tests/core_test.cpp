@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "core_support.hpp"
-#include "vx_app/settings.hpp"
+#include "vx_app/settings/settings.hpp"
 #include "vx_core/log.hpp"
 #include "vx_looks/corner/layer.hpp"
 

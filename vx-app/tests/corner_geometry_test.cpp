@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "../../vx-jobs/tests/record_support.hpp"
-#include "vx_app/corner.hpp"
-#include "vx_app/corner_json.hpp"
+#include "vx_app/edits/corner.hpp"
+#include "vx_app/edits/corner_json.hpp"
 
 namespace corner_geometry_test {
 

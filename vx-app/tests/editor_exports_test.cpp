@@ -17,7 +17,7 @@
 #include "core_support.hpp"
 #include "nle_support.hpp"
 #include "vx_app/export_driver.hpp"
-#include "vx_app/settings_store.hpp"
+#include "vx_app/settings/settings_store.hpp"
 #include "vx_core/json.hpp"
 #include "vx_jobs/combine.hpp"
 #include "vx_jobs/layers.hpp"

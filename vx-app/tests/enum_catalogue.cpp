@@ -7,7 +7,7 @@
 #include "vx_animate/animate_json.hpp"
 #include "vx_animate/keyframes_json.hpp"
 #include "vx_animate/state_json.hpp"
-#include "vx_app/settings_choices_json.hpp"
+#include "vx_app/settings/settings_choices_json.hpp"
 #include "vx_core/aspect_json.hpp"
 #include "vx_sound/audio_mix_json.hpp"
 #include "vx_layers/broll_library_json.hpp"

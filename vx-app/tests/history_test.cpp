@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../../vx-jobs/tests/record_support.hpp"
-#include "vx_app/history_json.hpp"
+#include "vx_app/edits/history_json.hpp"
 
 namespace history_test {
 

@@ -7,7 +7,7 @@
 
 #include "speech_fixture.hpp"
 #include "support.hpp"
-#include "vx_app/import.hpp"
+#include "vx_app/media/import.hpp"
 
 namespace import_probe_test {
 

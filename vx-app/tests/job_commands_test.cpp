@@ -4,9 +4,9 @@
 
 #include "core_support.hpp"
 #include "vx_app/answers.hpp"
-#include "vx_app/job_registry.hpp"
-#include "vx_app/settings.hpp"
-#include "vx_app/settings_store.hpp"
+#include "vx_app/media/job_registry.hpp"
+#include "vx_app/settings/settings.hpp"
+#include "vx_app/settings/settings_store.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"
 #include "vx_core/profile.hpp"

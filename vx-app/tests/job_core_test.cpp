@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "core_support.hpp"
-#include "vx_app/settings.hpp"
-#include "vx_app/settings_store.hpp"
+#include "vx_app/settings/settings.hpp"
+#include "vx_app/settings/settings_store.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"
 #include "vx_jobs/cache.hpp"

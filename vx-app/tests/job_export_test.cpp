@@ -17,7 +17,7 @@
 #include "marked_video.hpp"
 #include "probed_streams.hpp"
 
-#include "vx_app/settings_store.hpp"
+#include "vx_app/settings/settings_store.hpp"
 #include "vx_core/files.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"

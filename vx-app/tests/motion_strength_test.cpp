@@ -8,8 +8,8 @@
 
 #include "../../vx-jobs/tests/record_support.hpp"
 #include "support.hpp"
-#include "vx_app/motion.hpp"
-#include "vx_app/motion_json.hpp"
+#include "vx_app/edits/motion.hpp"
+#include "vx_app/edits/motion_json.hpp"
 
 namespace motion_strength_test {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "enum_table.hpp"
-#include "vx_app/color_json.hpp"
+#include "vx_app/edits/color_json.hpp"
 #include "vx_core/args.hpp"
 
 namespace op_value_names_test {

@@ -8,7 +8,7 @@
 #include <future>
 
 #include "core_support.hpp"
-#include "vx_app/proxies.hpp"
+#include "vx_app/media/proxies.hpp"
 
 namespace preview_proxies_test {
 

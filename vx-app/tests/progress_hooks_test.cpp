@@ -5,7 +5,7 @@
 
 #include "core_support.hpp"
 #include "vx_app/progress_hooks.hpp"
-#include "vx_app/proxies.hpp"
+#include "vx_app/media/proxies.hpp"
 
 namespace progress_hooks_test {
 

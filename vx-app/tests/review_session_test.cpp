@@ -10,7 +10,7 @@
 
 #include "analysed_job.hpp"
 #include "core_support.hpp"
-#include "vx_app/settings_store.hpp"
+#include "vx_app/settings/settings_store.hpp"
 #include "vx_core/json.hpp"
 #include "vx_jobs/real_corpus.hpp"
 #include "vx_pipeline/retake_stage.hpp"

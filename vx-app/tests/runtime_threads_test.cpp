@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "core_support.hpp"
-#include "vx_app/whisperx_installer.hpp"
+#include "vx_app/recogniser/whisperx_installer.hpp"
 #include "vx_core/files.hpp"
 #include "vx_core/schema/media_json.hpp"
 #include "vx_core/schema/speech_json.hpp"

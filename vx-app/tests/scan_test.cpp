@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "support.hpp"
-#include "vx_app/scan.hpp"
+#include "vx_app/media/scan.hpp"
 
 namespace scan_test {
 

@@ -9,9 +9,9 @@
 #include "../../vx-jobs/tests/record_support.hpp"
 #include "vx_app/accounts/pointer_json.hpp"
 #include "vx_app/fixtures_json.hpp"
-#include "vx_app/hear_about_json.hpp"
+#include "vx_app/settings/hear_about_json.hpp"
 #include "vx_app/orphans.hpp"
-#include "vx_app/whisperx_get_json.hpp"
+#include "vx_app/recogniser/whisperx_get_json.hpp"
 
 namespace services_test {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "vx_app/settings.hpp"
+#include "vx_app/settings/settings.hpp"
 
 namespace settings_edit_test {
 

@@ -5,8 +5,8 @@
 
 #include "../../vx-jobs/tests/record_support.hpp"
 #include "vx_app/db.hpp"
-#include "vx_app/settings_json.hpp"
-#include "vx_app/settings_store.hpp"
+#include "vx_app/settings/settings_json.hpp"
+#include "vx_app/settings/settings_store.hpp"
 
 namespace settings_store_test {
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "../../vx-jobs/tests/record_support.hpp"
-#include "vx_app/settings_json.hpp"
-#include "vx_app/sync_json.hpp"
+#include "vx_app/settings/settings_json.hpp"
+#include "vx_app/accounts/sync_json.hpp"
 #include "vx_core/log.hpp"
 
 namespace sync_test {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ai_service.hpp"
-#include "vx_app/access.hpp"
+#include "vx_app/accounts/access.hpp"
 #include "vx_app/pipeline.hpp"
 #include "vx_test/loopback.hpp"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../../vx-jobs/tests/record_support.hpp"
-#include "vx_app/settings_json.hpp"
+#include "vx_app/settings/settings_json.hpp"
 
 namespace video_options_test {
 

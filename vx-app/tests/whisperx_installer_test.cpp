@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "core_support.hpp"
-#include "vx_app/whisperx_installer.hpp"
+#include "vx_app/recogniser/whisperx_installer.hpp"
 #include "vx_core/log.hpp"
 #include "vx_test/loopback.hpp"
 #include "vx_transcribe/whisperx.hpp"

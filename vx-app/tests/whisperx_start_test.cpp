@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "core_support.hpp"
-#include "vx_app/whisperx_installer.hpp"
+#include "vx_app/recogniser/whisperx_installer.hpp"
 #include "vx_test/loopback.hpp"
 
 namespace whisperx_start_test {

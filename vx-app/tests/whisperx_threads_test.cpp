@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "support.hpp"
-#include "vx_app/whisperx_threads.hpp"
+#include "vx_app/recogniser/whisperx_threads.hpp"
 #include "vx_core/log.hpp"
 
 namespace whisperx_threads_test {

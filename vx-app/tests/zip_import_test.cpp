@@ -11,7 +11,7 @@
 #include <map>
 
 #include "support.hpp"
-#include "vx_app/import.hpp"
+#include "vx_app/media/import.hpp"
 
 namespace zip_import_test {
 

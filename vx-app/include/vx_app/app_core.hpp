@@ -18,17 +18,17 @@
 #include <thread>
 #include <vector>
 
-#include "vx_app/access.hpp"
+#include "vx_app/accounts/access.hpp"
 #include "vx_app/cache.hpp"
 #include "vx_app/cancel.hpp"
-#include "vx_app/cloud_download.hpp"
+#include "vx_app/media/cloud_download.hpp"
 #include "vx_app/db.hpp"
 #include "vx_app/emitter.hpp"
 #include "vx_app/error.hpp"
 #include "vx_app/export.hpp"
 #include "vx_app/run.hpp"
-#include "vx_app/scan.hpp"
-#include "vx_app/secrets.hpp"
+#include "vx_app/media/scan.hpp"
+#include "vx_app/accounts/secrets.hpp"
 #include "vx_core/profile.hpp"
 
 namespace vx_jobs::analyze {

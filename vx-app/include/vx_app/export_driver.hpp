@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "vx_app/export.hpp"
-#include "vx_app/settings.hpp"
+#include "vx_app/settings/settings.hpp"
 #include "vx_core/profile.hpp"
 #include "vx_export/export_editors.hpp"
 

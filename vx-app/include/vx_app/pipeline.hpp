@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "vx_app/access.hpp"
+#include "vx_app/accounts/access.hpp"
 #include "vx_app/run.hpp"
 #include "vx_core/profile.hpp"
 #include "vx_pipeline/analysis.hpp"

@@ -1,4 +1,4 @@
-#include "vx_app/accounts_json.hpp"
+#include "vx_app/accounts/accounts_json.hpp"
 
 namespace vx_app::accounts {
 

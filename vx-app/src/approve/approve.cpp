@@ -1,4 +1,4 @@
-#include "vx_app/approve.hpp"
+#include "vx_app/edits/approve.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "vx_app/approve_json.hpp"
+#include "vx_app/edits/approve_json.hpp"
 #include "vx_app/loaders.hpp"
 #include "vx_core/files.hpp"
 #include "vx_core/json.hpp"

@@ -1,4 +1,4 @@
-#include "vx_app/approve_json.hpp"
+#include "vx_app/edits/approve_json.hpp"
 
 #include "vx_jobs/real_corpus_json.hpp"
 

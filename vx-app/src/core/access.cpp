@@ -1,7 +1,7 @@
 // The relay slot of the core and the doors a job's paid services use.
 
 #include "vx_app/app_core.hpp"
-#include "vx_app/settings.hpp"
+#include "vx_app/settings/settings.hpp"
 #include "vx_jobs/costs.hpp"
 
 namespace vx_app {

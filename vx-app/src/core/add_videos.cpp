@@ -5,8 +5,8 @@
 #include <map>
 
 #include "vx_app/app_core.hpp"
-#include "vx_app/scan_json.hpp"
-#include "vx_app/settings_store.hpp"
+#include "vx_app/media/scan_json.hpp"
+#include "vx_app/settings/settings_store.hpp"
 #include "vx_core/json.hpp"
 
 namespace vx_app {

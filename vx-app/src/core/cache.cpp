@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "vx_app/add_videos.hpp"
+#include "vx_app/media/add_videos.hpp"
 #include "vx_app/app_core.hpp"
 #include "vx_core/log.hpp"
 #include "vx_jobs/combine.hpp"

@@ -9,7 +9,7 @@
 #include "vx_app/app_core.hpp"
 #include "vx_app/export_driver.hpp"
 #include "vx_app/orphans.hpp"
-#include "vx_app/settings_store.hpp"
+#include "vx_app/settings/settings_store.hpp"
 #include "vx_core/files.hpp"
 #include "vx_core/log.hpp"
 #include "vx_looks/corner/layer.hpp"

@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "vx_app/app_core.hpp"
-#include "vx_app/settings.hpp"
+#include "vx_app/settings/settings.hpp"
 #include "vx_core/json.hpp"
 #include "vx_pipeline/analysis.hpp"
 #include "vx_looks/explainer_style.hpp"

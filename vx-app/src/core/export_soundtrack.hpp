@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "vx_app/settings.hpp"
+#include "vx_app/settings/settings.hpp"
 #include "vx_core/schema/plan.hpp"
 #include "vx_core/schema/speech.hpp"
 #include "vx_sound/audio_mix_render.hpp"

@@ -1,4 +1,4 @@
-#include "vx_app/features_for.hpp"
+#include "vx_app/edits/features_for.hpp"
 
 #include <algorithm>
 

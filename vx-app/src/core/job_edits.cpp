@@ -9,7 +9,7 @@
 #include "vx_app/answers.hpp"
 #include "vx_app/app_core.hpp"
 #include "vx_app/routines.hpp"
-#include "vx_app/settings.hpp"
+#include "vx_app/settings/settings.hpp"
 #include "vx_core/error.hpp"
 #include "vx_core/log.hpp"
 #include "vx_core/utf8.hpp"

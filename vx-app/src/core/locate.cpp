@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "vx_app/app_core.hpp"
-#include "vx_app/job_registry.hpp"
+#include "vx_app/media/job_registry.hpp"
 #include "vx_core/files.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"

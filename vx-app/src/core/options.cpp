@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 
 #include "vx_app/app_core.hpp"
-#include "vx_app/settings_json.hpp"
-#include "vx_app/settings_store.hpp"
+#include "vx_app/settings/settings_json.hpp"
+#include "vx_app/settings/settings_store.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"
 #include "vx_jobs/cache.hpp"

@@ -5,10 +5,10 @@
 #include <mutex>
 
 #include "vx_app/app_core.hpp"
-#include "vx_app/features_for.hpp"
-#include "vx_app/recorded_edit.hpp"
-#include "vx_app/settings.hpp"
-#include "vx_app/update_plan.hpp"
+#include "vx_app/edits/features_for.hpp"
+#include "vx_app/edits/recorded_edit.hpp"
+#include "vx_app/settings/settings.hpp"
+#include "vx_app/edits/update_plan.hpp"
 #include "vx_core/json.hpp"
 #include "vx_layers/color.hpp"
 #include "vx_jobs/corrections.hpp"

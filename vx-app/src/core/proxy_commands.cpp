@@ -1,7 +1,7 @@
 // The core's preview-proxy commands over its proxy queue.
 
 #include "vx_app/app_core.hpp"
-#include "vx_app/proxies.hpp"
+#include "vx_app/media/proxies.hpp"
 #include "vx_pipeline/proxy.hpp"
 
 namespace vx_app {

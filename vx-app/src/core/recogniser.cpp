@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "vx_app/app_core.hpp"
-#include "vx_app/whisperx_installer.hpp"
+#include "vx_app/recogniser/whisperx_installer.hpp"
 #include "vx_transcribe/whisperx.hpp"
 
 namespace vx_app {

@@ -9,8 +9,8 @@
 
 #include "vx_app/answers.hpp"
 #include "vx_app/app_core.hpp"
-#include "vx_app/approve.hpp"
-#include "vx_app/settings.hpp"
+#include "vx_app/edits/approve.hpp"
+#include "vx_app/settings/settings.hpp"
 #include "vx_app/state_rows.hpp"
 #include "vx_core/log.hpp"
 #include "vx_captions/caption_fixes.hpp"

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "vx_app/app_core.hpp"
-#include "vx_app/whisperx_threads.hpp"
+#include "vx_app/recogniser/whisperx_threads.hpp"
 #include "vx_pipeline/analysis.hpp"
 
 namespace vx_app {

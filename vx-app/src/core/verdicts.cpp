@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "vx_app/app_core.hpp"
-#include "vx_app/settings.hpp"
+#include "vx_app/settings/settings.hpp"
 #include "vx_core/log.hpp"
 #include "vx_pipeline/plan_stage.hpp"
 #include "vx_jobs/real_corpus.hpp"

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "vx_app/app_core.hpp"
-#include "vx_app/whisperx_installer.hpp"
+#include "vx_app/recogniser/whisperx_installer.hpp"
 #include "vx_core/profile.hpp"
 #include "vx_pipeline/transcribe_stage.hpp"
 #include "vx_transcribe/whisperx.hpp"

@@ -8,8 +8,8 @@
 #include "core/threads.hpp"
 #include "pending.hpp"
 #include "vx_app/app_core.hpp"
-#include "vx_app/whisperx_installer.hpp"
-#include "vx_app/whisperx_threads.hpp"
+#include "vx_app/recogniser/whisperx_installer.hpp"
+#include "vx_app/recogniser/whisperx_threads.hpp"
 #include "vx_core/log.hpp"
 #include "vx_core/timing.hpp"
 

@@ -2,7 +2,7 @@
 #include <array>
 #include <utility>
 
-#include "vx_app/history_json.hpp"
+#include "vx_app/edits/history_json.hpp"
 #include "vx_app/loaders.hpp"
 #include "vx_core/files.hpp"
 #include "vx_core/json.hpp"

@@ -4,7 +4,7 @@
 #include <array>
 #include <cctype>
 
-#include "vx_app/history.hpp"
+#include "vx_app/edits/history.hpp"
 
 namespace vx_app::history {
 

@@ -1,10 +1,10 @@
-#include "vx_app/recorded_edit.hpp"
+#include "vx_app/edits/recorded_edit.hpp"
 
 #include <chrono>
 #include <map>
 #include <memory>
 
-#include "vx_app/history.hpp"
+#include "vx_app/edits/history.hpp"
 #include "vx_core/files.hpp"
 #include "vx_core/json.hpp"
 

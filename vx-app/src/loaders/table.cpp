@@ -1,10 +1,10 @@
 // The application's job-folder loaders: one row per owner and policy.
 
-#include "vx_app/approve_json.hpp"
-#include "vx_app/corner_json.hpp"
-#include "vx_app/history_json.hpp"
+#include "vx_app/edits/approve_json.hpp"
+#include "vx_app/edits/corner_json.hpp"
+#include "vx_app/edits/history_json.hpp"
 #include "vx_app/loaders.hpp"
-#include "vx_app/motion_json.hpp"
+#include "vx_app/edits/motion_json.hpp"
 
 namespace vx_app::loaders {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <set>
 
-#include "vx_app/settings.hpp"
+#include "vx_app/settings/settings.hpp"
 #include "vx_jobs/export.hpp"
 #include "vx_jobs/text.hpp"
 

@@ -1,6 +1,6 @@
 #include <algorithm>
-#include "vx_app/settings.hpp"
-#include "vx_app/settings_json.hpp"
+#include "vx_app/settings/settings.hpp"
+#include "vx_app/settings/settings_json.hpp"
 #include "vx_core/json.hpp"
 
 namespace vx_app::settings {

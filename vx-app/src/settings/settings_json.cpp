@@ -1,4 +1,4 @@
-#include "vx_app/settings_json.hpp"
+#include "vx_app/settings/settings_json.hpp"
 
 #include "vx_core/json.hpp"
 

@@ -1,6 +1,6 @@
 #include "vx_app/db.hpp"
-#include "vx_app/settings_json.hpp"
-#include "vx_app/settings_store.hpp"
+#include "vx_app/settings/settings_json.hpp"
+#include "vx_app/settings/settings_store.hpp"
 #include "vx_core/json.hpp"
 
 namespace vx_app::settings {

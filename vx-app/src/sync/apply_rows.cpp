@@ -1,5 +1,5 @@
-#include "vx_app/settings_json.hpp"
-#include "vx_app/sync.hpp"
+#include "vx_app/settings/settings_json.hpp"
+#include "vx_app/accounts/sync.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"
 

@@ -1,4 +1,4 @@
-#include "vx_app/sync_json.hpp"
+#include "vx_app/accounts/sync_json.hpp"
 #include "vx_core/json.hpp"
 
 namespace vx_app::sync {

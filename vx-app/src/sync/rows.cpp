@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "vx_app/settings_json.hpp"
-#include "vx_app/sync.hpp"
+#include "vx_app/settings/settings_json.hpp"
+#include "vx_app/accounts/sync.hpp"
 #include "vx_core/json.hpp"
 
 namespace vx_app::sync {

@@ -1,6 +1,6 @@
 #include <set>
 
-#include "vx_app/sync.hpp"
+#include "vx_app/accounts/sync.hpp"
 
 namespace vx_app::sync {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The JSON form of the two account pointers: {"user_id": id}, required.
 
-#include "vx_app/account_folders.hpp"
+#include "vx_app/accounts/account_folders.hpp"
 #include "vx_app/accounts/store.hpp"
 #include "vx_core/record.hpp"
 

@@ -3,7 +3,7 @@
 // (absent values as null); a next step is an object whose first key "step"
 // names it ("enterCode", "enterEmailChangeCodes", "newPassword").
 
-#include "vx_app/accounts.hpp"
+#include "vx_app/accounts/accounts.hpp"
 #include "vx_app/accounts/consent.hpp"
 #include "vx_core/record.hpp"
 

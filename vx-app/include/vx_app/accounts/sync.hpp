@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "vx_app/settings.hpp"
+#include "vx_app/settings/settings.hpp"
 #include "vx_core/json_value.hpp"
 
 namespace vx_app::sync {

@@ -2,7 +2,7 @@
 // The approval record (one key, unknown keys skipped) and the evaluation
 // corpus records, every key written in declaration order.
 
-#include "vx_app/approve.hpp"
+#include "vx_app/edits/approve.hpp"
 #include "vx_core/record.hpp"
 
 namespace vx_app::approve {

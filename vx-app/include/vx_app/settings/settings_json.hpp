@@ -10,8 +10,8 @@
 
 #include <expected>
 
-#include "vx_app/settings.hpp"
-#include "vx_app/settings_choices_json.hpp"
+#include "vx_app/settings/settings.hpp"
+#include "vx_app/settings/settings_choices_json.hpp"
 #include "vx_core/aspect_json.hpp"
 #include "vx_core/json_value.hpp"
 #include "vx_core/record.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 // The names of the pacing presets.
 
-#include "vx_app/settings_choices.hpp"
+#include "vx_app/settings/settings_choices.hpp"
 #include "vx_core/record.hpp"
 
 namespace vx_app::settings {

@@ -3,7 +3,7 @@
 // eight keys, "at" and "error" as null when none; "at", "panel" and "error"
 // may be absent. "Before" and "Removed" require every key.
 
-#include "vx_app/add_videos.hpp"
+#include "vx_app/media/add_videos.hpp"
 #include "vx_core/record.hpp"
 
 namespace vx_app::add_videos {

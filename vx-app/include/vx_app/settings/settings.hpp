@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vx_app/settings_choices.hpp"
+#include "vx_app/settings/settings_choices.hpp"
 #include "vx_core/aspect.hpp"
 #include "vx_core/json_value.hpp"
 #include "vx_sound/audio_mix.hpp"

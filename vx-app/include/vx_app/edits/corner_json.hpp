@@ -1,7 +1,7 @@
 #pragma once
 // The saved corner geometry record.
 
-#include "vx_app/corner.hpp"
+#include "vx_app/edits/corner.hpp"
 #include "vx_core/record.hpp"
 
 namespace vx_app::corner {

@@ -14,7 +14,7 @@
 #include <stop_token>
 #include <string>
 
-#include "vx_app/whisperx_installer.hpp"
+#include "vx_app/recogniser/whisperx_installer.hpp"
 #include "vx_media/sidecar.hpp"
 
 namespace vx_app::whisperx_threads {

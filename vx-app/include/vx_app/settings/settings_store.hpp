@@ -8,7 +8,7 @@
 #include <string>
 
 #include "vx_app/error.hpp"
-#include "vx_app/settings.hpp"
+#include "vx_app/settings/settings.hpp"
 
 namespace vx_app::settings {
 

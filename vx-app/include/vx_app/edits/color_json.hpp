@@ -2,7 +2,7 @@
 // The JSON form of clip references; a reference that fits neither form fails
 // with "data did not match any variant of untagged enum ClipRef".
 
-#include "vx_app/color.hpp"
+#include "vx_app/edits/color.hpp"
 #include "vx_core/record.hpp"
 
 namespace vx_app::color {

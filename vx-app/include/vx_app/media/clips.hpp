@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vx_app/settings.hpp"
+#include "vx_app/settings/settings.hpp"
 #include "vx_core/json_value.hpp"
 #include "vx_looks/clips.hpp"
 

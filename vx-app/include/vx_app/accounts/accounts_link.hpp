@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "vx_app/error.hpp"
-#include "vx_app/sync.hpp"
+#include "vx_app/accounts/sync.hpp"
 
 namespace vx_app {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "vx_app/scan.hpp"
+#include "vx_app/media/scan.hpp"
 #include "vx_core/record.hpp"
 
 namespace vx_app::scan {

@@ -3,7 +3,7 @@
 // enabled true, the rest false, 0, empty or null; Mine: empty and false);
 // written with every key, an absent `last_synced_at` as null.
 
-#include "vx_app/sync.hpp"
+#include "vx_app/accounts/sync.hpp"
 #include "vx_core/record.hpp"
 
 namespace vx_app::sync {

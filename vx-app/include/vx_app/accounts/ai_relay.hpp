@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "vx_app/ai_worker.hpp"
+#include "vx_app/accounts/ai_worker.hpp"
 #include "vx_pipeline/retake_stage.hpp"
 #include "vx_pipeline/timed_steps.hpp"
 

@@ -6,7 +6,7 @@
 #include <expected>
 
 #include "vx_app/error.hpp"
-#include "vx_app/settings.hpp"
+#include "vx_app/settings/settings.hpp"
 #include "vx_jobs/layers.hpp"
 #include "vx_layers/layers_time.hpp"
 

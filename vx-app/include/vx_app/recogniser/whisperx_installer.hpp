@@ -16,7 +16,7 @@
 #include <string>
 #include <utility>
 
-#include "vx_app/whisperx_get.hpp"
+#include "vx_app/recogniser/whisperx_get.hpp"
 
 namespace vx_app::whisperx_get {
 

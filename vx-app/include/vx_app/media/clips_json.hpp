@@ -2,7 +2,7 @@
 // The JSON forms of the clips project records: every key always written, a
 // none as null; unknown keys skipped.
 
-#include "vx_app/clips.hpp"
+#include "vx_app/media/clips.hpp"
 #include "vx_core/record.hpp"
 
 namespace vx_app::clips {

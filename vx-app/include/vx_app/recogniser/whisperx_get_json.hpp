@@ -3,7 +3,7 @@
 // required; an entry's `unzip` and `unpacked_size` may be absent) and of
 // the installer state (tag key "state").
 
-#include "vx_app/whisperx_get.hpp"
+#include "vx_app/recogniser/whisperx_get.hpp"
 #include "vx_core/record.hpp"
 
 namespace vx_app::whisperx_get {

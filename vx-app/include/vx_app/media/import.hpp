@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vx_app/scan.hpp"
+#include "vx_app/media/scan.hpp"
 #include "vx_media/sidecar.hpp"
 
 namespace vx_app::import {
