@@ -16,7 +16,7 @@
 
 #include "vx_core/json.hpp"
 #include "vx_core/utf8.hpp"
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 
 namespace vx_app::import {
 

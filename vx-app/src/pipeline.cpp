@@ -12,7 +12,7 @@
 #include "vx_app/settings/settings.hpp"
 #include "vx_core/log.hpp"
 #include "vx_core/timing.hpp"
-#include "vx_jobs/photos.hpp"
+#include "vx_pipeline/photos.hpp"
 #include "vx_pipeline/plan_stage.hpp"
 #include "vx_pipeline/reanalyse.hpp"
 #include "vx_pipeline/review.hpp"

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "vx_core/utf8.hpp"
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>

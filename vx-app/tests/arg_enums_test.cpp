@@ -7,7 +7,7 @@
 #include "vx_core/args.hpp"
 #include "vx_core/aspect_json.hpp"
 #include "vx_sound/audio_mix_json.hpp"
-#include "vx_jobs/export_json.hpp"
+#include "vx_export/export_json.hpp"
 
 namespace arg_enums_test {
 

@@ -5,7 +5,7 @@
 #include "core_support.hpp"
 #include "vx_app/media/add_videos.hpp"
 #include "vx_core/log.hpp"
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 
 namespace cache_test {
 

@@ -10,7 +10,7 @@
 #include "vx_app/install_json.hpp"
 #include "vx_app/menu_json.hpp"
 #include "vx_app/media/scan_json.hpp"
-#include "vx_jobs/export.hpp"
+#include "vx_export/export.hpp"
 
 namespace command_records_test {
 

@@ -19,7 +19,7 @@
 #include "vx_app/export_driver.hpp"
 #include "vx_app/settings/settings_store.hpp"
 #include "vx_core/json.hpp"
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 #include "vx_jobs/layers.hpp"
 #include "vx_pipeline/plan_stage.hpp"
 #include "vx_pipeline/retake_stage.hpp"

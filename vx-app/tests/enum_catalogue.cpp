@@ -15,7 +15,7 @@
 #include "vx_looks/corner/broll_json.hpp"
 #include "vx_jobs/corrections_choices_json.hpp"
 #include "vx_jobs/edits_choices_json.hpp"
-#include "vx_jobs/export_json.hpp"
+#include "vx_export/export_json.hpp"
 #include "vx_jobs/layers_json.hpp"
 #include "vx_layers/logos_json.hpp"
 #include "vx_jobs/motion_json.hpp"

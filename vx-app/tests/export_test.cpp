@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core_support.hpp"
-#include "vx_jobs/export_json.hpp"
+#include "vx_export/export_json.hpp"
 
 namespace export_test {
 

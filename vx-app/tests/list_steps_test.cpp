@@ -6,7 +6,7 @@
 #include "vx_acoustic/arrays.hpp"
 #include "vx_app/list_steps.hpp"
 #include "vx_core/json.hpp"
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 #include "vx_media/sidecar.hpp"
 
 namespace list_steps_test {

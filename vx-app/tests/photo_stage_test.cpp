@@ -9,7 +9,7 @@
 #include "support.hpp"
 #include "vx_app/pipeline.hpp"
 #include "vx_app/progress.hpp"
-#include "vx_jobs/photos.hpp"
+#include "vx_pipeline/photos.hpp"
 
 namespace photo_stage_test {
 

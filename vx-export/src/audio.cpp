@@ -2,7 +2,7 @@
 #include <charconv>
 
 #include "vx_core/timing.hpp"
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 #include "vx_export/export_audio.hpp"
 #include "vx_export/export_soundtrack.hpp"
 #include "vx_jobs/text.hpp"

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "vx_core/error.hpp"
-#include "vx_jobs/export.hpp"
+#include "vx_export/export.hpp"
 #include "vx_jobs/text.hpp"
 
 namespace vx_jobs::export_ {

@@ -11,7 +11,7 @@
 #include "vx_export/export_editor_inputs.hpp"
 #include "vx_export/export_inputs.hpp"
 #include "vx_export/export_timelines.hpp"
-#include "vx_jobs/photos.hpp"
+#include "vx_pipeline/photos.hpp"
 #include "vx_render/caption_layer.hpp"
 
 namespace vx_jobs::export_ {

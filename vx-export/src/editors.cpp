@@ -6,7 +6,7 @@
 #include <memory>
 #include <system_error>
 
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 #include "vx_export/export_capcut.hpp"
 #include "vx_export/export_draft_captions.hpp"
 #include "vx_export/export_capcut_items.hpp"

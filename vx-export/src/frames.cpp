@@ -1,6 +1,6 @@
 #include "vx_core/json.hpp"
-#include "vx_jobs/export.hpp"
-#include "vx_jobs/export_json.hpp"
+#include "vx_export/export.hpp"
+#include "vx_export/export_json.hpp"
 
 namespace vx_jobs::export_ {
 

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <system_error>
 
-#include "vx_jobs/export.hpp"
+#include "vx_export/export.hpp"
 #include "vx_jobs/text.hpp"
 
 namespace vx_jobs::export_ {

@@ -1,4 +1,4 @@
-#include "vx_jobs/export_json.hpp"
+#include "vx_export/export_json.hpp"
 
 namespace vx_jobs::export_ {
 using namespace vx_core::record;

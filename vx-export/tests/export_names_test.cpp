@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "support.hpp"
-#include "vx_jobs/export.hpp"
+#include "vx_export/export.hpp"
 #include "vx_render/output.hpp"
 
 namespace export_names_test {

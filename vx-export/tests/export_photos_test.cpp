@@ -14,10 +14,10 @@
 #include "support.hpp"
 #include "vx_core/files.hpp"
 #include "vx_core/schema/media_json.hpp"
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 #include "vx_export/export_job.hpp"
 #include "vx_jobs/layers.hpp"
-#include "vx_jobs/photos.hpp"
+#include "vx_pipeline/photos.hpp"
 #include "vx_pipeline/plan_stage.hpp"
 #include "vx_pipeline/retake_stage.hpp"
 

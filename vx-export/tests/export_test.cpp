@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "record_support.hpp"
-#include "vx_jobs/export_json.hpp"
+#include "vx_export/export_json.hpp"
 
 namespace export_test {
 

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using Loaders = TempDir;
 
 TEST_F(Loaders, EveryRowFollowsItsPolicy) {
-  EXPECT_EQ(loader_walk::walk_table(table(), dir_), 26u);
+  EXPECT_EQ(loader_walk::walk_table(table(), dir_), 24u);
 }
 
 TEST_F(Loaders, TypedLoadsAndKeys) {

@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "vx_core/int128.hpp"
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 #include "vx_layers/compound.hpp"
 #include "vx_media/sidecar.hpp"
 

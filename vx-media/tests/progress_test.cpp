@@ -59,4 +59,27 @@ TEST(ProgressParser, OnlyKnownKeysAreProgressLines) {
   }
 }
 
+TEST(TimeProgress, FfmpegTimeIsAFractionOfTheExpectedLengthHeldToOne) {
+  struct Case {
+    std::optional<std::int64_t> us;
+    double seconds;
+    std::optional<float> want;
+  };
+  const Case cases[] = {
+      {2'000'000, 4.0, 0.5f},
+      {9'000'000, 4.0, 1.0f},
+      {-5, 4.0, 0.0f},
+      {500, 0.0, 0.5f},  // a length of 0 counts as a millisecond
+      {std::nullopt, 4.0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::optional<float> got;
+    auto on = vx_media::sidecar::time_progress([&](float f) { got = f; }, c.seconds);
+    vx_media::sidecar::Progress p;
+    p.out_time_us = c.us;
+    on(p);
+    EXPECT_EQ(got, c.want) << c.seconds;
+  }
+}
+
 }  // namespace progress_test

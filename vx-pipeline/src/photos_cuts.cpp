@@ -1,6 +1,6 @@
 #include <fmt/format.h>
 
-#include "vx_jobs/photos.hpp"
+#include "vx_pipeline/photos.hpp"
 
 namespace vx_jobs::photos {
 

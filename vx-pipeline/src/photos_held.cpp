@@ -6,7 +6,7 @@
 #include "vx_core/schema/media_json.hpp"
 #include "vx_pipeline/analysis.hpp"
 #include "vx_jobs/loaders.hpp"
-#include "vx_jobs/photos.hpp"
+#include "vx_pipeline/photos.hpp"
 #include "vx_pipeline/project_compose.hpp"
 #include "vx_media/decode.hpp"
 

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "vx_pipeline/analysis.hpp"
-#include "vx_jobs/photos.hpp"
+#include "vx_pipeline/photos.hpp"
 #include "vx_media/probe.hpp"
 #include "vx_media/sidecar.hpp"
 

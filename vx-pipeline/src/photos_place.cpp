@@ -11,7 +11,7 @@
 #include "vx_pipeline/analysis.hpp"
 #include "vx_jobs/layers.hpp"
 #include "vx_jobs/loaders.hpp"
-#include "vx_jobs/photos.hpp"
+#include "vx_pipeline/photos.hpp"
 #include "vx_pipeline/plan_stage.hpp"
 #include "vx_pipeline/project_compose.hpp"
 

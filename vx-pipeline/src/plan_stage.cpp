@@ -15,7 +15,7 @@
 #include "vx_jobs/adapters.hpp"
 #include "vx_jobs/inattention.hpp"
 #include "vx_jobs/order.hpp"
-#include "vx_jobs/photos.hpp"
+#include "vx_pipeline/photos.hpp"
 #include "vx_jobs/plan_json.hpp"
 #include "vx_jobs/retake_cuts.hpp"
 #include "vx_pipeline/review.hpp"

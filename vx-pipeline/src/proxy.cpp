@@ -88,12 +88,8 @@ std::expected<fs::path, JobError> ensure_proxy_with(const vx_media::sidecar::Sid
   options.cancel = cancel;
   options.timeout = std::chrono::seconds(14400);
   if (progress && total_ms != 0)
-    options.on_progress = [&](const vx_media::sidecar::Progress& p) {
-      if (!p.out_time_us) return;
-      const double f =
-          (static_cast<double>(*p.out_time_us) / 1000.0) / static_cast<double>(total_ms);
-      progress(static_cast<float>(std::clamp(f, 0.0, 1.0)));
-    };
+    options.on_progress =
+        vx_media::sidecar::time_progress(progress, static_cast<double>(total_ms) / 1000.0);
   auto ran = tools.run(Tool::Ffmpeg, *args, options);
   if (!ran) {
     fs::remove(part, ec);

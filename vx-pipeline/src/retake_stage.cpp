@@ -9,7 +9,7 @@
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"
 #include "vx_core/timing.hpp"
-#include "vx_jobs/photos.hpp"
+#include "vx_pipeline/photos.hpp"
 #include "vx_jobs/retake_json.hpp"
 #include "vx_media/decode.hpp"
 #include "vx_retake/detect.hpp"

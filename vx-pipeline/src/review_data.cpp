@@ -9,7 +9,7 @@
 #include "vx_core/schema/speech_json.hpp"
 #include "vx_core/schema/visual_json.hpp"
 #include "vx_core/utf8.hpp"
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 #include "vx_jobs/plan_inputs.hpp"
 #include "vx_pipeline/review.hpp"
 #include "vx_jobs/transcribe.hpp"

@@ -2,7 +2,7 @@
 
 #include "vx_core/log.hpp"
 #include "vx_core/utf8.hpp"
-#include "vx_jobs/photos.hpp"
+#include "vx_pipeline/photos.hpp"
 #include "vx_pipeline/transcribe_stage.hpp"
 
 namespace vx_jobs::title {

@@ -8,7 +8,7 @@
 #include "vx_core/files.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"
-#include "vx_jobs/photos.hpp"
+#include "vx_pipeline/photos.hpp"
 #include "vx_jobs/visual.hpp"
 #include "vx_jobs/visual_json.hpp"
 

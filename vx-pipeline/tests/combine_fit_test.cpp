@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 #include "vx_vision/protocol.hpp"
 
 namespace combine_fit_test {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 
 namespace combine_localize_test {
 

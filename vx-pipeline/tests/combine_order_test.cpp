@@ -12,7 +12,7 @@
 #include "record_support.hpp"
 #include "speech_fixture.hpp"
 #include "support.hpp"
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 #include "vx_media/sidecar.hpp"
 
 namespace combine_order_test {

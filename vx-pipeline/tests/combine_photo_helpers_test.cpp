@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "vx_jobs/combine.hpp"
-#include "vx_jobs/photos.hpp"
+#include "vx_pipeline/combine.hpp"
+#include "vx_pipeline/photos.hpp"
 
 namespace combine_photo_helpers_test {
 

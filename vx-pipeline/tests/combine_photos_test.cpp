@@ -8,8 +8,8 @@
 
 #include "support.hpp"
 #include "vx_core/schema/media_json.hpp"
-#include "vx_jobs/combine_json.hpp"
-#include "vx_jobs/photos_json.hpp"
+#include "vx_pipeline/combine_json.hpp"
+#include "vx_pipeline/photos_json.hpp"
 
 namespace combine_photos_test {
 

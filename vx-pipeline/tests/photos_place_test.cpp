@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "vx_jobs/photos.hpp"
+#include "vx_pipeline/photos.hpp"
 
 namespace photos_place_test {
 

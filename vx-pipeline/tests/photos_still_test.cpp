@@ -15,7 +15,7 @@
 #include "vx_core/schema/media_json.hpp"
 #include "vx_pipeline/analysis.hpp"
 #include "vx_jobs/layers.hpp"
-#include "vx_jobs/photos.hpp"
+#include "vx_pipeline/photos.hpp"
 #include "vx_media/index.hpp"
 #include "vx_media/probe.hpp"
 

@@ -8,7 +8,7 @@
 #include "vx_core/files.hpp"
 #include "vx_core/schema/media_json.hpp"
 #include "vx_core/schema/speech_json.hpp"
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 #include "vx_pipeline/project_compose.hpp"
 #include "vx_jobs/retake.hpp"
 #include "vx_jobs/retake_json.hpp"

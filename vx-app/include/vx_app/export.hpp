@@ -14,7 +14,7 @@
 #include "vx_app/cancel.hpp"
 #include "vx_app/error.hpp"
 #include "vx_core/json_value.hpp"
-#include "vx_jobs/export.hpp"
+#include "vx_export/export.hpp"
 
 namespace vx_app {
 

@@ -21,10 +21,10 @@
 #include "vx_core/json_value.hpp"
 #include "vx_core/schema/plan.hpp"
 #include "vx_layers/broll_library.hpp"
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 #include "vx_looks/corner/broll.hpp"
 #include "vx_layers/layers_time.hpp"
-#include "vx_jobs/photos.hpp"
+#include "vx_pipeline/photos.hpp"
 
 namespace vx_app::steps {
 

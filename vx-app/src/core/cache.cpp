@@ -7,7 +7,7 @@
 #include "vx_app/media/add_videos.hpp"
 #include "vx_app/app_core.hpp"
 #include "vx_core/log.hpp"
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 
 namespace vx_app {
 namespace {

@@ -13,8 +13,8 @@
 #include "vx_core/files.hpp"
 #include "vx_core/log.hpp"
 #include "vx_core/timing.hpp"
-#include "vx_jobs/export.hpp"
-#include "vx_jobs/export_json.hpp"
+#include "vx_export/export.hpp"
+#include "vx_export/export_json.hpp"
 
 namespace vx_app {
 namespace {

@@ -22,7 +22,7 @@
 #include "vx_captions/caption_bank.hpp"
 #include "vx_layers/color.hpp"
 #include "vx_export/export_job.hpp"
-#include "vx_jobs/export_json.hpp"
+#include "vx_export/export_json.hpp"
 #include "vx_jobs/layers.hpp"
 #include "vx_pipeline/plan_stage.hpp"
 

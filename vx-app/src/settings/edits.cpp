@@ -7,7 +7,7 @@
 #include <set>
 
 #include "vx_app/settings/settings.hpp"
-#include "vx_jobs/export.hpp"
+#include "vx_export/export.hpp"
 #include "vx_jobs/text.hpp"
 
 namespace vx_app::settings {

@@ -16,7 +16,7 @@
 #include "vx_core/profile.hpp"
 #include "vx_core/schema/media.hpp"
 #include "vx_core/schema/plan.hpp"
-#include "vx_jobs/export_callbacks.hpp"
+#include "vx_export/export_callbacks.hpp"
 #include "vx_layers/layers_state.hpp"
 #include "vx_render/audio.hpp"
 

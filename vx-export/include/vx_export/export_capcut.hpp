@@ -11,7 +11,7 @@
 
 #include "vx_sound/audio_mix_render.hpp"
 #include "vx_export/capcut.hpp"
-#include "vx_jobs/export.hpp"
+#include "vx_export/export.hpp"
 #include "vx_media/sidecar.hpp"
 
 namespace vx_jobs::export_ {

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "vx_captions/caption_bank.hpp"
-#include "vx_jobs/export.hpp"
-#include "vx_jobs/export_callbacks.hpp"
+#include "vx_export/export.hpp"
+#include "vx_export/export_callbacks.hpp"
 #include "vx_export/export_caption_options.hpp"
 #include "vx_export/export_explainer.hpp"
 #include "vx_media/sidecar.hpp"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "vx_core/time.hpp"
-#include "vx_jobs/export.hpp"
+#include "vx_export/export.hpp"
 #include "vx_media/sidecar.hpp"
 
 namespace vx_jobs::export_ {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "vx_core/schema/media.hpp"
-#include "vx_jobs/export.hpp"
+#include "vx_export/export.hpp"
 
 namespace vx_jobs::export_ {
 

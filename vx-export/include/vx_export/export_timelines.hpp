@@ -13,8 +13,8 @@
 
 #include "vx_core/schema/media.hpp"
 #include "vx_core/schema/plan.hpp"
-#include "vx_jobs/combine.hpp"
-#include "vx_jobs/export.hpp"
+#include "vx_pipeline/combine.hpp"
+#include "vx_export/export.hpp"
 #include "vx_export/export_main_animation.hpp"
 #include "vx_export/motion_export.hpp"
 #include "vx_nle/nle.hpp"

@@ -78,8 +78,6 @@ extern const Row cached_plan;
 extern const Row pin;
 extern const Row title;
 extern const Row visual;
-extern const Row combine_manifest;
-extern const Row photo_still;
 // The user's edits, in the job's user-stage folder "review".
 extern const Row plan_edits;
 extern const Row edits_history;

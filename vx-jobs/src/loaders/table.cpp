@@ -6,13 +6,11 @@
 #include "vx_core/schema/media_json.hpp"
 #include "vx_core/schema/speech_json.hpp"
 #include "vx_jobs/analyze_json.hpp"
-#include "vx_jobs/combine_json.hpp"
 #include "vx_jobs/corrections_json.hpp"
 #include "vx_jobs/edits_json.hpp"
 #include "vx_jobs/layers_json.hpp"
 #include "vx_jobs/loaders.hpp"
 #include "vx_jobs/motion_json.hpp"
-#include "vx_jobs/photos_json.hpp"
 #include "vx_jobs/plan_json.hpp"
 #include "vx_jobs/real_corpus_json.hpp"
 #include "vx_jobs/retake_json.hpp"
@@ -94,12 +92,6 @@ const Row title{
     false,       kind<title::TitleFile>};
 const Row visual{"VisualFile", "visual/track.json",     "visual::load_visual", Policy::absent,
                  false,        kind<visual::VisualFile>};
-// Beside media files.
-const Row combine_manifest{
-    "combine::Manifest",    "{video}.clips.json", "combine::load", Policy::absent, false,
-    kind<combine::Manifest>};
-const Row photo_still{"Still", "{still video}.photo.json", "photos::load", Policy::absent,
-                      false,   kind<photos::Still>};
 // The user's edits: "review" of the job's user-stage folders.
 const Row plan_edits{"PlanEdits",
                      "review/edits.json in the user-stage folder",
@@ -173,8 +165,6 @@ std::span<const Row* const> table() {
       &rows::pin,
       &rows::title,
       &rows::visual,
-      &rows::combine_manifest,
-      &rows::photo_still,
       &rows::plan_edits,
       &rows::edits_history,
       &rows::transitions,

@@ -48,6 +48,12 @@ struct Progress {
   friend bool operator==(const Progress&, const Progress&) = default;
 };
 
+// A progress hook that reports ffmpeg's output time as a fraction of the
+// expected length (at least a millisecond), held to 0..1; a report without an
+// output time is passed over, and every report when `fraction` is unset.
+std::function<void(const Progress&)> time_progress(std::function<void(float)> fraction,
+                                                   double seconds);
+
 // Collects the progress lines of one run's standard error into blocks.
 class ProgressParser {
  public:

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 
 #include "text.hpp"
@@ -35,6 +36,15 @@ ProgressParser::Fed ProgressParser::feed(std::string_view line) {
     return NotProgress{line};
   }
   return Taken{};
+}
+
+std::function<void(const Progress&)> time_progress(std::function<void(float)> fraction,
+                                                   double seconds) {
+  return [fraction = std::move(fraction), seconds](const Progress& p) {
+    if (!p.out_time_us || !fraction) return;
+    const double f = static_cast<double>(*p.out_time_us) / 1e6 / std::max(seconds, 0.001);
+    fraction(static_cast<float>(std::clamp(f, 0.0, 1.0)));
+  };
 }
 
 }  // namespace vx_media::sidecar

@@ -16,7 +16,7 @@
 
 #include "vx_core/json_value.hpp"
 #include "vx_core/schema/transcript.hpp"
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 
 namespace vx_jobs::project {
 

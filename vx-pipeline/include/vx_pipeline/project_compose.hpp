@@ -19,7 +19,7 @@
 #include "vx_core/schema/speech.hpp"
 #include "vx_core/schema/transcript.hpp"
 #include "vx_pipeline/analysis.hpp"
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 #include "vx_plan/planner.hpp"
 #include "vx_retake/result.hpp"
 

@@ -6,9 +6,8 @@
 
 #include "vx_core/files.hpp"
 #include "vx_core/int128.hpp"
-#include "vx_jobs/combine.hpp"
-#include "vx_jobs/export_callbacks.hpp"
-#include "vx_jobs/photos.hpp"
+#include "vx_pipeline/combine.hpp"
+#include "vx_pipeline/photos.hpp"
 #include "vx_media/decode.hpp"
 #include "vx_media/sidecar.hpp"
 
@@ -271,7 +270,7 @@ std::expected<Built, std::string> build_in(const vx_media::sidecar::Sidecar& too
   options.stage = "combining";
   options.path = output;
   options.timeout = std::chrono::seconds(21600);
-  options.on_progress = export_::ffmpeg_time_progress(progress, total_s);
+  options.on_progress = vx_media::sidecar::time_progress(progress, total_s);
   auto ran = tools.run(vx_media::sidecar::Tool::Ffmpeg, args, std::move(options));
   std::filesystem::remove(list_path, ec);
   if (!ran) return std::unexpected(fmt::format("joining the clips: {}", ran.error().message()));

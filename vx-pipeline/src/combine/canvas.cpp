@@ -2,7 +2,7 @@
 #include <numeric>
 
 #include "vx_core/int128.hpp"
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 
 namespace vx_jobs::combine {
 

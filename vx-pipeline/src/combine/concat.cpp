@@ -1,6 +1,6 @@
 #include <fmt/format.h>
 
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 
 namespace vx_jobs::combine {
 namespace {

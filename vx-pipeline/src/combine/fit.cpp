@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 #include "vx_render/tonemap.hpp"
 #include "vx_vision/helper.hpp"
 

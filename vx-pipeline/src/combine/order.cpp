@@ -9,7 +9,7 @@
 #include <numeric>
 
 #include "vx_core/json.hpp"
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 #include "vx_jobs/text.hpp"
 #include "vx_media/sidecar.hpp"
 

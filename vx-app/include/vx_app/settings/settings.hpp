@@ -31,7 +31,7 @@
 #include "vx_core/aspect.hpp"
 #include "vx_core/json_value.hpp"
 #include "vx_sound/audio_mix.hpp"
-#include "vx_jobs/export.hpp"
+#include "vx_export/export.hpp"
 #include "vx_jobs/motion.hpp"
 #include "vx_sound/voiceover.hpp"
 

@@ -16,7 +16,7 @@
 #include "vx_core/json_value.hpp"
 #include "vx_core/record.hpp"
 #include "vx_sound/audio_mix_json.hpp"
-#include "vx_jobs/export_json.hpp"
+#include "vx_export/export_json.hpp"
 #include "vx_jobs/motion_json.hpp"
 #include "vx_sound/voiceover_json.hpp"
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 
 namespace vx_jobs::corner::cutout {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "vx_jobs/export_callbacks.hpp"
+#include "vx_export/export_callbacks.hpp"
 
 namespace vx_jobs::export_ {
 namespace {
@@ -22,15 +22,6 @@ Fraction first_half_progress(const ExportProgress& progress, ExportKind kind) {
 }
 Fraction second_half_progress(const ExportProgress& progress, ExportKind kind) {
   return scaled(progress, kind, 0.5, 0.5);
-}
-
-std::function<void(const vx_media::sidecar::Progress&)> ffmpeg_time_progress(
-    std::function<void(float)> fraction, double seconds) {
-  return [fraction = std::move(fraction), seconds](const vx_media::sidecar::Progress& p) {
-    if (!p.out_time_us || !fraction) return;
-    const double f = static_cast<double>(*p.out_time_us) / 1e6 / std::max(seconds, 0.001);
-    fraction(static_cast<float>(std::clamp(f, 0.0, 1.0)));
-  };
 }
 
 bool cancel_requested(const vx_media::sidecar::CancelToken* cancel) {

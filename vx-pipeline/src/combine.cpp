@@ -1,9 +1,10 @@
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 
 #include "vx_core/files_through.hpp"
 #include "vx_core/int128.hpp"
-#include "vx_jobs/combine_json.hpp"
+#include "vx_pipeline/combine_json.hpp"
 #include "vx_jobs/loaders.hpp"
+#include "vx_pipeline/loaders.hpp"
 
 namespace vx_jobs::combine {
 

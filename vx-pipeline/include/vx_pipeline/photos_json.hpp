@@ -4,7 +4,7 @@
 // null) in the array form, which may leave off only "lead_frames" (0).
 
 #include "vx_core/record.hpp"
-#include "vx_jobs/photos.hpp"
+#include "vx_pipeline/photos.hpp"
 
 namespace vx_jobs::photos {
 const vx_core::record::Kind& describe(vx_core::record::Of<Prepared>);

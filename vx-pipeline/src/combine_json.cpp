@@ -1,4 +1,4 @@
-#include "vx_jobs/combine_json.hpp"
+#include "vx_pipeline/combine_json.hpp"
 
 #include "vx_core/schema/media_json.hpp"
 

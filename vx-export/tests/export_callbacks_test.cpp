@@ -1,10 +1,10 @@
 // The callbacks an export hands to its long work: progress bound to a kind,
-// ffmpeg's output time as a fraction, the merged clip at a time, ids picked
+// the merged clip at a time, ids picked
 // from a list, and raw frames fed whole to an encoder.
 
 #include <gtest/gtest.h>
 
-#include "vx_jobs/export_callbacks.hpp"
+#include "vx_export/export_callbacks.hpp"
 
 namespace export_callbacks_test {
 
@@ -21,29 +21,6 @@ TEST(ExportCallbacks, ProgressIsBoundToItsKindWholeOrHalved) {
   EXPECT_EQ(seen,
             (std::vector<std::pair<ExportKind, double>>{
                 {ExportKind::Social, 0.25}, {ExportKind::Smart, 0.25}, {ExportKind::Smart, 0.75}}));
-}
-
-TEST(ExportCallbacks, FfmpegTimeIsAFractionOfTheExpectedLengthHeldToOne) {
-  struct Case {
-    std::optional<std::int64_t> us;
-    double seconds;
-    std::optional<float> want;
-  };
-  const Case cases[] = {
-      {2'000'000, 4.0, 0.5f},
-      {9'000'000, 4.0, 1.0f},
-      {-5, 4.0, 0.0f},
-      {500, 0.0, 0.5f},  // a length of 0 counts as a millisecond
-      {std::nullopt, 4.0, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    std::optional<float> got;
-    auto on = ex::ffmpeg_time_progress([&](float f) { got = f; }, c.seconds);
-    vx_media::sidecar::Progress p;
-    p.out_time_us = c.us;
-    on(p);
-    EXPECT_EQ(got, c.want) << c.seconds;
-  }
 }
 
 TEST(ExportCallbacks, TheMergedClipAtATimeIsTheFirstWhoseSpanHoldsIt) {

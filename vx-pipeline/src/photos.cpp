@@ -1,4 +1,4 @@
-#include "vx_jobs/photos.hpp"
+#include "vx_pipeline/photos.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -7,7 +7,8 @@
 #include "vx_core/files_through.hpp"
 #include "vx_core/int128.hpp"
 #include "vx_jobs/loaders.hpp"
-#include "vx_jobs/photos_json.hpp"
+#include "vx_pipeline/loaders.hpp"
+#include "vx_pipeline/photos_json.hpp"
 
 namespace vx_jobs::photos {
 

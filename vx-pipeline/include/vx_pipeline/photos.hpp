@@ -16,7 +16,7 @@
 
 #include "vx_core/files.hpp"
 #include "vx_core/schema/plan.hpp"
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 #include "vx_jobs/transform.hpp"
 
 namespace vx_media::sidecar {

@@ -4,7 +4,7 @@
 // as null.
 
 #include "vx_core/record.hpp"
-#include "vx_jobs/export.hpp"
+#include "vx_export/export.hpp"
 
 namespace vx_jobs::export_ {
 const vx_core::record::Kind& describe(vx_core::record::Of<ExportKind>);

@@ -1,7 +1,7 @@
 #pragma once
 // The small callbacks an export hands to the long work it starts: progress
-// bound to the kind being made (whole, first half, second half), progress
-// from ffmpeg's output time, the cancellation check, the merged clip playing
+// bound to the kind being made (whole, first half, second half), the
+// cancellation check, the merged clip playing
 // at a time, ids picked out of an ascending list, and the writer that feeds
 // raw frames to an encoder.
 
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "vx_jobs/export.hpp"
+#include "vx_export/export.hpp"
 #include "vx_media/sidecar.hpp"
 
 namespace vx_jobs::export_ {
@@ -28,11 +28,6 @@ using Fraction = std::function<void(double)>;
 Fraction plain_progress(const ExportProgress& progress, ExportKind kind);
 Fraction first_half_progress(const ExportProgress& progress, ExportKind kind);
 Fraction second_half_progress(const ExportProgress& progress, ExportKind kind);
-
-// ffmpeg's output time against the expected length (at least a millisecond),
-// held to 0..1; a report without an output time is passed over.
-std::function<void(const vx_media::sidecar::Progress&)> ffmpeg_time_progress(
-    std::function<void(float)> fraction, double seconds);
 
 bool cancel_requested(const vx_media::sidecar::CancelToken* cancel);
 

@@ -1,6 +1,6 @@
-#include "vx_jobs/photos_json.hpp"
+#include "vx_pipeline/photos_json.hpp"
 
-#include "vx_jobs/combine_json.hpp"
+#include "vx_pipeline/combine_json.hpp"
 
 namespace vx_jobs::photos {
 using namespace vx_core::record;

@@ -5,7 +5,7 @@
 // out a none "range", like a clip entry; a part leaves out a none "add".
 
 #include "vx_core/record.hpp"
-#include "vx_jobs/combine.hpp"
+#include "vx_pipeline/combine.hpp"
 
 namespace vx_jobs::combine {
 const vx_core::record::Kind& describe(vx_core::record::Of<ClipRange>);
