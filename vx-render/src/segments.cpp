@@ -3,22 +3,36 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
+#include <expected>
+#include <filesystem>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "vx_core/digest.hpp"
 #include "vx_core/files.hpp"
 #include "vx_core/int128.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"
+#include "vx_core/schema/plan.hpp"
 #include "vx_media/error.hpp"
+#include "vx_media/sidecar.hpp"
+#include "vx_render/error.hpp"
 #include "vx_render/kept_frames.hpp"
 #include "vx_render/output.hpp"
 #include "vx_render/packets.hpp"
 #include "vx_render/resample.hpp"
+#include "vx_render/splice.hpp"
 #include "vx_render/transitions_json.hpp"
 #include "vx_render/verify.hpp"
 
@@ -103,11 +117,19 @@ struct SegShared {
 };
 
 struct SegPlan {
-  std::vector<std::int64_t> times;
+  std::vector<std::int64_t> times;  // output frame times
   std::vector<Segment> segments;
   std::vector<std::string> keys;
   std::vector<std::uint64_t> ends_pos;  // frame position of every segment's end
   int encoder_threads = 0;              // per segment, so the workers share the cores
+  std::uint32_t rate = 0;               // the plan's samples per second
+  std::int64_t tb_num = 1;              // the source's time base
+  std::int64_t tb_den = 1;
+  std::int64_t output_len = 0;  // samples
+
+  std::uint64_t position(std::uint64_t i) const {
+    return frame_position(times, i, rate, tb_num, tb_den, output_len);
+  }
 };
 
 std::size_t seg_at(const SegPlan& p, std::int64_t position) {
@@ -117,12 +139,11 @@ std::size_t seg_at(const SegPlan& p, std::int64_t position) {
   return std::min(n, p.segments.size() - 1);
 }
 
-std::vector<ReadySpan> seg_ready_spans(const SegPlan& p, const std::vector<bool>& done,
-                                       const std::function<std::uint64_t(std::uint64_t)>& pos) {
+std::vector<ReadySpan> seg_ready_spans(const SegPlan& p, const std::vector<bool>& done) {
   std::vector<ReadySpan> spans;
   for (std::size_t i = 0; i < p.segments.size(); ++i) {
     if (!done[i]) continue;
-    const ReadySpan s{pos(p.segments[i].first), pos(p.segments[i].second)};
+    const ReadySpan s{p.position(p.segments[i].first), p.position(p.segments[i].second)};
     if (!spans.empty() && spans.back().end == s.start)
       spans.back().end = s.end;
     else
@@ -362,24 +383,24 @@ fs::path partial_path(const fs::path& output) {
 }
 
 std::string segment_key(const KeyInputs& in, Segment seg) {
-  const auto& times = *in.times;
+  const auto& frames = *in.frames;
   const auto [start, end] = seg;
   std::string text = fmt::format("segment v1 {}\n", *in.settings);
   for (std::uint64_t i = start; i < end; ++i) {
-    const std::int64_t offset = times[i] - times[start];
-    if (const auto& slot = (*in.slots)[i])
+    const std::int64_t offset = frames[i].time - frames[start].time;
+    if (const auto& slot = frames[i].source)
       text += fmt::format("f {} {}\n", *slot, offset);
     else
       text += fmt::format("gap {}\n", offset);
   }
-  text +=
-      fmt::format("end {}\n", end == times.size() ? std::int64_t{-1} : times[end] - times[start]);
+  text += fmt::format(
+      "end {}\n", end == frames.size() ? std::int64_t{-1} : frames[end].time - frames[start].time);
   for (const auto& d : *in.drawn)
     if (d.start < end && start < d.end)
       text += vx_core::json::to_json(d.transition, vx_core::json::Layout::Compact).value_or("");
   const auto covers = [&](std::int64_t from, std::int64_t to) {
     for (std::uint64_t i = start; i < end; ++i)
-      if (const auto& slot = (*in.slots)[i]; slot && from <= *slot && *slot < to) return true;
+      if (const auto& slot = frames[i].source; slot && from <= *slot && *slot < to) return true;
     return false;
   };
   for (const auto& s : in.plan->stills)
@@ -400,179 +421,201 @@ std::uint64_t frame_position(const std::vector<std::int64_t>& times, std::uint64
   return std::min(static_cast<std::uint64_t>(q), len);
 }
 
-std::expected<Assembled, RenderError> assemble(const AssembleJob& job,
+namespace {
+
+// The edit's output frames cut into segments, each with its cache key and
+// the sample position of its end.
+std::expected<SegPlan, RenderError> seg_layout(const AssembleJob& job,
                                                const std::string& settings) {
-  if (!job.source.video)
-    return std::unexpected(
-        RenderError(RenderError::File{job.source.path, "this file has no video"}));
   const auto& v = *job.source.video;
   const auto tb = v.time_base.get();
   SegPlan p;
-  p.times = video::output_frame_times(job.plan, v, job.frames);
-  const std::uint64_t n = p.times.size();
+  const auto frames = video::output_frames(job.plan, v, job.frames);
+  for (const auto& f : frames) p.times.push_back(f.time);
+  const std::uint64_t n = frames.size();
   const std::uint64_t expected = video::expected_frames(job.plan, job.frames);
   if (n == 0 || n != expected)
     return std::unexpected(
         seg_verify(job.output, fmt::format("{} output frames for {}", n, expected)));
-
-  std::vector<std::optional<std::int64_t>> slots(n);
-  for (const auto& [t, o] : splice::output_index(job.plan, job.frames))
-    if (o < n) slots[o] = t;
   p.segments = partition(job.plan, job.frames, job.transitions);
   if (p.segments.empty() || p.segments.front().first != 0 || p.segments.back().second != n)
     return std::unexpected(seg_verify(job.output, "the segments don't cover the edit"));
   const auto spans = splice::drawn(job.plan, job.frames, job.transitions);
+  p.rate = job.plan.source_rate.get();
+  p.tb_num = tb.num();
+  p.tb_den = tb.den();
+  p.output_len = job.plan.output_len();
+  const KeyInputs key_in{&settings, &frames, &spans, &job.plan};
+  for (const auto& segment : p.segments) {
+    p.keys.push_back(segment_key(key_in, segment));
+    p.ends_pos.push_back(p.position(segment.second));
+  }
+  return p;
+}
 
-  if (auto m = seg_make_dir(job.segments_dir, "creating the segments folder"); !m)
-    return std::unexpected(m.error());
-  if (auto m = seg_make_dir(job.work_dir, "creating work dir"); !m)
-    return std::unexpected(m.error());
+// What the calling thread knows while the segments render.
+struct SegProgress {
+  std::vector<bool> done;              // per segment: cached or rendered
+  std::uint64_t to_render = 0;         // frames
+  std::optional<std::size_t> initial;  // the playhead's segment when the render began
+  bool partial_tried = false;          // the partial preview is tried once at most
+};
 
-  const std::uint32_t rate = job.plan.source_rate.get();
-  const std::int64_t out_len = job.plan.output_len();
-  const auto pos = [&](std::uint64_t i) {
-    return frame_position(p.times, i, rate, tb.num(), tb.den(), out_len);
-  };
-  const KeyInputs key_in{&settings, &slots, &p.times, &spans, &job.plan};
-  SegShared shared;
-  std::vector<bool> done(p.segments.size(), true);
-  std::uint64_t to_render = 0;
+// Queues every segment whose file is not in the cache; the others are done.
+SegProgress seg_queue_missing(const AssembleJob& job, const SegPlan& p, SegShared& shared) {
+  SegProgress progress;
+  progress.done.assign(p.segments.size(), true);
   for (std::size_t i = 0; i < p.segments.size(); ++i) {
-    p.keys.push_back(segment_key(key_in, p.segments[i]));
-    p.ends_pos.push_back(pos(p.segments[i].second));
     std::error_code ec;
     if (!fs::is_regular_file(job.segments_dir / (p.keys[i] + ".mp4"), ec)) {
       shared.queue.push_back(i);
-      done[i] = false;
-      to_render += p.segments[i].second - p.segments[i].first;
+      progress.done[i] = false;
+      progress.to_render += p.segments[i].second - p.segments[i].first;
     }
   }
-  std::optional<std::size_t> initial;
   if (job.playhead)
-    if (auto at = job.playhead->get()) initial = seg_at(p, *at);
+    if (auto at = job.playhead->get()) progress.initial = seg_at(p, *at);
+  return progress;
+}
 
-  Assembled result;
-  result.keys = p.keys;
-  result.frames = n;
-  result.rendered_frames = to_render;
-  result.cached_frames = n - to_render;
-
-  auto clock = Clock::now();
-  auto audio48 = video::resample_48k(*job.runner, job.edited_audio, job.work_dir, rate,
-                                     static_cast<std::int64_t>(job.audio_samples), job.source.path);
-  if (!audio48) return std::unexpected(audio48.error());
-  result.audio_ms = seg_ms(clock);
-
-  // The segment phase.
-  clock = Clock::now();
-  const std::size_t workers = shared.queue.empty() ? 1 : std::min(parallel(), shared.queue.size());
-  // Each segment's encoder left to itself starts a thread per core and a
-  // half, so the workers together would run several times as many threads
-  // as there are cores, which costs more than it gives on short segments.
+// Each segment's encoder left to itself starts a thread per core and a
+// half, so the workers together would run several times as many threads
+// as there are cores, which costs more than it gives on short segments.
+int seg_encoder_threads(std::size_t workers) {
   const unsigned cores = std::max(std::thread::hardware_concurrency(), 2u);
-  p.encoder_threads = static_cast<int>(std::max<std::size_t>(cores / workers, 1));
-  std::optional<RenderError> sound_error;
-  {
-    const fs::path sound = job.work_dir / "sound.m4a";
-    seg_remove(sound);
-    // The sound's edit list is written in samples: in the default
-    // millisecond scale the join would lose the last fraction of a
-    // millisecond.
-    std::jthread sound_thread([&] {
-      auto r = job.runner->run(
-          vx_media::sidecar::Tool::Ffmpeg,
-          {"-v", "error", "-xerror", "-i", audio48->first.string(), "-map", "0:a", "-c:a", "aac",
-           "-b:a", "128k", "-ar", "48000", "-movie_timescale", "48000", "-f", "mp4",
-           sound.string()},
-          seg_options("encoding the preview's sound", job.source.path, job.cancel, 600));
-      if (!r) sound_error = RenderError(r.error());
-    });
-    shared.senders = workers;
-    std::vector<std::jthread> pool;
-    for (std::size_t w = 0; w < workers; ++w)
-      pool.emplace_back([&] { seg_worker(job, p, shared); });
-    if (job.ready) job.ready({seg_ready_spans(p, done, pos), std::nullopt});
-    bool partial_tried = false;
-    while (auto index = shared.receive()) {
-      done[*index] = true;
-      if (job.progress)
-        job.progress(static_cast<float>(shared.frames_done.load()) * 0.8f /
-                     static_cast<float>(std::max<std::uint64_t>(to_render, 1)));
-      std::optional<PartialPreview> partial;
-      const bool all_done = std::ranges::all_of(done, [](bool b) { return b; });
-      std::optional<std::size_t> t = initial;
-      if (job.playhead)
-        if (auto at = job.playhead->get()) t = seg_at(p, *at);
-      if (!partial_tried && t && !all_done) {
-        std::size_t w = 0;
-        while (*t + w < p.segments.size() && done[*t + w]) ++w;
-        const auto fps = job.plan.fps.get();
-        const std::int64_t threshold =
-            fps.den() > 0 ? (5 * fps.num()) / std::max<std::int64_t>(fps.den(), 1) : 150;
-        const std::size_t last = *t + w;
-        const bool long_enough =
-            w > 0 &&
-            (last == p.segments.size() ||
-             static_cast<std::int64_t>(p.segments[last - 1].second - p.segments[*t].first) >=
-                 (threshold < 0 ? 150 : threshold));
-        if (long_enough) {
-          partial_tried = true;
-          auto made = seg_join_partial(job, p, *t, last, audio48->first);
-          if (made)
-            partial =
-                PartialPreview{*made, pos(p.segments[*t].first), pos(p.segments[last - 1].second)};
-          else
-            vx_core::log::emit(vx_core::log::Level::Warn, "vx_render::segments",
-                               "edited preview: no partial file (the whole one comes)",
-                               {{"error", made.error().message()}});
-        }
-      }
-      if (job.ready) job.ready({seg_ready_spans(p, done, pos), partial});
-    }
-  }
-  result.segment_ms = seg_ms(clock);
-  result.worker_ms = shared.worker_ms.load();
-  if (sound_error) return std::unexpected(std::move(*sound_error));
-  if (shared.error) return std::unexpected(std::move(*shared.error));
-  if (job.progress) job.progress(0.8f);
+  return static_cast<int>(std::max<std::size_t>(cores / workers, 1));
+}
 
-  // Every segment, cached or new, must fit its neighbours before the join.
-  clock = Clock::now();
+// The sound's edit list is written in samples: in the default millisecond
+// scale the join would lose the last fraction of a millisecond.
+std::optional<RenderError> seg_encode_sound(const AssembleJob& job, const fs::path& audio48,
+                                            const fs::path& sound) {
+  auto r = job.runner->run(
+      vx_media::sidecar::Tool::Ffmpeg,
+      {"-v", "error", "-xerror", "-i", audio48.string(), "-map", "0:a", "-c:a", "aac", "-b:a",
+       "128k", "-ar", "48000", "-movie_timescale", "48000", "-f", "mp4", sound.string()},
+      seg_options("encoding the preview's sound", job.source.path, job.cancel, 600));
+  if (!r) return RenderError(r.error());
+  return std::nullopt;
+}
+
+// The end (exclusive) of the run of done segments from `t` on, when the run
+// is worth playing before the rest: five seconds of frames at least, or all
+// the way to the edit's end.
+std::optional<std::size_t> seg_playable_run(const AssembleJob& job, const SegPlan& p,
+                                            const std::vector<bool>& done, std::size_t t) {
+  std::size_t w = 0;
+  while (t + w < p.segments.size() && done[t + w]) ++w;
+  const auto fps = job.plan.fps.get();
+  const std::int64_t threshold =
+      fps.den() > 0 ? (5 * fps.num()) / std::max<std::int64_t>(fps.den(), 1) : 150;
+  const std::size_t last = t + w;
+  const bool long_enough =
+      w > 0 && (last == p.segments.size() ||
+                static_cast<std::int64_t>(p.segments[last - 1].second - p.segments[t].first) >=
+                    (threshold < 0 ? 150 : threshold));
+  if (!long_enough) return std::nullopt;
+  return last;
+}
+
+// After a finished segment: the first playable stretch at the viewer's
+// segment becomes a file of its own, once. A failure costs only the early
+// look; the whole preview still comes.
+std::optional<PartialPreview> seg_try_partial(const AssembleJob& job, const SegPlan& p,
+                                              SegProgress& progress, const fs::path& audio48) {
+  const bool all_done = std::ranges::all_of(progress.done, [](bool b) { return b; });
+  std::optional<std::size_t> t = progress.initial;
+  if (job.playhead)
+    if (auto at = job.playhead->get()) t = seg_at(p, *at);
+  if (progress.partial_tried || !t || all_done) return std::nullopt;
+  const auto last = seg_playable_run(job, p, progress.done, *t);
+  if (!last) return std::nullopt;
+  progress.partial_tried = true;
+  auto made = seg_join_partial(job, p, *t, *last, audio48);
+  if (!made) {
+    vx_core::log::emit(vx_core::log::Level::Warn, "vx_render::segments",
+                       "edited preview: no partial file (the whole one comes)",
+                       {{"error", made.error().message()}});
+    return std::nullopt;
+  }
+  return PartialPreview{*made, p.position(p.segments[*t].first),
+                        p.position(p.segments[*last - 1].second)};
+}
+
+// The segment phase: the sound encodes on a thread of its own while the
+// workers render the missing segments, and this thread marks each finished
+// one and tells the viewer what it can play. Every thread has ended when it
+// returns; the result is the sound's failure, the workers' is in `shared`.
+std::optional<RenderError> seg_render_missing(const AssembleJob& job, SegPlan& p, SegShared& shared,
+                                              SegProgress& progress, const fs::path& audio48) {
+  const std::size_t workers = shared.queue.empty() ? 1 : std::min(parallel(), shared.queue.size());
+  p.encoder_threads = seg_encoder_threads(workers);
+  std::optional<RenderError> sound_error;
+  const fs::path sound = job.work_dir / "sound.m4a";
+  seg_remove(sound);
+  std::jthread sound_thread([&] { sound_error = seg_encode_sound(job, audio48, sound); });
+  shared.senders = workers;
+  std::vector<std::jthread> pool;
+  for (std::size_t w = 0; w < workers; ++w) pool.emplace_back([&] { seg_worker(job, p, shared); });
+  if (job.ready) job.ready({seg_ready_spans(p, progress.done), std::nullopt});
+  while (auto index = shared.receive()) {
+    progress.done[*index] = true;
+    if (job.progress)
+      job.progress(static_cast<float>(shared.frames_done.load()) * 0.8f /
+                   static_cast<float>(std::max<std::uint64_t>(progress.to_render, 1)));
+    auto partial = seg_try_partial(job, p, progress, audio48);
+    if (job.ready) job.ready({seg_ready_spans(p, progress.done), partial});
+  }
+  pool.clear();
+  sound_thread.join();
+  return sound_error;
+}
+
+void seg_drop(const AssembleJob& job, const SegPlan& p, std::size_t i) {
+  seg_remove(job.segments_dir / (p.keys[i] + ".mp4"));
+  seg_remove(job.segments_dir / (p.keys[i] + ".json"));
+}
+
+// What keeps segment i from joining the others, if anything. The first
+// segment's encoder settings become those every later one must share.
+std::optional<std::string> seg_misfit(const SegPlan& p, std::size_t i,
+                                      const splice::Packets& packets,
+                                      std::optional<std::string>& extradata) {
+  const auto [s, e] = p.segments[i];
+  std::vector<std::int64_t> want;
+  for (auto f = s; f < e; ++f) want.push_back(p.times[f] - p.times[s]);
+  if (packets.pts != want)
+    return fmt::format("segment {} ({}\u2013{}) has {} frames at other times", i, s, e,
+                       packets.pts.size());
+  if (packets.keys.empty() || packets.keys.front() != 0 ||
+      packets.tb != std::pair<std::int64_t, std::int64_t>{1, p.tb_den})
+    return fmt::format("segment {} doesn't start on a keyframe in the source's time base", i);
+  if (!extradata)
+    extradata = packets.extradata;
+  else if (*extradata != packets.extradata)
+    return fmt::format("segment {}'s encoder settings differ from the others'", i);
+  return std::nullopt;
+}
+
+// Every segment, cached or new, must fit its neighbours before the join; one
+// that does not is removed, so the next render makes it again.
+std::expected<void, RenderError> seg_check_all(const AssembleJob& job, const SegPlan& p) {
   std::optional<std::string> extradata;
-  const auto drop = [&](std::size_t i) {
-    seg_remove(job.segments_dir / (p.keys[i] + ".mp4"));
-    seg_remove(job.segments_dir / (p.keys[i] + ".json"));
-  };
   for (std::size_t i = 0; i < p.segments.size(); ++i) {
     auto packets = seg_check(job, p, i);
     if (!packets) return std::unexpected(packets.error());
-    const auto [s, e] = p.segments[i];
-    std::vector<std::int64_t> want;
-    for (auto f = s; f < e; ++f) want.push_back(p.times[f] - p.times[s]);
-    std::optional<std::string> fault;
-    if (packets->pts != want)
-      fault = fmt::format("segment {} ({}\u2013{}) has {} frames at other times", i, s, e,
-                          packets->pts.size());
-    else if (packets->keys.empty() || packets->keys.front() != 0 ||
-             packets->tb != std::pair<std::int64_t, std::int64_t>{1, tb.den()})
-      fault = fmt::format("segment {} doesn't start on a keyframe in the source's time base", i);
-    else if (!extradata)
-      extradata = packets->extradata;
-    else if (*extradata != packets->extradata)
-      fault = fmt::format("segment {}'s encoder settings differ from the others'", i);
-    if (fault) {
-      drop(i);
+    if (auto fault = seg_misfit(p, i, *packets, extradata)) {
+      seg_drop(job, p, i);
       return std::unexpected(seg_verify(job.output, *fault));
     }
   }
-  result.check_ms = seg_ms(clock);
-  if (job.progress) job.progress(0.85f);
+  return {};
+}
 
-  auto list = seg_write_list(job, p, 0, p.segments.size(), "segments.ffconcat");
-  if (!list) return std::unexpected(list.error());
-  const fs::path temp = job.output.string() + ".part";
-  seg_remove(temp);
-  clock = Clock::now();
+// The segments joined by stream copy with the encoded sound; the metadata
+// comes from the source.
+std::expected<void, RenderError> seg_join(const AssembleJob& job, const SegPlan& p,
+                                          const fs::path& list, const fs::path& temp) {
   auto joined = job.runner->run(
       vx_media::sidecar::Tool::Ffmpeg,
       {"-v",
@@ -583,7 +626,7 @@ std::expected<Assembled, RenderError> assemble(const AssembleJob& job,
        "-safe",
        "0",
        "-i",
-       list->string(),
+       list.string(),
        "-i",
        (job.work_dir / "sound.m4a").string(),
        "-i",
@@ -605,54 +648,116 @@ std::expected<Assembled, RenderError> assemble(const AssembleJob& job,
        "-movie_timescale",
        "48000",
        "-video_track_timescale",
-       std::to_string(tb.den()),
+       std::to_string(p.tb_den),
        "-f",
        "mp4",
        temp.string()},
       seg_options("joining the preview's segments", job.source.path, job.cancel, 600));
+  if (!joined) return std::unexpected(RenderError(joined.error()));
+  return {};
+}
+
+video::OutputExpectation seg_joined_expectation(std::uint64_t frames, std::uint64_t audio_samples) {
+  video::OutputExpectation expect;
+  expect.audio_codec = "aac";
+  expect.primaries = expect.transfer = expect.matrix = "bt709";
+  expect.range = "tv";
+  expect.pix_fmt = "yuv420p";
+  expect.frames = frames;
+  expect.audio_samples = audio_samples;
+  expect.mp4_audio = true;
+  return expect;
+}
+
+// Where the joined file's frame times leave the edit's, if they do.
+std::optional<std::string> seg_times_fault(const SegPlan& p, const splice::Packets& read) {
+  std::vector<std::int64_t> want;
+  for (auto t : p.times) want.push_back(t - p.times[0]);
+  const auto& got = read.pts;
+  if (got == want && read.tb == std::pair<std::int64_t, std::int64_t>{1, p.tb_den})
+    return std::nullopt;
+  std::size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  return fmt::format(
+      "frame times differ from the edit's from frame {} ({} frames, {} "
+      "expected)",
+      at, got.size(), p.times.size());
+}
+
+// The joined file, frame time by frame time, read while its stream facts
+// are probed: why it fails, if it does.
+std::optional<std::string> seg_check_joined(const AssembleJob& job, const SegPlan& p,
+                                            const fs::path& temp, std::uint64_t audio_samples) {
+  std::expected<splice::Packets, std::string> frames_read = std::unexpected("");
+  std::jthread query([&] { frames_read = splice::frame_query(*job.runner, temp); });
+  auto probed =
+      video::probe_verify(*job.runner, temp, seg_joined_expectation(p.times.size(), audio_samples));
+  query.join();
+  if (!frames_read) return frames_read.error();
+  if (auto fault = seg_times_fault(p, *frames_read)) return fault;
+  if (!probed) return probed.error();
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<Assembled, RenderError> assemble(const AssembleJob& job,
+                                               const std::string& settings) {
+  if (!job.source.video)
+    return std::unexpected(
+        RenderError(RenderError::File{job.source.path, "this file has no video"}));
+  auto plan = seg_layout(job, settings);
+  if (!plan) return std::unexpected(plan.error());
+  SegPlan& p = *plan;
+  if (auto m = seg_make_dir(job.segments_dir, "creating the segments folder"); !m)
+    return std::unexpected(m.error());
+  if (auto m = seg_make_dir(job.work_dir, "creating work dir"); !m)
+    return std::unexpected(m.error());
+  SegShared shared;
+  SegProgress progress = seg_queue_missing(job, p, shared);
+
+  Assembled result;
+  result.keys = p.keys;
+  result.frames = p.times.size();
+  result.rendered_frames = progress.to_render;
+  result.cached_frames = result.frames - progress.to_render;
+
+  auto clock = Clock::now();
+  auto audio48 = video::resample_48k(*job.runner, job.edited_audio, job.work_dir, p.rate,
+                                     static_cast<std::int64_t>(job.audio_samples), job.source.path);
+  if (!audio48) return std::unexpected(audio48.error());
+  result.audio_ms = seg_ms(clock);
+
+  clock = Clock::now();
+  auto sound_error = seg_render_missing(job, p, shared, progress, audio48->first);
+  result.segment_ms = seg_ms(clock);
+  result.worker_ms = shared.worker_ms.load();
+  if (sound_error) return std::unexpected(std::move(*sound_error));
+  if (shared.error) return std::unexpected(std::move(*shared.error));
+  if (job.progress) job.progress(0.8f);
+
+  clock = Clock::now();
+  if (auto checked = seg_check_all(job, p); !checked) return std::unexpected(checked.error());
+  result.check_ms = seg_ms(clock);
+  if (job.progress) job.progress(0.85f);
+
+  auto list = seg_write_list(job, p, 0, p.segments.size(), "segments.ffconcat");
+  if (!list) return std::unexpected(list.error());
+  const fs::path temp = job.output.string() + ".part";
+  seg_remove(temp);
+  clock = Clock::now();
+  auto joined = seg_join(job, p, *list, temp);
   result.join_ms = seg_ms(clock);
   if (!joined) {
     seg_remove(temp);
-    return std::unexpected(RenderError(joined.error()));
+    return std::unexpected(joined.error());
   }
   if (job.progress) job.progress(0.92f);
 
   clock = Clock::now();
-  std::expected<splice::Packets, std::string> frames_read = std::unexpected("");
-  {
-    std::jthread query([&] { frames_read = splice::frame_query(*job.runner, temp); });
-    video::OutputExpectation expect;
-    expect.audio_codec = "aac";
-    expect.primaries = expect.transfer = expect.matrix = "bt709";
-    expect.range = "tv";
-    expect.pix_fmt = "yuv420p";
-    expect.frames = n;
-    expect.audio_samples = static_cast<std::uint64_t>(audio48->second);
-    expect.mp4_audio = true;
-    auto probed = video::probe_verify(*job.runner, temp, expect);
-    query.join();
-    std::optional<std::string> fault;
-    if (!frames_read) {
-      fault = frames_read.error();
-    } else {
-      std::vector<std::int64_t> want;
-      for (auto t : p.times) want.push_back(t - p.times[0]);
-      const auto& got = frames_read->pts;
-      if (got != want || frames_read->tb != std::pair<std::int64_t, std::int64_t>{1, tb.den()}) {
-        std::size_t at = 0;
-        while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
-        fault = fmt::format(
-            "frame times differ from the edit's from frame {} ({} frames, {} "
-            "expected)",
-            at, got.size(), n);
-      } else if (!probed) {
-        fault = probed.error();
-      }
-    }
-    if (fault) {
-      seg_remove(temp);
-      return std::unexpected(seg_verify(job.output, *fault));
-    }
+  if (auto fault = seg_check_joined(job, p, temp, static_cast<std::uint64_t>(audio48->second))) {
+    seg_remove(temp);
+    return std::unexpected(seg_verify(job.output, *fault));
   }
   result.final_check_ms = seg_ms(clock);
   if (auto placed = output::finish_no_clobber(temp, job.output); !placed)

@@ -3,14 +3,28 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <expected>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "vx_core/rational.hpp"
+#include "vx_core/schema/media.hpp"
+#include "vx_media/index.hpp"
+#include "vx_media/sidecar.hpp"
 #include "vx_render/output.hpp"
+#include "vx_render/request.hpp"
 #include "vx_render/verify.hpp"
 
 namespace vx_render::smart {
@@ -187,8 +201,12 @@ fs::path gop_path(const fs::path& folder, std::string_view ext, std::uint64_t se
   return folder / fmt::format("g{:06}.{}", segment, ext);
 }
 
-std::expected<video::Rendered, std::string> render_smart(const video::RenderRequest& job,
-                                                         const vx_media::index::FrameIndex& index) {
+namespace {
+
+// What smart render refuses to make, in plain words; otherwise whether the
+// source is 10-bit.
+std::expected<bool, std::string> smart_fits(const video::RenderRequest& job,
+                                            const vx_media::index::FrameIndex& index) {
   if (!job.media.video) return std::unexpected("no video");
   const auto& v = *job.media.video;
   if (v.codec != "h264" && v.codec != "hevc")
@@ -204,27 +222,16 @@ std::expected<video::Rendered, std::string> render_smart(const video::RenderRequ
         "variable frame rate: the joined stream can't carry the original timing");
   auto depth = pixel_depth(v.pix_fmt.value_or(""));
   if (!depth) return std::unexpected(depth.error());
-  const bool ten_bit = *depth;
   if (!v.avg_frame_rate) return std::unexpected("no frame rate");
   const auto& t = index.pts();
   if (t.empty() || index.key().size() != t.size()) return std::unexpected("no keyframe index");
+  return *depth;
+}
 
-  const bool hevc = v.codec == "hevc";
-  const Codec codec{hevc, hevc ? "hevc_mp4toannexb" : "h264_mp4toannexb",
-                    hevc ? "hevc_videotoolbox" : "h264_videotoolbox", hevc ? "hevc" : "h264"};
-  const auto pieces = plan_pieces(job.plan.keeps, t, index.key());
-  std::uint64_t copied_frames = 0;
-  for (const auto& p : pieces)
-    if (p.copy) copied_frames += p.end - p.start;
-  if (copied_frames == 0) return std::unexpected("no whole GOP inside any keep; nothing to copy");
-
-  const fs::path smart = job.work_dir / "smart";
-  std::error_code ec;
-  fs::remove_all(smart, ec);
-  fs::create_directories(smart, ec);
-  if (ec) return std::unexpected(fmt::format("creating {}: {}", smart.string(), ec.message()));
-
-  const std::uint64_t n = t.size();
+// The source frames where the copied pieces begin and end, so that every
+// copied piece stands in GOP files of its own: ascending, each once.
+std::vector<std::uint64_t> smart_cut_points(const std::vector<SmartPiece>& pieces,
+                                            std::uint64_t n) {
   std::vector<std::uint64_t> splits;
   for (const auto& p : pieces)
     if (p.copy)
@@ -232,10 +239,17 @@ std::expected<video::Rendered, std::string> render_smart(const video::RenderRequ
         if (at > 0 && at < n) splits.push_back(at);
   std::ranges::sort(splits);
   splits.erase(std::unique(splits.begin(), splits.end()), splits.end());
-  const auto tb = v.time_base.get();
+  return splits;
+}
+
+// The segment muxer's cut times: in seconds, half way between the frame
+// before each cut and the frame at it.
+std::expected<std::string, std::string> smart_cut_times(const std::vector<std::uint64_t>& splits,
+                                                        const std::vector<std::int64_t>& t,
+                                                        vx_core::rational::Rational tb) {
+  using vx_core::rational::Rational;
   std::string times;
   for (auto i : splits) {
-    using vx_core::rational::Rational;
     auto sum = Rational::integer(t[i - 1]).checked_add(Rational::integer(t[i]));
     auto half = sum ? sum->checked_mul(*Rational::make(1, 2)) : sum;
     auto mid = half ? half->checked_mul(tb) : half;
@@ -244,7 +258,39 @@ std::expected<video::Rendered, std::string> render_smart(const video::RenderRequ
     times +=
         fmt::format("{:.9f}", static_cast<double>(mid->num()) / static_cast<double>(mid->den()));
   }
-  const fs::path gop = smart / "gop";
+  return times;
+}
+
+// What every re-encoded piece is made with.
+struct SmartEncode {
+  const Codec& codec;
+  bool ten_bit = false;
+  std::string bitrate;
+  std::string profile;
+  std::vector<std::string> colours;
+};
+
+// Half as much again as the source's bit rate, or as its size over its
+// length when the stream gives none, so a re-encoded piece loses nothing
+// visible beside the copied GOPs.
+std::string smart_bitrate(const video::RenderRequest& job, const video::VideoInfo& v) {
+  double bits = 0;
+  if (v.bit_rate) {
+    bits = 1.5 * static_cast<double>(*v.bit_rate);
+  } else {
+    const double seconds =
+        static_cast<double>(job.audio_samples) / static_cast<double>(job.plan.source_rate.get());
+    bits = 1.5 * (static_cast<double>(job.media.size) * 8 / std::max(seconds, 1.0));
+  }
+  return std::to_string(static_cast<std::uint64_t>(bits));
+}
+
+// The source cut at `splits` into GOP files "g000000.…" in `gop`.
+std::expected<void, std::string> smart_cut_source(const video::RenderRequest& job,
+                                                  const Codec& codec,
+                                                  const std::vector<std::uint64_t>& splits,
+                                                  const std::string& times, const fs::path& gop) {
+  std::error_code ec;
   fs::create_directories(gop, ec);
   if (ec) return std::unexpected(ec.message());
   std::vector<std::string> cut{"-v",        "error",   "-xerror",
@@ -255,25 +301,61 @@ std::expected<video::Rendered, std::string> render_smart(const video::RenderRequ
                                codec.format};
   if (!splits.empty()) cut.insert(cut.end(), {"-segment_times", times});
   cut.push_back((gop / ("g%06d." + codec.format)).string());
-  if (auto r = run_step(job, cut, "cutting the source into GOPs"); !r)
-    return std::unexpected(r.error());
+  return run_step(job, cut, "cutting the source into GOPs");
+}
 
-  double bits = 0;
-  if (v.bit_rate) {
-    bits = 1.5 * static_cast<double>(*v.bit_rate);
-  } else {
-    const double seconds =
-        static_cast<double>(job.audio_samples) / static_cast<double>(job.plan.source_rate.get());
-    bits = 1.5 * (static_cast<double>(job.media.size) * 8 / std::max(seconds, 1.0));
-  }
-  const std::string bitrate = std::to_string(static_cast<std::uint64_t>(bits));
-  const std::string profile = encode_profile(hevc, v.profile, ten_bit);
-  const auto colours = colour_args(v);
+// One re-encoded piece, source frames [s, e), as an elementary stream.
+std::expected<std::string, std::string> smart_reencode(const video::RenderRequest& job,
+                                                       const SmartEncode& enc,
+                                                       const std::vector<std::int64_t>& t,
+                                                       std::uint64_t s, std::uint64_t e,
+                                                       const fs::path& file) {
+  std::vector<std::string> a{
+      "-v",
+      "error",
+      "-xerror",
+      "-copyts",
+      "-noautorotate",
+      "-i",
+      job.media.path.string(),
+      "-map",
+      "0:v:0",
+      "-vf",
+      fmt::format("trim=start_pts={}:end_pts={},setpts=PTS-STARTPTS", t[s], end_pts(t, e)),
+      "-c:v",
+      enc.codec.encoder,
+      "-profile:v",
+      enc.profile,
+      "-pix_fmt",
+      enc.ten_bit ? "p010le" : "nv12",
+      "-b:v",
+      enc.bitrate,
+      "-bf",
+      "0"};
+  a.insert(a.end(), enc.colours.begin(), enc.colours.end());
+  a.insert(a.end(), {"-bsf:v", enc.codec.bsf, "-f", enc.codec.format, file.string()});
+  if (auto r = run_step(job, a, "re-encoding a head/tail"); !r) return std::unexpected(r.error());
+  return smart_read(file);
+}
 
-  std::string joined;
+// The edit as one elementary stream, and which of its frames are copies of
+// which source frames.
+struct SmartStream {
+  std::string bytes;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> copied;  // (output position, source frame)
+};
+
+// Every piece in order: the re-encoded ones made now, the copied ones read
+// from their GOP files. The re-encoded pieces must carry the source's own
+// parameter sets, or the joined stream would change them midway.
+std::expected<SmartStream, std::string> smart_join_pieces(
+    const video::RenderRequest& job, const SmartEncode& enc, const std::vector<SmartPiece>& pieces,
+    const std::vector<std::int64_t>& t, const std::vector<std::uint64_t>& splits,
+    const fs::path& smart, const fs::path& gop) {
+  const bool hevc = enc.codec.hevc;
+  SmartStream out;
   std::vector<std::string> source_sets;
   std::vector<std::vector<std::string>> piece_sets;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> copied;
   std::uint64_t counter = 0;
   const auto below = [&](std::uint64_t x) {
     return static_cast<std::uint64_t>(std::lower_bound(splits.begin(), splits.end(), x) -
@@ -282,50 +364,24 @@ std::expected<video::Rendered, std::string> render_smart(const video::RenderRequ
   for (std::size_t k = 0; k < pieces.size(); ++k) {
     const auto [copy, s, e] = pieces[k];
     if (!copy) {
-      const fs::path file = smart / fmt::format("p{:05}.{}", k, codec.format);
-      std::vector<std::string> a{
-          "-v",
-          "error",
-          "-xerror",
-          "-copyts",
-          "-noautorotate",
-          "-i",
-          job.media.path.string(),
-          "-map",
-          "0:v:0",
-          "-vf",
-          fmt::format("trim=start_pts={}:end_pts={},setpts=PTS-STARTPTS", t[s], end_pts(t, e)),
-          "-c:v",
-          codec.encoder,
-          "-profile:v",
-          profile,
-          "-pix_fmt",
-          ten_bit ? "p010le" : "nv12",
-          "-b:v",
-          bitrate,
-          "-bf",
-          "0"};
-      a.insert(a.end(), colours.begin(), colours.end());
-      a.insert(a.end(), {"-bsf:v", codec.bsf, "-f", codec.format, file.string()});
-      if (auto r = run_step(job, a, "re-encoding a head/tail"); !r)
-        return std::unexpected(r.error());
-      auto bytes = smart_read(file);
+      auto bytes =
+          smart_reencode(job, enc, t, s, e, smart / fmt::format("p{:05}.{}", k, enc.codec.format));
       if (!bytes) return std::unexpected(bytes.error());
       piece_sets.push_back(param_sets(*bytes, hevc));
-      joined += *bytes;
+      out.bytes += *bytes;
     } else {
       const std::uint64_t first = s == 0 ? 0 : 1 + below(s);
       const std::uint64_t last = 1 + below(e);
       for (auto g = first; g < last; ++g) {
-        const fs::path file = gop_path(gop, codec.format, g);
+        const fs::path file = gop_path(gop, enc.codec.format, g);
         auto bytes = smart_read(file);
         if (!bytes)
           return std::unexpected(fmt::format("reading GOP {}: {}", file.string(), bytes.error()));
         for (auto& set : param_sets(*bytes, hevc))
           if (std::ranges::find(source_sets, set) == source_sets.end()) source_sets.push_back(set);
-        joined += *bytes;
+        out.bytes += *bytes;
       }
-      for (auto j = s; j < e; ++j) copied.emplace_back(counter + (j - s), j);
+      for (auto j = s; j < e; ++j) out.copied.emplace_back(counter + (j - s), j);
     }
     counter += e - s;
   }
@@ -335,16 +391,24 @@ std::expected<video::Rendered, std::string> render_smart(const video::RenderRequ
           "the re-encoded pieces' parameter sets differ from the source's ({} vs {} sets); a join "
           "would need mid-stream SPS/PPS changes",
           sets.size(), source_sets.size()));
+  return out;
+}
 
-  const fs::path joined_file = smart / ("joined." + codec.format);
-  {
-    std::ofstream out(joined_file, std::ios::binary | std::ios::trunc);
-    out.write(joined.data(), static_cast<std::streamsize>(joined.size()));
-    if (!out.flush())
-      return std::unexpected(fmt::format("{}: {}", joined_file.string(), std::strerror(errno)));
-  }
+std::expected<void, std::string> smart_write(const fs::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush())
+    return std::unexpected(fmt::format("{}: {}", file.string(), std::strerror(errno)));
+  return {};
+}
 
-  const fs::path part = job.output.string() + ".part";
+// The joined stream and the edit's sound in one file at `part`, timed at
+// the source's frame rate and tagged as the source is.
+std::expected<void, std::string> smart_mux(const video::RenderRequest& job, const Codec& codec,
+                                           const std::vector<std::string>& colours,
+                                           const fs::path& joined_file, const fs::path& part) {
+  const auto& v = *job.media.video;
+  std::error_code ec;
   fs::remove(part, ec);
   std::vector<std::string> mux{"-v", "error", "-xerror"};
   if (v.rotation_deg != 0)
@@ -370,8 +434,8 @@ std::expected<video::Rendered, std::string> render_smart(const video::RenderRequ
                          "-c:a",
                          "copy",
                          "-video_track_timescale",
-                         std::to_string(tb.den())});
-  if (hevc) mux.insert(mux.end(), {"-tag:v", "hev1"});
+                         std::to_string(v.time_base.get().den())});
+  if (codec.hevc) mux.insert(mux.end(), {"-tag:v", "hev1"});
   mux.insert(mux.end(), colours.begin(), colours.end());
   mux.insert(mux.end(),
              {"-map_metadata", "0", "-movflags", "+use_metadata_tags", "-f", "mov", part.string()});
@@ -379,8 +443,15 @@ std::expected<video::Rendered, std::string> render_smart(const video::RenderRequ
     fs::remove(part, ec);
     return std::unexpected(r.error());
   }
+  return {};
+}
 
-  const std::uint64_t expected = video::expected_frames(job.plan, job.frame_pts);
+// The output check every render passes, then every copied frame compared
+// with its source frame by its hash.
+std::expected<void, std::string> smart_verify(
+    const video::RenderRequest& job, bool ten_bit, const fs::path& part, std::uint64_t frames,
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>>& copied) {
+  const auto& v = *job.media.video;
   video::OutputExpectation expect;
   expect.audio_codec = job.audio_codec;
   expect.pix_fmt = ten_bit ? "yuv420p10le" : "yuv420p";
@@ -388,7 +459,7 @@ std::expected<video::Rendered, std::string> render_smart(const video::RenderRequ
   expect.transfer = v.color.transfer;
   expect.matrix = v.color.matrix;
   expect.range = v.color.range;
-  expect.frames = expected;
+  expect.frames = frames;
   expect.audio_samples = static_cast<std::uint64_t>(job.audio_samples);
   expect.rotation = static_cast<std::uint32_t>(((v.rotation_deg % 360) + 360) % 360);
   auto checked = video::verify(*job.sidecar, part, expect);
@@ -397,7 +468,54 @@ std::expected<video::Rendered, std::string> render_smart(const video::RenderRequ
     auto out = src ? frame_md5s(*job.sidecar, part) : src;
     checked = out ? check_copied(*src, *out, copied) : std::unexpected(out.error());
   }
-  if (!checked) {
+  return checked;
+}
+
+}  // namespace
+
+std::expected<video::Rendered, std::string> render_smart(const video::RenderRequest& job,
+                                                         const vx_media::index::FrameIndex& index) {
+  auto fits = smart_fits(job, index);
+  if (!fits) return std::unexpected(fits.error());
+  const bool ten_bit = *fits;
+  const auto& v = *job.media.video;
+  const auto& t = index.pts();
+
+  const bool hevc = v.codec == "hevc";
+  const Codec codec{hevc, hevc ? "hevc_mp4toannexb" : "h264_mp4toannexb",
+                    hevc ? "hevc_videotoolbox" : "h264_videotoolbox", hevc ? "hevc" : "h264"};
+  const auto pieces = plan_pieces(job.plan.keeps, t, index.key());
+  std::uint64_t copied_frames = 0;
+  for (const auto& p : pieces)
+    if (p.copy) copied_frames += p.end - p.start;
+  if (copied_frames == 0) return std::unexpected("no whole GOP inside any keep; nothing to copy");
+
+  const fs::path smart = job.work_dir / "smart";
+  std::error_code ec;
+  fs::remove_all(smart, ec);
+  fs::create_directories(smart, ec);
+  if (ec) return std::unexpected(fmt::format("creating {}: {}", smart.string(), ec.message()));
+
+  const auto splits = smart_cut_points(pieces, t.size());
+  auto times = smart_cut_times(splits, t, v.time_base.get());
+  if (!times) return std::unexpected(times.error());
+  const fs::path gop = smart / "gop";
+  if (auto cut = smart_cut_source(job, codec, splits, *times, gop); !cut)
+    return std::unexpected(cut.error());
+
+  const SmartEncode enc{codec, ten_bit, smart_bitrate(job, v),
+                        encode_profile(hevc, v.profile, ten_bit), colour_args(v)};
+  auto stream = smart_join_pieces(job, enc, pieces, t, splits, smart, gop);
+  if (!stream) return std::unexpected(stream.error());
+  const fs::path joined_file = smart / ("joined." + codec.format);
+  if (auto w = smart_write(joined_file, stream->bytes); !w) return std::unexpected(w.error());
+
+  const fs::path part = job.output.string() + ".part";
+  if (auto muxed = smart_mux(job, codec, enc.colours, joined_file, part); !muxed)
+    return std::unexpected(muxed.error());
+
+  const std::uint64_t expected = video::expected_frames(job.plan, job.frame_pts);
+  if (auto checked = smart_verify(job, ten_bit, part, expected, stream->copied); !checked) {
     fs::remove(part, ec);
     return std::unexpected("verification failed: " + checked.error());
   }

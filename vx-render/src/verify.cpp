@@ -6,7 +6,9 @@
 #include <fmt/format.h>
 
 #include "vx_core/json.hpp"
+#include "vx_render/kept_frames.hpp"
 #include "vx_render/priming.hpp"
+#include "vx_render/splice.hpp"
 #include "vx_render/support_json.hpp"
 
 namespace vx_render::video {
@@ -75,6 +77,17 @@ std::uint64_t expected_frames(const vx_core::schema::plan::EditPlan& plan,
   }
   for (const auto& gap : plan.gaps) n += gap.frames;
   return n;
+}
+
+std::vector<OutputFrame> output_frames(const vx_core::schema::plan::EditPlan& plan,
+                                       const vx_core::schema::media::VideoInfo& video,
+                                       const std::vector<std::int64_t>& frame_pts) {
+  const auto times = output_frame_times(plan, video, frame_pts);
+  std::vector<OutputFrame> out(times.size());
+  for (std::size_t i = 0; i < times.size(); ++i) out[i].time = times[i];
+  for (const auto& [source, at] : splice::output_index(plan, frame_pts))
+    if (at < out.size()) out[at].source = source;
+  return out;
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> pts_dts_pair(std::string_view line) {

@@ -6,15 +6,30 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "media_fixture.hpp"
+#include "vx_core/json.hpp"
+#include "vx_core/schema/media.hpp"
+#include "vx_core/schema/plan.hpp"
+#include "vx_core/time.hpp"
 #include "vx_media/index.hpp"
 #include "vx_media/probe.hpp"
+#include "vx_media/sidecar.hpp"
 #include "vx_render/kept_frames.hpp"
 #include "vx_render/packets.hpp"
 #include "vx_render/segments.hpp"
 #include "vx_render/splice.hpp"
+#include "vx_render/transitions.hpp"
+#include "vx_render/verify.hpp"
 
 namespace segments_test {
 
@@ -342,21 +357,14 @@ TEST(Assemble, JoinsSegmentsWithTheEditsFramesAndReusesThem) {
 TEST(SegmentKey, ChangesWithTheSettingsAndWhatReachesIntoTheSegment) {
   const auto frames = every_tick(200);
   auto plan = plan_of({{0, 50}, {100, 150}});
-  const auto times = vx_render::video::output_frame_times(
-      plan,
-      [] {
-        vx_core::schema::media::VideoInfo v;
-        v.time_base = *vx_core::time::TimeBase::from_parts(1, 30);
-        return v;
-      }(),
-      frames);
-  std::vector<std::optional<std::int64_t>> slots(times.size());
-  for (const auto& [t, o] : splice::output_index(plan, frames)) slots[o] = t;
+  vx_core::schema::media::VideoInfo v;
+  v.time_base = *vx_core::time::TimeBase::from_parts(1, 30);
+  const auto output = vx_render::video::output_frames(plan, v, frames);
   std::vector<splice::DrawnTransition> none;
   const std::string a = "a", b = "b";
   const auto key = [&](const std::string& settings, const EditPlan& p,
                        const std::vector<splice::DrawnTransition>& d, seg::Segment s) {
-    return seg::segment_key({&settings, &slots, &times, &d, &p}, s);
+    return seg::segment_key({&settings, &output, &d, &p}, s);
   };
   const auto base = key(a, plan, none, {0, 48});
   EXPECT_EQ(base.size(), 24u);

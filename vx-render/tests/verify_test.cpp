@@ -3,8 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "media_fixture.hpp"
 #include "vx_core/json.hpp"
+#include "vx_core/schema/media.hpp"
+#include "vx_core/schema/plan.hpp"
+#include "vx_core/time.hpp"
 #include "vx_render/support.hpp"
 #include "vx_render/verify.hpp"
 
@@ -147,6 +155,57 @@ TEST(ExpectedFrames, KeptFramesAndGaps) {
   two.keeps.push_back({{}, {}, 1000 + 512 * 50, 1000 + 512 * 50 + 1});  // frame 50
   EXPECT_EQ(video::expected_frames(two, pts), 11u);
   EXPECT_EQ(video::expected_frames(two, {}), 0u);
+}
+
+TEST(OutputFrames, EachOutputFrameWithTheSourceFrameItShows) {
+  // A frame every 10 ticks of 1/300 s: one frame of the 30 fps plan.
+  std::vector<std::int64_t> pts;
+  for (int i = 0; i < 40; ++i) pts.push_back(10 * i);
+  vx_core::schema::media::VideoInfo v;
+  v.time_base = *vx_core::time::TimeBase::from_parts(1, 300);
+  using Keeps = std::vector<std::pair<std::int64_t, std::int64_t>>;
+  using Gaps = std::vector<vx_core::schema::plan::Gap>;
+  using Frames = std::vector<video::OutputFrame>;
+  const struct Case {
+    const char* what;
+    Keeps keeps;
+    Gaps gaps;
+    std::vector<std::int64_t> frame_pts;
+    Frames want;
+  } cases[] = {
+      {"one keep",
+       {{100, 150}},
+       {},
+       pts,
+       Frames{{0, 100}, {10, 110}, {20, 120}, {30, 130}, {40, 140}}},
+      {"a keep between frame times", {{105, 125}}, {}, pts, Frames{{5, 110}, {15, 120}}},
+      {"gap frames first, then the keep",
+       {{100, 130}},
+       {{0, 2, 3200}},
+       pts,
+       Frames{{0, std::nullopt}, {10, std::nullopt}, {20, 100}, {30, 110}, {40, 120}}},
+      {"keeps going back in time, a trailing gap",
+       {{200, 220}, {100, 120}},
+       {{2, 1, 1600}},
+       pts,
+       Frames{{0, 200}, {10, 210}, {20, 100}, {30, 110}, {40, std::nullopt}}},
+      {"no frame times leave only the gaps",
+       {{100, 130}},
+       {{1, 1, 1600}},
+       {},
+       Frames{{30, std::nullopt}}},
+      {"an empty plan", {}, {}, pts, Frames{}},
+  };
+  for (const auto& c : cases) {
+    vx_core::schema::plan::EditPlan plan;
+    plan.fps = *vx_core::time::FrameRate::from_parts(30, 1);
+    plan.source_rate = *vx_core::time::SampleRate::make(48000);
+    for (auto [in, out] : c.keeps) plan.keeps.push_back({{}, {}, in, out});
+    plan.gaps = c.gaps;
+    const auto got = video::output_frames(plan, v, c.frame_pts);
+    EXPECT_EQ(got, c.want) << c.what;
+    EXPECT_EQ(got.size(), video::expected_frames(plan, c.frame_pts)) << c.what;
+  }
 }
 
 TEST(RenderSupport, ProgressRateAndTools) {

@@ -300,6 +300,154 @@ std::expected<std::pair<fs::path, std::vector<fs::path>>, std::string> copy_corn
   return std::pair{cutout, places};
 }
 
+namespace {
+
+// The draft's name: the one asked for, else the first "{name} (n)" that is
+// neither in CapCut's list nor a folder already.
+std::string capcut_free_name(const fs::path& root, const std::string& wanted,
+                             const std::vector<std::string>& taken) {
+  std::string name = wanted;
+  for (int n = 2;; ++n) {
+    std::error_code ec;
+    bool listed = std::find(taken.begin(), taken.end(), name) != taken.end();
+    if (!listed && !fs::exists(fs::symlink_status(root / name, ec))) break;
+    name = fmt::format("{} ({})", wanted, n);
+  }
+  return name;
+}
+
+// The draft folder and its "Resources" inside the drafts folder; neither may
+// be there already.
+std::expected<void, std::string> capcut_make_folders(const fs::path& root, const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(root, ec);
+  if (ec) return std::unexpected("creating the drafts folder: " + ec.message());
+  for (const fs::path& made : {folder, folder / "Resources"})
+    if (!fs::create_directory(made, ec) || ec)
+      return std::unexpected(
+          "creating the draft folder: " +
+          (ec ? ec.message() : std::make_error_code(std::errc::file_exists).message()));
+  return {};
+}
+
+// CapCut reads media only under the user's Movies folder; anything else
+// is copied next to the draft.
+fs::path capcut_movies() {
+  const char* home = std::getenv("HOME");
+  return fs::path(home ? home : "/") / "Movies";
+}
+
+// A merged job's recordings as the draft's videos, each copied into the
+// draft unless CapCut can read it where it is.
+struct CompoundMaterials {
+  std::vector<ClipMaterial> clips;
+  fs::path first;  // the first recording as the draft uses it
+};
+
+std::expected<CompoundMaterials, std::string> capcut_compound_materials(
+    const Compound& compound, std::uint32_t width, std::uint32_t height, const fs::path& movies,
+    const fs::path& resources, Object& materials, DraftIds& ids) {
+  CompoundMaterials out;
+  for (const CompoundClip& clip : compound.clips) {
+    fs::path path = capcut_canonical(clip.path);
+    if (!capcut_under(path, movies)) {
+      if (!path.has_filename()) return std::unexpected(std::string("a clip has no file name"));
+      const fs::path target = resources / path.filename();
+      // Two recordings of one name from different folders meet at one
+      // copy; the first one's stays.
+      std::error_code ec;
+      if (!fs::exists(fs::symlink_status(target, ec))) {
+        fs::copy_file(path, target, ec);
+        if (ec)
+          return std::unexpected(
+              fmt::format("copying {} into the draft: {}", clip.name, ec.message()));
+      }
+      path = target;
+    }
+    std::uint32_t w = width, h = height;
+    if (clip.media.video) {
+      const bool clip_turned = ((clip.media.video->rotation_deg % 180) + 180) % 180 == 90;
+      w = clip_turned ? clip.media.video->height : clip.media.video->width;
+      h = clip_turned ? clip.media.video->width : clip.media.video->height;
+    }
+    std::int64_t clip_us = 0;
+    if (clip.media.duration_pts)
+      clip_us = capcut_rational_us(*clip.media.duration_pts, clip.media.duration_time_base.get())
+                    .value_or(0);
+    const std::string id = ids.next();
+    push_material(materials, "videos",
+                  video_material(id, path, w, h, clip_us, !clip.media.audio.empty()));
+    out.clips.push_back({capcut_rational_us(clip.start, compound.time_base).value_or(0), id});
+    if (out.clips.size() == 1) out.first = path;
+  }
+  return out;
+}
+
+// The caption segments and, with highlights, the word boxes, timed on the
+// main track: each keep starts where its first segment does.
+struct CaptionTracks {
+  Array captions;
+  Array boxes;
+};
+
+CaptionTracks capcut_captions(const CaptionInput& in, const MainTrack& main, Object& materials,
+                              DraftIds& ids) {
+  std::vector<std::int64_t> keep_start;
+  for (std::size_t i = 0; i < main.segments.size(); ++i) {
+    if (main.keep_of_segment[i] < keep_start.size()) continue;
+    const Value* t = main.segments[i].find("target_timerange");
+    keep_start.push_back(int_or_zero(t ? t->find("start") : nullptr));
+  }
+  const captions::CaptionStyle style = in.style ? *in.style : captions::CaptionStyle{};
+  HighlightSegments highlight;
+  if (in.highlight)
+    highlight = highlight_segments(style, in.rate, *in.highlight, keep_start, main.duration_us,
+                                   materials, ids);
+  CaptionTracks out;
+  out.captions = caption_segments(in, keep_start, main.duration_us, materials, ids);
+  if (in.highlight) {
+    out.captions = sorted_segments(std::move(out.captions), std::move(highlight.lines));
+    out.boxes = std::move(highlight.boxes);
+  }
+  return out;
+}
+
+// Everything the draft lays over or beside the main track: slides, the
+// corner speaker or the social crop, zooms, places, overlays and sounds.
+std::expected<void, std::string> capcut_add_layers(const DraftInput& in, Value& document,
+                                                   const MainTrack& main, const fs::path& resources,
+                                                   std::uint32_t width, std::uint32_t height,
+                                                   DraftIds& ids) {
+  std::error_code ec;
+  if (in.slides) {
+    fs::path movie = resources / "Explainer slides.mov";
+    fs::copy_file(in.slides->movie, movie, fs::copy_options::overwrite_existing, ec);
+    if (ec) return std::unexpected("copying the slides into the draft: " + ec.message());
+    slides_track(document, *in.slides, movie, ids, !in.zoom);
+  }
+  if (in.corner) {
+    auto placed = copy_corner_media(resources, *in.corner);
+    if (!placed) return std::unexpected("copying the B-roll into the draft: " + placed.error());
+    corner_tracks(document, *in.corner, placed->first, placed->second, width, height, ids);
+  } else if (in.crop) {
+    crop_canvas(document, width, height, *in.crop);
+  }
+  if (in.zoom) apply_zoom_keys(document, *in.zoom, in.slides ? &in.slides->shrink : nullptr, ids);
+  if (!in.corner &&
+      std::any_of(in.places.begin(), in.places.end(), [](const auto& p) { return p.has_value(); }))
+    apply_places(document, main.keep_of_segment, in.places, ids);
+  if (in.captions_picture) mark_editable_captions(document);
+  if (!in.overlays.empty())
+    if (auto done = overlay_tracks(document, in.overlays, resources, ids); !done)
+      return std::unexpected(done.error());
+  if (!in.sounds.empty())
+    if (auto done = apply_sounds(document, in.sounds, resources / "Sound effects", ids); !done)
+      return std::unexpected(done.error());
+  return {};
+}
+
+}  // namespace
+
 std::expected<WrittenDraft, std::string> write_draft_full(const DraftInput& in) {
   const auto& media = *in.media;
   const auto& plan = *in.plan;
@@ -310,38 +458,18 @@ std::expected<WrittenDraft, std::string> write_draft_full(const DraftInput& in) 
 
   auto list = capcut_read_json(root / "root_meta_info.json");
   if (!list) return std::unexpected(list.error());
-  auto taken = draft_names(*list);
-  std::string name = in.name;
-  for (int n = 2;; ++n) {
-    std::error_code ec;
-    bool listed = std::find(taken.begin(), taken.end(), name) != taken.end();
-    if (!listed && !fs::exists(fs::symlink_status(root / name, ec))) break;
-    name = fmt::format("{} ({})", in.name, n);
-  }
+  const std::string name = capcut_free_name(root, in.name, draft_names(*list));
   const fs::path folder = root / name;
   DraftIds ids(media, name, plan);
 
-  std::error_code ec;
-  fs::create_directories(root, ec);
-  if (ec) return std::unexpected("creating the drafts folder: " + ec.message());
-  if (!fs::create_directory(folder, ec) || ec)
-    return std::unexpected(
-        "creating the draft folder: " +
-        (ec ? ec.message() : std::make_error_code(std::errc::file_exists).message()));
+  if (auto made = capcut_make_folders(root, folder); !made) return std::unexpected(made.error());
   const fs::path resources = folder / "Resources";
-  if (!fs::create_directory(resources, ec) || ec)
-    return std::unexpected(
-        "creating the draft folder: " +
-        (ec ? ec.message() : std::make_error_code(std::errc::file_exists).message()));
   auto fail = [&](std::string why) -> std::expected<WrittenDraft, std::string> {
     capcut_remove(folder);
     return std::unexpected(std::move(why));
   };
 
-  // CapCut reads media only under the user's Movies folder; anything else
-  // is copied next to the draft.
-  const char* home = std::getenv("HOME");
-  const fs::path movies = fs::path(home ? home : "/") / "Movies";
+  const fs::path movies = capcut_movies();
   fs::path source = capcut_canonical(media.path);
   bool copied = false;
   // A merged job's draft plays its recordings, so the merged video stays
@@ -349,6 +477,7 @@ std::expected<WrittenDraft, std::string> write_draft_full(const DraftInput& in) 
   if (!in.compound && !capcut_under(source, movies)) {
     if (!source.has_filename()) return std::unexpected(std::string("source has no file name"));
     fs::path copy = resources / source.filename();
+    std::error_code ec;
     fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec);
     if (ec) return fail("copying the source into the draft: " + ec.message());
     source = copy;
@@ -369,37 +498,11 @@ std::expected<WrittenDraft, std::string> write_draft_full(const DraftInput& in) 
         materials, "videos",
         video_material(material_id, source, width, height, source_us, !media.audio.empty()));
   } else {
-    for (const CompoundClip& clip : in.compound->clips) {
-      fs::path path = capcut_canonical(clip.path);
-      if (!capcut_under(path, movies)) {
-        if (!path.has_filename()) return fail("a clip has no file name");
-        const fs::path target = resources / path.filename();
-        // Two recordings of one name from different folders meet at one
-        // copy; the first one's stays.
-        if (!fs::exists(fs::symlink_status(target, ec))) {
-          fs::copy_file(path, target, ec);
-          if (ec)
-            return fail(fmt::format("copying {} into the draft: {}", clip.name, ec.message()));
-        }
-        path = target;
-      }
-      std::uint32_t w = width, h = height;
-      if (clip.media.video) {
-        const bool clip_turned = ((clip.media.video->rotation_deg % 180) + 180) % 180 == 90;
-        w = clip_turned ? clip.media.video->height : clip.media.video->width;
-        h = clip_turned ? clip.media.video->width : clip.media.video->height;
-      }
-      std::int64_t clip_us = 0;
-      if (clip.media.duration_pts)
-        clip_us = capcut_rational_us(*clip.media.duration_pts, clip.media.duration_time_base.get())
-                      .value_or(0);
-      const std::string id = ids.next();
-      push_material(materials, "videos",
-                    video_material(id, path, w, h, clip_us, !clip.media.audio.empty()));
-      clip_materials.push_back(
-          {capcut_rational_us(clip.start, in.compound->time_base).value_or(0), id});
-      if (clip_materials.size() == 1) meta_path = path;
-    }
+    auto recordings =
+        capcut_compound_materials(*in.compound, width, height, movies, resources, materials, ids);
+    if (!recordings) return fail(recordings.error());
+    clip_materials = std::move(recordings->clips);
+    if (!clip_materials.empty()) meta_path = recordings->first;
   }
   MainTrackInput main_in;
   main_in.plan = &plan;
@@ -412,29 +515,9 @@ std::expected<WrittenDraft, std::string> write_draft_full(const DraftInput& in) 
   MainTrack main = main_track(main_in, materials, ids);
 
   const std::string document_id = ids.next();
-  Array caption_list, box_list;
-  std::uint64_t text_segments = 0;
-  if (in.captions) {
-    // Each keep starts where its first segment does.
-    std::vector<std::int64_t> keep_start;
-    for (std::size_t i = 0; i < main.segments.size(); ++i) {
-      if (main.keep_of_segment[i] < keep_start.size()) continue;
-      const Value* t = main.segments[i].find("target_timerange");
-      keep_start.push_back(int_or_zero(t ? t->find("start") : nullptr));
-    }
-    const captions::CaptionStyle style =
-        in.captions->style ? *in.captions->style : captions::CaptionStyle{};
-    HighlightSegments highlight;
-    if (in.captions->highlight)
-      highlight = highlight_segments(style, in.captions->rate, *in.captions->highlight, keep_start,
-                                     main.duration_us, materials, ids);
-    caption_list = caption_segments(*in.captions, keep_start, main.duration_us, materials, ids);
-    if (in.captions->highlight) {
-      caption_list = sorted_segments(std::move(caption_list), std::move(highlight.lines));
-      box_list = std::move(highlight.boxes);
-    }
-    text_segments = caption_list.size() + box_list.size();
-  }
+  CaptionTracks caption_tracks;
+  if (in.captions) caption_tracks = capcut_captions(*in.captions, main, materials, ids);
+  const std::uint64_t text_segments = caption_tracks.captions.size() + caption_tracks.boxes.size();
 
   DraftTemplate tpl = template_or_default(*in.detected);
   DocumentInput doc_in;
@@ -451,34 +534,13 @@ std::expected<WrittenDraft, std::string> write_draft_full(const DraftInput& in) 
   if (in.captions) {
     Array& tracks = document.as_object()["tracks"].as_array();
     if (in.captions->highlight)
-      tracks.push_back(track_record(ids.next(), "text", std::move(box_list), 0, "Caption boxes"));
-    tracks.push_back(track_record(ids.next(), "text", std::move(caption_list), 0, "Captions"));
+      tracks.push_back(
+          track_record(ids.next(), "text", std::move(caption_tracks.boxes), 0, "Caption boxes"));
+    tracks.push_back(
+        track_record(ids.next(), "text", std::move(caption_tracks.captions), 0, "Captions"));
   }
-
-  if (in.slides) {
-    fs::path movie = resources / "Explainer slides.mov";
-    fs::copy_file(in.slides->movie, movie, fs::copy_options::overwrite_existing, ec);
-    if (ec) return fail("copying the slides into the draft: " + ec.message());
-    slides_track(document, *in.slides, movie, ids, !in.zoom);
-  }
-  if (in.corner) {
-    auto placed = copy_corner_media(resources, *in.corner);
-    if (!placed) return fail("copying the B-roll into the draft: " + placed.error());
-    corner_tracks(document, *in.corner, placed->first, placed->second, width, height, ids);
-  } else if (in.crop) {
-    crop_canvas(document, width, height, *in.crop);
-  }
-  if (in.zoom) apply_zoom_keys(document, *in.zoom, in.slides ? &in.slides->shrink : nullptr, ids);
-  if (!in.corner &&
-      std::any_of(in.places.begin(), in.places.end(), [](const auto& p) { return p.has_value(); }))
-    apply_places(document, main.keep_of_segment, in.places, ids);
-  if (in.captions_picture) mark_editable_captions(document);
-  if (!in.overlays.empty())
-    if (auto done = overlay_tracks(document, in.overlays, resources, ids); !done)
-      return fail(done.error());
-  if (!in.sounds.empty())
-    if (auto done = apply_sounds(document, in.sounds, resources / "Sound effects", ids); !done)
-      return fail(done.error());
+  if (auto added = capcut_add_layers(in, document, main, resources, width, height, ids); !added)
+    return fail(added.error());
 
   DraftFacts facts;
   facts.draft_id = ids.next();

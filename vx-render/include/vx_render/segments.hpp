@@ -20,6 +20,7 @@
 #include "vx_media/sidecar.hpp"
 #include "vx_render/error.hpp"
 #include "vx_render/splice.hpp"
+#include "vx_render/verify.hpp"
 
 namespace vx_render::segments {
 
@@ -111,8 +112,7 @@ std::filesystem::path partial_path(const std::filesystem::path& output);
 // What decides a segment's pixels, and so its cache name.
 struct KeyInputs {
   const std::string* settings = nullptr;
-  const std::vector<std::optional<std::int64_t>>* slots = nullptr;  // per output frame
-  const std::vector<std::int64_t>* times = nullptr;                 // output frame times
+  const std::vector<video::OutputFrame>* frames = nullptr;
   const std::vector<splice::DrawnTransition>* drawn = nullptr;
   const EditPlan* plan = nullptr;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // Nothing reaches its final name before it passes here: the stream facts and
 // packet timestamps of a finished file (ffprobe), then a complete decode
-// (ffmpeg). Also how many frames an edit must produce.
+// (ffmpeg). Also how many frames an edit must produce, and which source
+// frame each of them shows.
 
 #include <cstdint>
 #include <expected>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "vx_core/schema/media.hpp"
 #include "vx_core/schema/plan.hpp"
 #include "vx_media/sidecar.hpp"
 
@@ -38,6 +40,19 @@ struct OutputExpectation {
 // Source frames inside the keeps' video ranges plus the gap frames.
 std::uint64_t expected_frames(const vx_core::schema::plan::EditPlan& plan,
                               const std::vector<std::int64_t>& frame_pts);
+
+// One frame of the edited output: its time in the source's time base and the
+// source frame (by its time) it shows; none where the output is a gap.
+struct OutputFrame {
+  std::int64_t time = 0;
+  std::optional<std::int64_t> source;
+  friend bool operator==(const OutputFrame&, const OutputFrame&) = default;
+};
+
+// Every frame of the edited output, in order.
+std::vector<OutputFrame> output_frames(const vx_core::schema::plan::EditPlan& plan,
+                                       const vx_core::schema::media::VideoInfo& video,
+                                       const std::vector<std::int64_t>& frame_pts);
 
 // One line of ffprobe's "pts,dts" packet listing; none unless both fields
 // are whole numbers.
