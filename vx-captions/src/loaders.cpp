@@ -3,18 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "vx_captions/caption_frames_json.hpp"
-#include "vx_captions/caption_fixes_json.hpp"
-#include "vx_captions/caption_presets_json.hpp"
 #include "vx_captions/caption_bank_json.hpp"
+#include "vx_captions/caption_fixes_json.hpp"
+#include "vx_captions/caption_frames_json.hpp"
+#include "vx_captions/caption_presets_json.hpp"
 #include "vx_captions/loaders.hpp"
 
 namespace vx_jobs::loaders {
-
-namespace {
-template <class T>
-constexpr auto kind = &vx_core::record::kind_of<T>;
-}  // namespace
 
 namespace rows {
 const Row drawn{"Drawn",

@@ -3,18 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "vx_layers/color_json.hpp"
 #include "vx_layers/animate_json.hpp"
 #include "vx_layers/broll_library_json.hpp"
-#include "vx_layers/logos_json.hpp"
+#include "vx_layers/color_json.hpp"
 #include "vx_layers/loaders.hpp"
+#include "vx_layers/logos_json.hpp"
 
 namespace vx_jobs::loaders {
-
-namespace {
-template <class T>
-constexpr auto kind = &vx_core::record::kind_of<T>;
-}  // namespace
 
 namespace rows {
 // A damaged colour file is set aside: the next colour edit saves the file

@@ -3,20 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "vx_looks/slide_edits_json.hpp"
 #include "vx_looks/corner/backgrounds_json.hpp"
 #include "vx_looks/corner/broll_json.hpp"
 #include "vx_looks/corner/cutout_json.hpp"
-#include "vx_looks/portrait_json.hpp"
 #include "vx_looks/explainer_style_json.hpp"
 #include "vx_looks/loaders.hpp"
+#include "vx_looks/portrait_json.hpp"
+#include "vx_looks/slide_edits_json.hpp"
 
 namespace vx_jobs::loaders {
-
-namespace {
-template <class T>
-constexpr auto kind = &vx_core::record::kind_of<T>;
-}  // namespace
 
 namespace rows {
 // The user's slide edits: set aside when damaged, for the same reason.
@@ -84,14 +79,9 @@ namespace vx_looks::loaders {
 std::span<const vx_jobs::loaders::Row* const> table() {
   namespace rows = vx_jobs::loaders::rows;
   static const vx_jobs::loaders::Row* const all[] = {
-      &rows::slide_edits,
-      &rows::corner_backgrounds,
-      &rows::corner_broll_plan,
-      &rows::corner_broll_edits,
-      &rows::corner_cut,
-      &rows::portrait_setting,
-      &rows::style_choice,
-      &rows::portrait_made,
+      &rows::slide_edits,        &rows::corner_backgrounds, &rows::corner_broll_plan,
+      &rows::corner_broll_edits, &rows::corner_cut,         &rows::portrait_setting,
+      &rows::style_choice,       &rows::portrait_made,
   };
   return all;
 }

@@ -1,15 +1,10 @@
 // The job-folder loaders of this component: one row per owner and policy.
 
-#include "vx_pipeline/combine_json.hpp"
 #include "vx_pipeline/loaders.hpp"
+#include "vx_pipeline/combine_json.hpp"
 #include "vx_pipeline/photos_json.hpp"
 
 namespace vx_jobs::loaders {
-
-namespace {
-template <class T>
-constexpr auto kind = &vx_core::record::kind_of<T>;
-}  // namespace
 
 namespace rows {
 // Beside media files.

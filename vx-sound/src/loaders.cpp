@@ -3,17 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "vx_sound/music_json.hpp"
-#include "vx_sound/sounds_json.hpp"
 #include "vx_sound/audio_mix_json.hpp"
 #include "vx_sound/loaders.hpp"
+#include "vx_sound/music_json.hpp"
+#include "vx_sound/sounds_json.hpp"
 
 namespace vx_jobs::loaders {
-
-namespace {
-template <class T>
-constexpr auto kind = &vx_core::record::kind_of<T>;
-}  // namespace
 
 namespace rows {
 const Row music_edits{"Edits",
@@ -70,13 +65,8 @@ namespace vx_sound::loaders {
 std::span<const vx_jobs::loaders::Row* const> table() {
   namespace rows = vx_jobs::loaders::rows;
   static const vx_jobs::loaders::Row* const all[] = {
-      &rows::music_edits,
-      &rows::music_library,
-      &rows::sound_edits,
-      &rows::user_sounds,
-      &rows::sound_index,
-      &rows::mix_detection,
-      &rows::mix_report,
+      &rows::music_edits, &rows::music_library, &rows::sound_edits, &rows::user_sounds,
+      &rows::sound_index, &rows::mix_detection, &rows::mix_report,
   };
   return all;
 }

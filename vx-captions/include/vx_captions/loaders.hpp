@@ -1,7 +1,7 @@
 #pragma once
 // The rows of the job-folder loaders (vx_jobs/loaders.hpp) owned by this
-// component: the caption files of a job and the user's caption word bank. A module that adds a loaded file adds its row here and
-// in loaders.cpp.
+// component: the caption files of a job and the user's caption word bank. A module that adds a
+// loaded file adds its row here and in loaders.cpp.
 
 #include <span>
 

@@ -48,6 +48,12 @@ enum class Form : std::uint8_t {
   lines,
 };
 
+struct Row;
+
+// A row's record, as the rows name it: kind<MediaInfo>.
+template <class T>
+inline constexpr auto kind = &vx_core::record::kind_of<T>;
+
 struct Row {
   std::string_view record;  // the record's name, "MediaInfo"
   std::string_view file;    // under the job's work folder unless it says otherwise

@@ -23,8 +23,6 @@
 namespace vx_jobs::loaders {
 
 namespace {
-template <class T>
-constexpr auto kind = &vx_core::record::kind_of<T>;
 using vx_core::schema::media::MediaInfo;
 using vx_core::schema::speech::SpeechTrack;
 using Warnings = std::vector<std::string>;
@@ -48,12 +46,9 @@ const Row speech_analysis{"SpeechTrack",
                           Policy::absent,
                           true,
                           kind<SpeechTrack>};
-const Row warnings_review{"list of strings",
-                          "acoustic/warnings.json",
-                          "review::load_cached",
-                          Policy::set_aside,
-                          false,
-                          kind<Warnings>};
+const Row warnings_review{
+    "list of strings", "acoustic/warnings.json", "review::load_cached", Policy::set_aside, false,
+    kind<Warnings>};
 const Row warnings_analysis{"list of strings",
                             "acoustic/warnings.json",
                             "analyze::analyze_with_hook",

@@ -1,7 +1,7 @@
 #pragma once
 // The rows of the job-folder loaders (vx_jobs/loaders.hpp) owned by this
-// component: the slide edits, the corner layout's files and the portrait and style choices of a job. A module that adds a loaded file adds its row here and
-// in loaders.cpp.
+// component: the slide edits, the corner layout's files and the portrait and style choices of a
+// job. A module that adds a loaded file adds its row here and in loaders.cpp.
 
 #include <span>
 

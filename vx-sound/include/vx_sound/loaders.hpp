@@ -1,7 +1,7 @@
 #pragma once
 // The rows of the job-folder loaders (vx_jobs/loaders.hpp) owned by this
-// component: the music, sound and audio-mix files of a job and the sound and music libraries. A module that adds a loaded file adds its row here and
-// in loaders.cpp.
+// component: the music, sound and audio-mix files of a job and the sound and music libraries. A
+// module that adds a loaded file adds its row here and in loaders.cpp.
 
 #include <span>
 
