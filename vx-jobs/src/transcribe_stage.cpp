@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "vx_acoustic/arrays.hpp"
+#include "vx_acoustic/track.hpp"
 #include "vx_core/digest.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"
@@ -302,15 +303,7 @@ TranscribeSetup TranscribeSetup::default_whisperx() {
 }
 
 bool has_speech(const analyze::Analysis& analysis) {
-  const auto& streams = analysis.media.audio;
-  const bool silent_track =
-      !streams.empty() && streams[0].codec == "silence" && streams[0].index == 4294967295u;
-  std::int64_t speech = 0;
-  for (const auto& r : analysis.track.regions)
-    if (r.kind == RegionKind::Speech) speech += r.end.value - r.start.value;
-  const double seconds =
-      static_cast<double>(speech) / std::max<double>(analysis.track.source_rate.get(), 1);
-  return !silent_track && !(seconds < 0.5 && analysis.track.noise_floor_db <= -60.0);
+  return vx_acoustic::track::has_speech(analysis.media, analysis.track);
 }
 
 std::expected<std::string, vx_media::MediaError> encode_for_upload(
