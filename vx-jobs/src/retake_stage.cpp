@@ -102,6 +102,15 @@ std::string result_key(std::string_view transcript_hash, std::string_view visual
   return vx_core::digest::blake3_hex({text});
 }
 
+void measure_voice(std::span<vx_retake::WordView> words,
+                   const vx_core::schema::transcript::Transcript& transcript,
+                   const cache::JobDir& dir) {
+  auto rms = vx_acoustic::arrays::read(dir.acoustic("rms.vxf"));
+  if (!rms) return;
+  auto mono = vx_acoustic::arrays::read(dir.mono());
+  vx_retake::voice::measure(words, transcript, &*rms, mono ? &*mono : nullptr);
+}
+
 std::expected<vx_retake::RetakeResult, JobError> retake_stage_with(
     const analyze::Analysis& analysis, const Profile& profile, const TranscriptFile& transcript,
     const RetakeSetup& setup) {
@@ -142,7 +151,7 @@ std::expected<vx_retake::RetakeResult, JobError> retake_stage_with(
   auto words = vx_retake::prompt::views(transcript.transcript, rate);
   {
     auto span = vx_core::timing::span("retake: word levels");
-    vx_retake::voice::measure_job(words, transcript.transcript, analysis.dir.path());
+    measure_voice(words, transcript.transcript, analysis.dir);
   }
   if (seen) vx_retake::prompt::set_visual(words, transcript.transcript, seen->track);
 
