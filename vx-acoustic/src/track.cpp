@@ -6,6 +6,7 @@
 
 #include "vx_acoustic/track.hpp"
 #include "vx_core/profile.hpp"
+#include "vx_media/decode.hpp"
 
 namespace vx_acoustic::track {
 namespace {
@@ -290,6 +291,20 @@ TrackAnalysis speech_track(const Envelopes& env, std::span<const float> probs,
   std::stable_sort(out.regions.begin(), out.regions.end(),
                    [](const Region& x, const Region& y) { return x.start < y.start; });
   return out;
+}
+
+bool has_speech(const vx_core::schema::media::MediaInfo& media,
+                const vx_core::schema::speech::SpeechTrack& track) {
+  if (vx_media::decode::has_silent_track(media)) return false;
+  std::int64_t speech = 0;
+  for (const Region& r : track.regions)
+    if (r.kind == RegionKind::Speech)
+      speech += std::max<std::int64_t>(0, r.end.value - r.start.value);
+  const double seconds =
+      static_cast<double>(speech) / std::max<std::uint32_t>(track.source_rate.get(), 1);
+  // Written as the quiet case's negation so that an unmeasured (NaN) floor
+  // leaves the recording to the transcriber.
+  return !(seconds < kLeastSpeechSeconds && track.noise_floor_db <= kQuietFloorDb);
 }
 
 }  // namespace vx_acoustic::track

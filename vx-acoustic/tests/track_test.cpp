@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "speech_fixture.hpp"
 #include "vx_acoustic/track.hpp"
 #include "vx_core/profile.hpp"
+#include "vx_media/decode.hpp"
 
 namespace track_test {
 
@@ -254,6 +257,64 @@ TEST(SpeechTrack, RealRecordingThroughTheModel) {
   EXPECT_TRUE(found(clip.breath, RegionKind::Breath));
   EXPECT_TRUE(std::is_sorted(t.regions.begin(), t.regions.end(),
                              [](auto& a, auto& b) { return a.start < b.start; }));
+}
+
+// Whether a recording holds speech: the silent stand-in never does; else at
+// least half a second of speech regions, or a floor above -60 dB.
+TEST(SpeechPresence, SpeechRegionsNoiseFloorAndTheSilentStandIn) {
+  using vx_core::schema::speech::Region;
+  const auto at = [](std::int64_t s, std::int64_t e, RegionKind k = RegionKind::Speech) {
+    return Region{{s}, {e}, k, false, false};
+  };
+  vx_core::schema::media::AudioInfo real;
+  real.index = 1;
+  real.codec = "aac";
+  vx_core::schema::media::AudioInfo stand_in;
+  stand_in.index = vx_media::decode::kSilentIndex;
+  stand_in.codec = std::string(vx_media::decode::kSilentCodec);
+  auto named_silence = stand_in;
+  named_silence.index = 0;  // the codec name alone is not the mark
+
+  struct Case {
+    const char* name;
+    std::vector<vx_core::schema::media::AudioInfo> audio;
+    std::uint32_t rate;
+    std::vector<Region> regions;
+    double floor_db;
+    bool speech;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<Case> cases = {
+      {"a second of speech", {real}, 48000, {at(0, 48000)}, -70, true},
+      {"exactly half a second", {real}, 48000, {at(0, 12000), at(30000, 42000)}, -70, true},
+      {"just under half a second", {real}, 48000, {at(0, 23999)}, -70, false},
+      {"little speech in a noisy room", {real}, 48000, {at(0, 4800)}, -59.9, true},
+      {"little speech at the quiet floor itself", {real}, 48000, {at(0, 4800)}, -60, false},
+      {"an unmeasured floor", {real}, 48000, {}, nan, true},
+      {"other kinds are not speech",
+       {real},
+       48000,
+       {at(0, 96000, RegionKind::Breath), at(0, 96000, RegionKind::Music)},
+       -70,
+       false},
+      // A region that ends before it starts adds nothing; it does not take
+      // away the half second of the other.
+      {"a reversed region", {real}, 48000, {at(0, 24000), at(40000, 20000)}, -70, true},
+      {"the stand-in with speech and noise", {stand_in}, 48000, {at(0, 480000)}, -20, false},
+      {"the stand-in only as the first stream", {real, stand_in}, 48000, {at(0, 48000)}, -70, true},
+      {"a stream only named silence", {named_silence}, 48000, {at(0, 48000)}, -70, true},
+      {"no audio streams", {}, 48000, {at(0, 48000)}, -70, true},
+      {"the placeholder rate of 1 Hz", {real}, 0, {at(0, 1)}, -70, true},
+  };
+  for (const auto& c : cases) {
+    vx_core::schema::media::MediaInfo media;
+    media.audio = c.audio;
+    vx_core::schema::speech::SpeechTrack t;
+    if (c.rate > 0) t.source_rate = *vx_core::time::SampleRate::make(c.rate);
+    t.regions = c.regions;
+    t.noise_floor_db = c.floor_db;
+    EXPECT_EQ(has_speech(media, t), c.speech) << c.name;
+  }
 }
 
 }  // namespace track_test

@@ -18,6 +18,7 @@
 #include "vx_pipeline/review.hpp"
 #include "vx_pipeline/title_stage.hpp"
 #include "vx_retake/voice.hpp"
+#include "vx_pipeline/retake_stage.hpp"
 #include "vx_transcribe/whisperx.hpp"
 
 namespace vx_app::pipeline {
@@ -303,7 +304,7 @@ class JobStages final : public run::Stages {
     questions.set_levels = [](const vx_jobs::analyze::Analysis& a,
                               std::span<vx_retake::WordView> words) {
       if (auto t = vx_jobs::transcribe::load_transcript_in(a.dir.path()))
-        vx_retake::voice::measure_job(words, t->transcript, a.dir.path());
+        vx_jobs::retake::measure_voice(words, t->transcript, a.dir);
     };
     auto report = vx_jobs::reanalyse::stale(*job, setup_.profile.retake, estimate_model(),
                                             row.title.has_value(), questions);

@@ -186,6 +186,21 @@ std::expected<std::string, FileError> read_all(const fs::path& file, Links links
   return out;
 }
 
+bool within(const fs::path& path, const fs::path& folder) {
+  const fs::path p = path.lexically_normal(), f = folder.lexically_normal();
+  auto at = p.begin();
+  for (const fs::path& part : f) {
+    if (part.empty()) continue;  // a trailing separator
+    if (at == p.end() || *at != part) return false;
+    ++at;
+  }
+  return true;
+}
+
+bool below(const fs::path& path, const fs::path& folder) {
+  return within(path, folder) && !within(folder, path);
+}
+
 bool is_own_temporary(std::string_view name) {
   constexpr std::string_view prefix = "vantrel-";
   for (std::string_view suffix : {std::string_view(".part"), std::string_view(".tmp")})

@@ -228,6 +228,36 @@ TEST_F(FilesTest, ModesFollowTheReachWhateverTheUmask) {
   EXPECT_EQ(refused.error().path, dir_ / "file" / "sub");
 }
 
+TEST(FilePlaces, WithinComparesWholeComponents) {
+  struct Case {
+    const char* path;
+    const char* folder;
+    bool within;
+    bool below;
+  };
+  const Case cases[] = {
+      {"/a/b/c.txt", "/a/b", true, true},
+      {"/a/b", "/a/b", true, false},
+      {"/a/b/", "/a/b", true, false},
+      {"/a/b", "/a/b/", true, false},
+      {"/a/b/c", "/a/b/", true, true},
+      {"/a/bc", "/a/b", false, false},
+      {"/a/b/../c", "/a/b", false, false},
+      {"/a/b/./c", "/a/b", true, true},
+      {"/a/c/../b/d", "/a/b", true, true},
+      {"/a//b/c", "/a/b", true, true},
+      {"/a", "/a/b", false, false},
+      {"a/b", "/a", false, false},
+      {"a/b", "a", true, true},
+      {"/a/b", "", true, true},
+      {"", "/a", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(files::within(c.path, c.folder), c.within) << c.path << " in " << c.folder;
+    EXPECT_EQ(files::below(c.path, c.folder), c.below) << c.path << " below " << c.folder;
+  }
+}
+
 TEST(FileTemporaryNames, OnlyOurOwnShapesCount) {
   for (const char* yes : {"edits.json.1234-0.part", "a.1-22.part", ".hidden.7-7.part",
                           "vantrel-x.part", "vantrel-cache.tmp"})

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "vx_core/files.hpp"
 #include "vx_export/export.hpp"
 #include "vx_jobs/text.hpp"
 
@@ -12,16 +13,6 @@ constexpr std::string_view kInsideCache = "Choose an export folder outside Vantr
 
 std::string dest_display(const std::filesystem::path& p) {
   return text::to_valid_utf8(p.string());
-}
-
-// Component prefix: the cache root itself counts as inside.
-bool dest_inside(const std::filesystem::path& folder, const std::filesystem::path& root) {
-  auto f = folder.begin();
-  for (auto r = root.begin(); r != root.end(); ++r, ++f) {
-    if (r->empty()) continue;  // a trailing separator
-    if (f == folder.end() || *f != *r) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -35,7 +26,8 @@ std::expected<void, std::string> check_dest(const std::filesystem::path& dest,
   if (!std::filesystem::is_directory(canonical, ec))
     return std::unexpected(fmt::format("{} isn't a folder.", dest_display(dest)));
   auto root = std::filesystem::canonical(cache_root, ec);
-  if (!ec && dest_inside(canonical, root)) return std::unexpected(std::string(kInsideCache));
+  if (!ec && vx_core::files::within(canonical, root))
+    return std::unexpected(std::string(kInsideCache));
   return {};
 }
 
@@ -64,7 +56,7 @@ std::expected<void, std::string> ensure_dest(const std::filesystem::path& dest,
   std::filesystem::path would_be = resolved;
   for (auto it = tail.rbegin(); it != tail.rend(); ++it) would_be /= *it;
   auto root = std::filesystem::canonical(cache_root, ec);
-  if (!ec && dest_inside(would_be.lexically_normal(), root))
+  if (!ec && vx_core::files::within(would_be.lexically_normal(), root))
     return std::unexpected(std::string(kInsideCache));
   std::filesystem::create_directories(absolute, ec);
   if (ec)

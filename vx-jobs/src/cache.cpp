@@ -254,10 +254,8 @@ std::expected<void, std::error_code> remove_rebuildable(const fs::path& job_fold
     return {};
   }
   auto leads_to_kept = [&](const fs::path& rel) {
-    return std::any_of(keep.begin(), keep.end(), [&](const fs::path& k) {
-      auto [a, b] = std::mismatch(rel.begin(), rel.end(), k.begin(), k.end());
-      return a == rel.end() && b != k.end();
-    });
+    return std::any_of(keep.begin(), keep.end(),
+                       [&](const fs::path& k) { return vx_core::files::below(k, rel); });
   };
   // Folders whose entries are checked, depth first.
   std::vector<fs::path> pending{job_folder};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "vx_core/files.hpp"
 #include "vx_core/utf8.hpp"
 
 namespace vx_jobs::user_state {
@@ -43,12 +44,6 @@ void note_kept(const fs::path& file, const std::optional<fs::path>& kept_as) {
                     : std::string(kNote) + ": " + name + " couldn't be read, so it started fresh.");
 }
 
-// Whether `path` lies in `folder`, component by component.
-bool starts_with(const fs::path& path, const fs::path& folder) {
-  auto [f, p] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-  return f == folder.end();
-}
-
 }  // namespace
 
 std::expected<void, vx_core::files::FileError> write(const fs::path& file, std::string_view bytes) {
@@ -66,14 +61,19 @@ void set_aside(const fs::path& file, std::string_view reason) {
   note_kept(file, kept ? std::optional<fs::path>(*kept) : std::nullopt);
 }
 
-std::vector<std::string> notes_for(const fs::path& job_folder) {
+std::vector<std::string> notes_for(const fs::path& given) {
+  // A trailing separator names the same folder, whose parent is one up.
+  fs::path job_folder = given.lexically_normal();
+  if (!job_folder.has_filename() && job_folder.has_relative_path())
+    job_folder = job_folder.parent_path();
   const fs::path parent = job_folder.parent_path();
   const bool has_parent = job_folder.has_relative_path() && parent != job_folder;
   auto& r = notes_register();
   std::lock_guard lock(r.mutex);
   std::vector<std::string> out;
   for (const auto& n : r.notes)
-    if (starts_with(n.path, job_folder) || !has_parent || !starts_with(n.path, parent))
+    if (vx_core::files::within(n.path, job_folder) || !has_parent ||
+        !vx_core::files::within(n.path, parent))
       out.push_back(n.note);
   return out;
 }

@@ -100,6 +100,8 @@ TEST_F(UserState, AJobSeesItsOwnNotesAndThoseFromOutsideTheJobs) {
   EXPECT_GE(own, 0);
   EXPECT_GT(outside, own);
   EXPECT_LT(position(notes, ": sounds.json was kept as " + kept_names(b).at(0)), 0);
+  // A trailing separator names the same job folder.
+  EXPECT_EQ(user_state::notes_for(dir_ / "jobs" / "a" / ""), notes);
 }
 
 TEST(UserStateNames, ReferencesAreNamesInTheRecordsFolder) {

@@ -80,6 +80,14 @@ TEST(DecodeHelpers, DeclaredSamplesFrameSizesAndSilence) {
   with_audio.audio.push_back(audio("aac", 48000, 2, 1, tb(1, 48000)));
   EXPECT_FALSE(silent_stand_in(with_audio));
   EXPECT_FALSE(silent_stand_in(video_only(0, 0, tb(1, 30000))));
+
+  // The recording's sound is the stand-in only when its first stream is.
+  auto stood_in = video_only(10'000'000, 0, tb(1, 30000));
+  EXPECT_FALSE(has_silent_track(stood_in));
+  stood_in.audio.push_back(*s);
+  EXPECT_TRUE(has_silent_track(stood_in));
+  stood_in.audio.insert(stood_in.audio.begin(), audio("silence", 48000, 1, 1, tb(1, 48000)));
+  EXPECT_FALSE(has_silent_track(stood_in));
 }
 
 TEST(DecodePcm, SilentTrackComesInOneSecondSlices) {

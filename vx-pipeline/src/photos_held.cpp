@@ -26,11 +26,6 @@ Span shown(const Still& still) {
           samples_at(still.lead_frames + still.shown_frames, still.canvas)};
 }
 
-bool silent_placeholder(const vx_core::schema::media::MediaInfo& media) {
-  return !media.audio.empty() && media.audio.front().index == vx_media::decode::kSilentIndex &&
-         media.audio.front().codec == vx_media::decode::kSilentCodec;
-}
-
 }  // namespace
 
 std::vector<Span> held(const analyze::Analysis& job) {
@@ -46,7 +41,8 @@ std::vector<Span> held(const analyze::Analysis& job) {
     if (!media) continue;
     const auto [start, end] = part.at;
     std::error_code ec;
-    if (silent_placeholder(*media) || fs::exists(*folder / "transcribe" / "no_speech", ec)) {
+    if (vx_media::decode::has_silent_track(*media) ||
+        fs::exists(*folder / "transcribe" / "no_speech", ec)) {
       if (start < end) out.push_back({start, end});
       continue;
     }

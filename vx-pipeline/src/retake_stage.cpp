@@ -5,13 +5,13 @@
 #include <system_error>
 
 #include "vx_acoustic/arrays.hpp"
+#include "vx_acoustic/track.hpp"
 #include "vx_core/digest.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"
 #include "vx_core/timing.hpp"
 #include "vx_pipeline/photos.hpp"
 #include "vx_jobs/retake_json.hpp"
-#include "vx_media/decode.hpp"
 #include "vx_retake/detect.hpp"
 #include "vx_retake/prompt.hpp"
 #include "vx_retake/voice.hpp"
@@ -46,17 +46,8 @@ struct AiChoice {
 AiChoice choose_ai(const analyze::Analysis& analysis, const TranscriptFile& transcript,
                    const RetakeSetup& setup, bool photo) {
   AiChoice c;
-  const auto& audio = analysis.media.audio;
-  const bool silent = !audio.empty() && audio.front().index == vx_media::decode::kSilentIndex &&
-                      audio.front().codec == vx_media::decode::kSilentCodec;
-  std::int64_t speech = 0;
-  for (const auto& r : analysis.track.regions)
-    if (r.kind == vx_core::schema::speech::RegionKind::Speech)
-      speech += std::max<std::int64_t>(0, r.end.value - r.start.value);
-  const std::uint32_t rate = std::max<std::uint32_t>(1, analysis.track.source_rate.get());
-  const bool quiet =
-      static_cast<double>(speech) / rate < 0.5 && analysis.track.noise_floor_db <= -60;
-  if (silent || quiet || transcript.transcript.words.empty()) {
+  if (!vx_acoustic::track::has_speech(analysis.media, analysis.track) ||
+      transcript.transcript.words.empty()) {
     c.reason = "no speech";
   } else {
     c.use = !photo && setup.ai != nullptr;
@@ -111,6 +102,15 @@ std::string result_key(std::string_view transcript_hash, std::string_view visual
   return vx_core::digest::blake3_hex({text});
 }
 
+void measure_voice(std::span<vx_retake::WordView> words,
+                   const vx_core::schema::transcript::Transcript& transcript,
+                   const cache::JobDir& dir) {
+  auto rms = vx_acoustic::arrays::read(dir.acoustic("rms.vxf"));
+  if (!rms) return;
+  auto mono = vx_acoustic::arrays::read(dir.mono());
+  vx_retake::voice::measure(words, transcript, &*rms, mono ? &*mono : nullptr);
+}
+
 std::expected<vx_retake::RetakeResult, JobError> retake_stage_with(
     const analyze::Analysis& analysis, const Profile& profile, const TranscriptFile& transcript,
     const RetakeSetup& setup) {
@@ -151,7 +151,7 @@ std::expected<vx_retake::RetakeResult, JobError> retake_stage_with(
   auto words = vx_retake::prompt::views(transcript.transcript, rate);
   {
     auto span = vx_core::timing::span("retake: word levels");
-    vx_retake::voice::measure_job(words, transcript.transcript, analysis.dir.path());
+    measure_voice(words, transcript.transcript, analysis.dir);
   }
   if (seen) vx_retake::prompt::set_visual(words, transcript.transcript, seen->track);
 

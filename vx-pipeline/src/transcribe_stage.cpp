@@ -2,14 +2,18 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "vx_acoustic/arrays.hpp"
+#include "vx_acoustic/track.hpp"
 #include "vx_core/digest.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/log.hpp"
@@ -302,15 +306,7 @@ TranscribeSetup TranscribeSetup::default_whisperx() {
 }
 
 bool has_speech(const analyze::Analysis& analysis) {
-  const auto& streams = analysis.media.audio;
-  const bool silent_track =
-      !streams.empty() && streams[0].codec == "silence" && streams[0].index == 4294967295u;
-  std::int64_t speech = 0;
-  for (const auto& r : analysis.track.regions)
-    if (r.kind == RegionKind::Speech) speech += r.end.value - r.start.value;
-  const double seconds =
-      static_cast<double>(speech) / std::max<double>(analysis.track.source_rate.get(), 1);
-  return !silent_track && !(seconds < 0.5 && analysis.track.noise_floor_db <= -60.0);
+  return vx_acoustic::track::has_speech(analysis.media, analysis.track);
 }
 
 std::expected<std::string, vx_media::MediaError> encode_for_upload(
@@ -380,91 +376,164 @@ bool is_placeholder(const dg::ParsedReply& reply) {
   return reply.request_id == "photo" && reply.words.empty();
 }
 
-std::expected<TranscriptFile, JobError> transcribe_stage(
-    const vx_media::sidecar::Sidecar& tools, const analyze::Analysis& analysis,
-    const vx_core::profile::Profile& profile, const TranscribeSetup& setup,
-    const vx_media::sidecar::CancelToken* cancel, const Progress& progress) {
-  auto report = [&](std::string_view label, double f) {
-    if (progress) progress(label, f);
-  };
-  const auto& dir = analysis.dir;
-  const fs::path folder = dir.stage("transcribe");
-  const fs::path video = analysis.media.path;
+namespace {
+
+void report_to(const Progress& progress, std::string_view label, double fraction) {
+  if (progress) progress(label, fraction);
+}
+
+// The analysis audio the recognisers hear, and its digest that names their
+// cached replies.
+struct StageAudio {
+  fs::path folder;
+  fs::path flac;
+  std::string bytes;
+  std::string digest;
+};
+
+std::expected<StageAudio, JobError> read_stage_audio(const cache::JobDir& dir) {
+  StageAudio audio{dir.stage("transcribe"), dir.analysis_flac(), {}, {}};
   std::error_code ec;
-  fs::create_directories(folder, ec);
+  fs::create_directories(audio.folder, ec);
   if (ec)
     return std::unexpected(
-        JobError(JobError::Io{folder, kTranscribingStage, "creating cache dir", ec}));
-  const fs::path flac = dir.analysis_flac();
-  std::string flac_bytes;
+        JobError(JobError::Io{audio.folder, kTranscribingStage, "creating cache dir", ec}));
   {
     auto span = vx_core::timing::span("transcribe: read FLAC");
-    auto bytes = stage_read_bytes(flac);
+    auto bytes = stage_read_bytes(audio.flac);
     if (!bytes)
       return std::unexpected(
-          JobError(JobError::Io{flac, kTranscribingStage, "reading analysis FLAC",
+          JobError(JobError::Io{audio.flac, kTranscribingStage, "reading analysis FLAC",
                                 std::make_error_code(std::errc::io_error)}));
-    flac_bytes = std::move(*bytes);
+    audio.bytes = std::move(*bytes);
   }
-  const std::string audio = vx_core::digest::blake3_hex({flac_bytes});
-  report(kTranscribingStage, 0.0);
+  audio.digest = vx_core::digest::blake3_hex({audio.bytes});
+  return audio;
+}
 
+// The recording's length in samples at the source rate.
+std::expected<std::int64_t, JobError> audio_length(const cache::JobDir& dir) {
   auto header = review::read_header(dir.mono());
   if (!header) return std::unexpected(header.error());
-  const std::int64_t audio_len = static_cast<std::int64_t>(
+  return static_cast<std::int64_t>(
       std::min<std::uint64_t>(header->count, std::numeric_limits<std::int64_t>::max()));
+}
+
+// A job with no words to find (a photo, or no speech): an empty reply stands
+// in for the service's, so that nothing asks it, and the transcript is empty.
+std::expected<TranscriptFile, JobError> placeholder_transcript(
+    const analyze::Analysis& analysis, const vx_core::profile::Profile& profile,
+    const fs::path& cloud_path, std::int64_t audio_len, std::vector<std::string> warnings,
+    const Progress& progress) {
   const std::uint32_t rate = analysis.track.source_rate.get();
-  const std::string cloud_name = deepgram_name(audio, setup.deepgram_params);
-  const fs::path cloud_path = folder / cloud_name;
-  const auto& tp = profile.transcribe;
+  if (auto w = write_job_file(cloud_path, placeholder_reply(audio_len, rate)); !w)
+    return std::unexpected(w.error());
+  TranscriptFile file;
+  file.hash = vx_core::digest::blake3_hex(
+      {kBuilderVersion, "photo", profile.params_hash(), analysis.track.params_hash});
+  file.transcript.sources = {TranscriberId::DeepgramNova3};
+  file.version = std::string(kBuilderVersion);
+  if (auto s = save_transcript(analysis.dir.path(), file, vx_core::record::Layout::Compact); !s)
+    return std::unexpected(stage_write_failure(
+        vx_acoustic::AcousticError::Io{s.error().path, "writing", s.error().text()}));
+  report_to(progress, kTranscribingStage, 1.0);
+  report_to(progress, "merging", 1.0);
+  file.warnings = std::move(warnings);
+  return file;
+}
 
-  auto placeholder =
-      [&](std::vector<std::string> returned_warnings) -> std::expected<TranscriptFile, JobError> {
-    if (auto w = write_job_file(cloud_path, placeholder_reply(audio_len, rate)); !w)
-      return std::unexpected(w.error());
-    TranscriptFile file;
-    file.hash = vx_core::digest::blake3_hex(
-        {kBuilderVersion, "photo", profile.params_hash(), analysis.track.params_hash});
-    file.transcript.sources = {TranscriberId::DeepgramNova3};
-    file.version = std::string(kBuilderVersion);
-    if (auto s = save_transcript(dir.path(), file, vx_core::record::Layout::Compact); !s)
-      return std::unexpected(stage_write_failure(
-          vx_acoustic::AcousticError::Io{s.error().path, "writing", s.error().text()}));
-    report(kTranscribingStage, 1.0);
-    report("merging", 1.0);
-    file.warnings = std::move(returned_warnings);
-    return file;
-  };
+// What the cloud recogniser is asked, and where its reply is kept.
+struct CloudJob {
+  const vx_media::sidecar::Sidecar& tools;
+  const TranscribeSetup& setup;
+  const vx_core::profile::TranscribeParams& params;
+  const vx_media::sidecar::CancelToken* cancel;
+  fs::path video;
+  fs::path flac;
+  fs::path reply;
+  std::uint32_t rate;
+  std::int64_t audio_len;
+};
 
-  if (fs::exists(photos::marker_path(video))) return placeholder({});
-  {
-    if (!has_speech(analysis)) {
-      stage_log(vx_core::log::Level::Info, "no speech: not transcribed, not cut");
-      if (auto w = write_job_file(folder / "no_speech", "no speech\n"); !w)
-        return std::unexpected(w.error());
-      return placeholder({"No audio, so it wasn't auto-edited."});
-    }
-  }
-
-  if (!setup.deepgram && !fs::exists(cloud_path))
+// The reply: the cached one, else the service's, kept for the next run.
+std::expected<std::string, JobError> cloud_reply(const CloudJob& job, std::string flac_bytes) {
+  auto upload = upload_bytes(job.tools, job.flac, std::move(flac_bytes),
+                             job.setup.deepgram_params.compress, job.cancel);
+  if (!upload) return std::unexpected(upload.error());
+  if (auto cached = cached_reply(job.reply, job.rate)) return std::move(*cached);
+  if (!job.setup.deepgram)
+    return std::unexpected(
+        JobError(JobError::Failed{job.video,
+                                  "Transcription needed: The transcription service is off: it "
+                                  "isn't set up on this Mac. Retry from "
+                                  "\"Transcribe\" once it is.",
+                                  kTranscribingStage}));
+  auto span = vx_core::timing::span("deepgram: upload + wait");
+  stage_log(vx_core::log::Level::Info, "deepgram upload",
+            {{"bytes", std::to_string(upload->size())}});
+  const auto& acc = *job.setup.deepgram;
+  dg::Client client(*acc.transport, acc.pause, adapters::token_check(job.cancel), job.params,
+                    acc.endpoint);
+  auto got = client.listen(*upload, acc.key, job.setup.deepgram_params);
+  if (!got) {
+    if (got.error().is<vx_transcribe::TranscribeError::Cancelled>())
+      return std::unexpected(stage_cancelled(job.video));
     return std::unexpected(JobError(JobError::Failed{
-        video,
-        fmt::format(
-            "Transcription needed: {}. Transcription needs the online service (set up on this Mac, "
-            "local-only mode off); then retry from \"Transcribe\".",
-            setup.deepgram_off_reason.value_or("the transcription service is off")),
+        job.video,
+        fmt::format("Transcription needed: {}. Retry from \"Transcribe\".", got.error().message()),
         kTranscribingStage}));
+  }
+  auto parsed = dg::parse_response(*got, job.rate);
+  if (!parsed) return std::unexpected(JobError(parsed.error()));
+  stage_log(vx_core::log::Level::Info, "deepgram transcript",
+            {{"words", std::to_string(parsed->words.size())}});
+  if (auto w = write_job_file(job.reply, *got); !w) return std::unexpected(w.error());
+  return std::move(*got);
+}
 
+// The reply's words on the recording's clock: compressed audio starts late
+// by the encoder's delay, taken back here; a reply whose length differs from
+// the recording's by more than half a second is warned about.
+std::expected<CloudResult, JobError> cloud_words(const CloudJob& job, std::string_view body) {
+  auto parsed = dg::parse_response(body, job.rate);
+  if (!parsed) return std::unexpected(JobError(parsed.error()));
+  CloudResult c;
+  c.words = std::move(parsed->words);
+  std::optional<std::int64_t> duration = parsed->duration;
+  if (job.setup.deepgram_params.compress) {
+    const std::int64_t shift = std::llround(0.064 * job.rate);
+    for (auto& w : c.words)
+      w.start = std::max<std::int64_t>(w.start - shift, 0),
+      w.end = std::max<std::int64_t>(w.end - shift, 0);
+    if (duration) *duration = std::max<std::int64_t>(*duration - shift, 0);
+  }
+  if (duration && std::llabs(*duration - job.audio_len) > static_cast<std::int64_t>(job.rate / 2))
+    c.warnings.push_back(fmt::format(
+        "The transcription reports {} s of audio but the file has {} s; word times may be off.",
+        vx_core::json::format_f64(static_cast<double>(*duration) / job.rate),
+        vx_core::json::format_f64(static_cast<double>(job.audio_len) / job.rate)));
+  return c;
+}
+
+struct Heard {
+  CloudResult cloud;
+  WxResult local;
+};
+
+// Both recognisers: the local one runs on a thread of its own while the
+// cloud answers (after it, when imports run one at a time) and gives up once
+// the cloud has failed or the job was cancelled.
+std::expected<Heard, JobError> hear(const CloudJob& cloud_job, const LocalJob& local_job,
+                                    std::string flac_bytes, const Progress& progress) {
   std::atomic<bool> stop_flag{false};
-  const auto stop = adapters::token_or_stop(cancel, stop_flag);
-  const LocalJob local_job{tools, analysis, tp, setup, flac, audio, folder, rate};
+  const auto stop = adapters::token_or_stop(cloud_job.cancel, stop_flag);
   std::optional<std::expected<WxResult, JobError>> local;
   auto run_local_guarded = [&]() -> std::expected<WxResult, JobError> {
     try {
       return run_local(local_job, stop);
     } catch (...) {
-      return std::unexpected(JobError(
-          JobError::Failed{video, "the second transcriber's thread panicked", kTranscribingStage}));
+      return std::unexpected(JobError(JobError::Failed{
+          cloud_job.video, "the second transcriber's thread panicked", kTranscribingStage}));
     }
   };
   const bool serial = vx_core::timing::serial_import();
@@ -477,67 +546,14 @@ std::expected<TranscriptFile, JobError> transcribe_stage(
     });
   }
 
-  auto cloud = [&]() -> std::expected<CloudResult, JobError> {
-    CloudResult c;
-    auto upload =
-        upload_bytes(tools, flac, std::move(flac_bytes), setup.deepgram_params.compress, cancel);
-    if (!upload) return std::unexpected(upload.error());
-    std::string body;
-    if (auto cached = cached_reply(cloud_path, rate)) {
-      body = std::move(*cached);
-    } else if (setup.deepgram) {
-      auto span = vx_core::timing::span("deepgram: upload + wait");
-      stage_log(vx_core::log::Level::Info, "deepgram upload",
-                {{"bytes", std::to_string(upload->size())}});
-      const auto& acc = *setup.deepgram;
-      dg::Client client(*acc.transport, acc.pause, adapters::token_check(cancel), tp, acc.endpoint);
-      auto got = client.listen(*upload, acc.key, setup.deepgram_params);
-      if (!got) {
-        if (got.error().is<vx_transcribe::TranscribeError::Cancelled>())
-          return std::unexpected(stage_cancelled(video));
-        return std::unexpected(JobError(
-            JobError::Failed{video,
-                             fmt::format("Transcription needed: {}. Retry from \"Transcribe\".",
-                                         got.error().message()),
-                             kTranscribingStage}));
-      }
-      auto parsed = dg::parse_response(*got, rate);
-      if (!parsed) return std::unexpected(JobError(parsed.error()));
-      stage_log(vx_core::log::Level::Info, "deepgram transcript",
-                {{"words", std::to_string(parsed->words.size())}});
-      if (auto w = write_job_file(cloud_path, *got); !w) return std::unexpected(w.error());
-      body = std::move(*got);
-    } else {
-      return std::unexpected(
-          JobError(JobError::Failed{video,
-                                    "Transcription needed: The transcription service is off: it "
-                                    "isn't set up on this Mac. Retry from "
-                                    "\"Transcribe\" once it is.",
-                                    kTranscribingStage}));
-    }
-    auto parsed = dg::parse_response(body, rate);
-    if (!parsed) return std::unexpected(JobError(parsed.error()));
-    c.words = std::move(parsed->words);
-    std::optional<std::int64_t> duration = parsed->duration;
-    if (setup.deepgram_params.compress) {
-      const std::int64_t shift = std::llround(0.064 * rate);
-      for (auto& w : c.words)
-        w.start = std::max<std::int64_t>(w.start - shift, 0),
-        w.end = std::max<std::int64_t>(w.end - shift, 0);
-      if (duration) *duration = std::max<std::int64_t>(*duration - shift, 0);
-    }
-    if (duration && std::llabs(*duration - audio_len) > static_cast<std::int64_t>(rate / 2))
-      c.warnings.push_back(fmt::format(
-          "The transcription reports {} s of audio but the file has {} s; word times may be off.",
-          vx_core::json::format_f64(static_cast<double>(*duration) / rate),
-          vx_core::json::format_f64(static_cast<double>(audio_len) / rate)));
-    return c;
-  }();
+  auto body = cloud_reply(cloud_job, std::move(flac_bytes));
+  auto cloud = body ? cloud_words(cloud_job, *body)
+                    : std::expected<CloudResult, JobError>(std::unexpected(body.error()));
   if (cloud) {
-    report(kTranscribingStage, 0.3);
-    if (cancel && cancel->is_cancelled()) cloud = std::unexpected(stage_cancelled(video));
+    report_to(progress, kTranscribingStage, 0.3);
+    if (cloud_job.cancel && cloud_job.cancel->is_cancelled())
+      cloud = std::unexpected(stage_cancelled(cloud_job.video));
   }
-  // A failed or cancelled cloud answer makes the second transcriber give up.
   if (!cloud) stop_flag = true;
   if (serial) {
     if (cloud) local = run_local_guarded();
@@ -546,83 +562,147 @@ std::expected<TranscriptFile, JobError> transcribe_stage(
   }
   if (!cloud) return std::unexpected(cloud.error());
   if (!*local) return std::unexpected(local->error());
-  WxResult& wxr = **local;
+  return Heard{std::move(*cloud), std::move(**local)};
+}
 
-  if (wxr.failure) {
-    // A failure that cannot be remembered only costs a second try.
-    (void)vx_acoustic::arrays::write_atomic(wxr.failure->first, wxr.failure->second);
-  }
-  std::vector<std::string> warnings = cloud->warnings;
-  if (wxr.warning) warnings.push_back(*wxr.warning);
-  report(kTranscribingStage, 1.0);
-  report("merging", 0.0);
+struct Merged {
+  std::vector<vx_transcribe::merge::MergedWord> words;
+  std::vector<TranscriberId> sources;
+};
 
+// One word list: the cloud's words, each matched with the local word heard
+// in the same place within the profile's tolerance and inside speech.
+Merged merge_words(const Heard& heard, const analyze::Analysis& analysis,
+                   const vx_core::profile::TranscribeParams& params) {
+  auto span = vx_core::timing::span("transcribe: merge Deepgram + WhisperX");
+  if (heard.local.words.empty())
+    return {vx_transcribe::merge::single(heard.cloud.words, TranscriberId::DeepgramNova3),
+            {TranscriberId::DeepgramNova3}};
   std::vector<vx_transcribe::merge::Span> speech;
   for (const auto& r : analysis.track.regions)
     if (r.kind == RegionKind::Speech) speech.emplace_back(r.start.value, r.end.value);
-  std::vector<vx_transcribe::merge::MergedWord> merged;
-  std::vector<TranscriberId> sources;
-  {
-    auto span = vx_core::timing::span("transcribe: merge Deepgram + WhisperX");
-    if (!wxr.words.empty()) {
-      const std::int64_t tolerance =
-          static_cast<std::int64_t>(static_cast<std::uint64_t>(rate) * tp.merge_overlap_ms / 1000);
-      merged = vx_transcribe::merge::merge(cloud->words, TranscriberId::DeepgramNova3, wxr.words,
-                                           TranscriberId::Whisperx, tolerance, speech);
-      sources = {TranscriberId::DeepgramNova3, TranscriberId::Whisperx};
-    } else {
-      merged = vx_transcribe::merge::single(cloud->words, TranscriberId::DeepgramNova3);
-      sources = {TranscriberId::DeepgramNova3};
-    }
-  }
+  const std::uint32_t rate = analysis.track.source_rate.get();
+  const std::int64_t tolerance =
+      static_cast<std::int64_t>(static_cast<std::uint64_t>(rate) * params.merge_overlap_ms / 1000);
+  return {
+      vx_transcribe::merge::merge(heard.cloud.words, TranscriberId::DeepgramNova3,
+                                  heard.local.words, TranscriberId::Whisperx, tolerance, speech),
+      {TranscriberId::DeepgramNova3, TranscriberId::Whisperx}};
+}
 
+// The transcript of the merged words, their edges refined on the job's
+// envelopes, each word numbered with the clip of a combined video it is in.
+std::expected<vx_core::schema::transcript::Transcript, JobError> build_words(
+    const Merged& merged, const analyze::Analysis& analysis,
+    const vx_core::profile::Profile& profile, std::int64_t audio_len,
+    const std::vector<std::int64_t>& joins) {
+  auto span = vx_core::timing::span("transcribe: build transcript");
+  std::vector<vx_acoustic::arrays::ArrayFile> arrays;
+  for (const char* name : {"rms.vxf", "hf.vxf", "flux.vxf"}) {
+    auto a = vx_acoustic::arrays::read(analysis.dir.acoustic(name));
+    if (!a) return std::unexpected(JobError(a.error()));
+    arrays.push_back(std::move(*a));
+  }
+  const auto& env = analysis.track.envelope;
+  vx_transcribe::refine::RefineInput in{arrays[0].values,
+                                        arrays[1].values,
+                                        arrays[2].values,
+                                        std::max<std::uint64_t>(env.hop_samples, 1),
+                                        std::max<std::uint64_t>(env.flux_hop_samples, 1),
+                                        analysis.track.thresholds.lo_db,
+                                        analysis.track.thresholds.hf_lo_db,
+                                        analysis.track.source_rate.get(),
+                                        profile.click.max_ms + profile.envelope.win_ms};
+  auto transcript = vx_transcribe::transcript::build(
+      merged.words, merged.sources, in, analysis.track.regions, audio_len, profile.transcribe);
+  for (auto& w : transcript.words)
+    w.clip = static_cast<std::uint32_t>(std::count_if(
+        joins.begin(), joins.end(), [&](std::int64_t j) { return j <= w.start.value; }));
+  stage_log(vx_core::log::Level::Info, "transcript built",
+            {{"words", std::to_string(transcript.words.size())}});
+  return transcript;
+}
+
+}  // namespace
+
+std::expected<TranscriptFile, JobError> transcribe_stage(
+    const vx_media::sidecar::Sidecar& tools, const analyze::Analysis& analysis,
+    const vx_core::profile::Profile& profile, const TranscribeSetup& setup,
+    const vx_media::sidecar::CancelToken* cancel, const Progress& progress) {
+  const auto& dir = analysis.dir;
+  const fs::path video = analysis.media.path;
+  auto audio = read_stage_audio(dir);
+  if (!audio) return std::unexpected(audio.error());
+  report_to(progress, kTranscribingStage, 0.0);
+  const auto audio_len = audio_length(dir);
+  if (!audio_len) return std::unexpected(audio_len.error());
+  const std::uint32_t rate = analysis.track.source_rate.get();
+  const std::string cloud_name = deepgram_name(audio->digest, setup.deepgram_params);
+  const fs::path cloud_path = audio->folder / cloud_name;
+
+  // Nothing to hear: no service is asked.
+  if (fs::exists(photos::marker_path(video)))
+    return placeholder_transcript(analysis, profile, cloud_path, *audio_len, {}, progress);
+  if (!has_speech(analysis)) {
+    stage_log(vx_core::log::Level::Info, "no speech: not transcribed, not cut");
+    if (auto w = write_job_file(audio->folder / "no_speech", "no speech\n"); !w)
+      return std::unexpected(w.error());
+    return placeholder_transcript(analysis, profile, cloud_path, *audio_len,
+                                  {"No audio, so it wasn't auto-edited."}, progress);
+  }
+  if (!setup.deepgram && !fs::exists(cloud_path))
+    return std::unexpected(JobError(JobError::Failed{
+        video,
+        fmt::format(
+            "Transcription needed: {}. Transcription needs the online service (set up on this Mac, "
+            "local-only mode off); then retry from \"Transcribe\".",
+            setup.deepgram_off_reason.value_or("the transcription service is off")),
+        kTranscribingStage}));
+
+  const CloudJob cloud_job{tools,      setup, profile.transcribe, cancel, video, audio->flac,
+                           cloud_path, rate,  *audio_len};
+  const LocalJob local_job{tools,       analysis,      profile.transcribe, setup,
+                           audio->flac, audio->digest, audio->folder,      rate};
+  auto heard = hear(cloud_job, local_job, std::move(audio->bytes), progress);
+  if (!heard) return std::unexpected(heard.error());
+  if (heard->local.failure) {
+    // A failure that cannot be remembered only costs a second try.
+    (void)vx_acoustic::arrays::write_atomic(heard->local.failure->first,
+                                            heard->local.failure->second);
+  }
+  std::vector<std::string> warnings = heard->cloud.warnings;
+  if (heard->local.warning) warnings.push_back(*heard->local.warning);
+  report_to(progress, kTranscribingStage, 1.0);
+  report_to(progress, "merging", 0.0);
+
+  const Merged merged = merge_words(*heard, analysis, profile.transcribe);
+
+  // A transcript built from the same replies under the same settings stands.
   const auto joins = joins_of(video);
-  const std::string local_name =
-      wxr.words.empty() || !wxr.name ? std::string("no-whisperx") : *wxr.name;
+  const std::string local_name = heard->local.words.empty() || !heard->local.name
+                                     ? std::string("no-whisperx")
+                                     : *heard->local.name;
   const std::string key = transcript_key(cloud_name, local_name, profile, analysis, joins);
   if (auto stored = load_transcript_in(dir.path()); stored && stored->hash == key) {
     if (stored->version != kBuilderVersion) {
       stored->version = std::string(kBuilderVersion);
       (void)save_transcript(dir.path(), *stored, vx_core::record::Layout::Compact);
     }
-    report("merging", 1.0);
+    report_to(progress, "merging", 1.0);
     return *stored;
   }
 
+  auto built = build_words(merged, analysis, profile, *audio_len, joins);
+  if (!built) return std::unexpected(built.error());
   TranscriptFile file;
-  {
-    auto span = vx_core::timing::span("transcribe: build transcript");
-    std::vector<vx_acoustic::arrays::ArrayFile> arrays;
-    for (const char* name : {"rms.vxf", "hf.vxf", "flux.vxf"}) {
-      auto a = vx_acoustic::arrays::read(dir.acoustic(name));
-      if (!a) return std::unexpected(JobError(a.error()));
-      arrays.push_back(std::move(*a));
-    }
-    const auto& env = analysis.track.envelope;
-    vx_transcribe::refine::RefineInput in{arrays[0].values,
-                                          arrays[1].values,
-                                          arrays[2].values,
-                                          std::max<std::uint64_t>(env.hop_samples, 1),
-                                          std::max<std::uint64_t>(env.flux_hop_samples, 1),
-                                          analysis.track.thresholds.lo_db,
-                                          analysis.track.thresholds.hf_lo_db,
-                                          rate,
-                                          profile.click.max_ms + profile.envelope.win_ms};
-    file.transcript = vx_transcribe::transcript::build(merged, sources, in, analysis.track.regions,
-                                                       audio_len, tp);
-    for (auto& w : file.transcript.words)
-      w.clip = static_cast<std::uint32_t>(std::count_if(
-          joins.begin(), joins.end(), [&](std::int64_t j) { return j <= w.start.value; }));
-    stage_log(vx_core::log::Level::Info, "transcript built",
-              {{"words", std::to_string(file.transcript.words.size())}});
-  }
+  file.transcript = std::move(*built);
   file.hash = key;
   file.warnings = std::move(warnings);
   file.version = std::string(kBuilderVersion);
   if (auto s = save_transcript(dir.path(), file, vx_core::record::Layout::Compact); !s)
     return std::unexpected(stage_write_failure(
         vx_acoustic::AcousticError::Io{s.error().path, "writing", s.error().text()}));
-  report("merging", 1.0);
+  report_to(progress, "merging", 1.0);
   return file;
 }
 

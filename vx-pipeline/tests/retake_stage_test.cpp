@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <utility>
+
 #include "analysed_job.hpp"
 #include "job_files.hpp"
+#include "vx_core/files.hpp"
 #include "vx_jobs/retake_json.hpp"
 #include "vx_pipeline/retake_stage.hpp"
+#include "vx_retake/prompt.hpp"
 
 namespace retake_stage_test {
 
@@ -60,6 +65,36 @@ TEST(RetakeStage, RulesDecideAloneAndTheStoredResultIsReused) {
   auto fresh = r.run(r.setup());
   ASSERT_TRUE(fresh);
   EXPECT_NE(fresh->warnings, std::vector<std::string>{"from the file"});
+}
+
+// Words are measured from the job folder's own arrays; an array that does
+// not read counts as missing.
+TEST(RetakeStage, WordVoicesAreMeasuredFromTheJobsArrays) {
+  namespace fs = std::filesystem;
+  Staged r;
+  const auto& dir = r.job.analysis.dir;
+  const auto& transcript = r.job.transcript.transcript;
+  const auto measured = [&] {
+    auto words = vx_retake::prompt::views(transcript, r.job.analysis.track.source_rate.get());
+    stage::measure_voice(words, transcript, dir);
+    std::pair<std::size_t, std::size_t> seen{0, 0};
+    for (const auto& w : words)
+      seen.first += w.level_db.has_value(), seen.second += w.voicing.has_value();
+    return seen;
+  };
+  ASSERT_FALSE(transcript.words.empty());
+  const auto both = measured();
+  EXPECT_EQ(both.first, transcript.words.size());
+  EXPECT_GT(both.second, 0u);
+
+  fs::rename(dir.mono(), dir.mono().string() + ".away");
+  EXPECT_EQ(measured(), (std::pair<std::size_t, std::size_t>{both.first, 0}));
+  ASSERT_TRUE(vx_core::files::write_atomic(dir.mono(), "not an array"));
+  EXPECT_EQ(measured(), (std::pair<std::size_t, std::size_t>{both.first, 0}));
+  fs::rename(dir.mono().string() + ".away", dir.mono());
+
+  fs::rename(dir.acoustic("rms.vxf"), dir.acoustic("rms.vxf.away"));
+  EXPECT_EQ(measured(), (std::pair<std::size_t, std::size_t>{0, 0}));
 }
 
 TEST(RetakeStage, WhyNoAiWasAskedIsTheFirstWarning) {

@@ -221,6 +221,25 @@ TEST(TranscribeStage, APlaceholderIsNeverTakenForTheServicesReply) {
   EXPECT_EQ(spoken_run->transcript.words.size(), spoken().clip.speech.size());
 }
 
+// A region that ends before it starts takes no speech away: half a second
+// of speech in a quiet room is still sent to the service.
+TEST(TranscribeStage, AReversedRegionTakesNoSpeechAway) {
+  using vx_core::schema::speech::RegionKind;
+  Cloud cloud(spoken().words_json());
+  Local local;
+  local.behave(R"({"mode":"ok","words":[]})");
+  Job job;
+  const std::int64_t half = job.analysis.track.source_rate.get() / 2;
+  job.analysis.track.regions = {{{0}, {half}, RegionKind::Speech},
+                                {{3 * half}, {2 * half}, RegionKind::Speech}};
+  job.analysis.track.noise_floor_db = -70.0;
+  auto got = job.run(&cloud, local);
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(cloud.seen(), 1);
+  EXPECT_TRUE(got->warnings.empty());
+  EXPECT_FALSE(fs::exists(job.folder() / "no_speech"));
+}
+
 TEST(TranscribeStage, ARememberedLocalFailureIsRetriedOnceTheRuntimeChanges) {
   Cloud cloud(spoken().words_json());
   Local local;

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "vx_core/files.hpp"
 #include "vx_core/int128.hpp"
-#include "vx_media/error.hpp"
 #include "vx_render/encoder.hpp"
 #include "vx_render/graph.hpp"
 #include "vx_render/joins.hpp"
@@ -45,17 +45,6 @@ std::vector<DrawnTransition> drawn(const EditPlan& plan, const std::vector<std::
   return out;
 }
 
-std::string concat_quote(const fs::path& path) {
-  std::string out = "'";
-  for (char c : vx_media::error::display(path)) {
-    if (c == '\'')
-      out += "'\\''";
-    else
-      out.push_back(c);
-  }
-  return out + "'";
-}
-
 std::string concat_time(std::int64_t ticks, std::int64_t num, std::int64_t den) {
   using vx_core::i128;
   i128 n = i128{ticks} * num * 1'000'000;
@@ -70,19 +59,11 @@ std::string concat_time(std::int64_t ticks, std::int64_t num, std::int64_t den) 
 }
 
 std::expected<std::string, RenderError> concat_list(const std::vector<ConcatEntry>& entries) {
-  std::string text = "ffconcat version 1.0\n";
-  for (const auto& e : entries) {
-    const std::string name = e.file.string();
-    const bool control = std::ranges::any_of(
-        name, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
-    if (!e.file.is_absolute() || control)
-      return std::unexpected(
-          RenderError(RenderError::File{e.file, "can't be named in a join list"}));
-    text += "file " + concat_quote(e.file) + "\n";
-    if (e.inpoint) text += "inpoint " + *e.inpoint + "\n";
-    if (e.outpoint) text += "outpoint " + *e.outpoint + "\n";
-  }
-  return text;
+  auto text = vx_media::concat::list(entries);
+  if (!text)
+    return std::unexpected(RenderError(
+        RenderError::File{entries[text.error().entry].file, "can't be named in a join list"}));
+  return std::move(*text);
 }
 
 std::expected<std::vector<std::string>, RenderError> range_encoder_args(const MediaInfo& media,

@@ -100,7 +100,6 @@ TEST(ConcatList, QuotesTimesAndRefusesNamesThatCouldAddDirectives) {
   EXPECT_EQ(splice::concat_time(30720, 1, 15360), "2.000000");
   EXPECT_EQ(splice::concat_time(1, 1001, 30000), "0.033366");
   EXPECT_EQ(splice::concat_time(0, 1, 600), "0.000000");
-  EXPECT_EQ(splice::concat_quote("/a/it's 'x'.mp4"), "'/a/it'\\''s '\\''x'\\''.mp4'");
 
   auto list = splice::concat_list({{"/s/a.mp4", "2.500000"}, {"/s/b.mp4", std::nullopt}});
   ASSERT_TRUE(list);
@@ -111,6 +110,10 @@ TEST(ConcatList, QuotesTimesAndRefusesNamesThatCouldAddDirectives) {
     ASSERT_FALSE(refused) << bad;
     EXPECT_NE(refused.error().message().find("can't be named in a join list"), std::string::npos);
   }
+  // A tab or a byte that is not UTF-8 is carried inside the quotes as it is.
+  auto odd = splice::concat_list({{"/s/\xff\tb.mp4", std::nullopt}});
+  ASSERT_TRUE(odd);
+  EXPECT_EQ(*odd, "ffconcat version 1.0\nfile '/s/\xff\tb.mp4'\n");
 }
 
 TEST(Packets, FrameAnswersAndTheStoredForm) {

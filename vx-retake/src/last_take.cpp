@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <unordered_map>
 
 #include "regroup.hpp"
 #include "vx_core/utf8.hpp"
@@ -24,9 +23,6 @@ constexpr std::size_t kRestartWords = 3;
 constexpr std::size_t kOverlapRestart = 4;
 constexpr std::size_t kShortestReply = 2, kLongestReply = 5;
 constexpr std::size_t kLongestFragment = 3;
-
-constexpr std::array<std::string_view, 10> kLastTakeEmphasis = {
-    "so", "no", "go", "yes", "very", "more", "again", "never", "really", "always"};
 
 constexpr std::string_view kOtherSpeakerNote =
     "another speaker (owner rule: only the main on-camera speaker is kept)";
@@ -188,7 +184,7 @@ void finished_sentences(TakeWork& w) {
             break;
           }
         }
-        if (first_size == 1 && rules::in(kLastTakeEmphasis, g[0]) && !a.empty() &&
+        if (first_size == 1 && rules::in(rules::EMPHASIS_WORDS, g[0]) && !a.empty() &&
             a.front() == g[0] && after_group < n && w.label[after_group] == Label::Content) {
           if (!trails_off(w.words[group[0]].text)) {
             w.label[group[0]] = Label::Content;
@@ -311,30 +307,19 @@ Enforced enforce_with_takes(std::span<const WordView> words, std::span<const Ran
              voice::main_speaker(words),
              {}};
   if (words.empty()) return {};
-  // The first position of each number wins when a number is given twice.
-  std::unordered_map<std::uint32_t, std::size_t> first_position;
-  std::uint32_t top = 0;
-  for (std::size_t k = words.size(); k-- > 0;) {
-    first_position[words[k].i] = k;
-    top = std::max(top, words[k].i);
-  }
+  const regroup::Positions positions(words);
   for (const auto& r : ranges)
-    for (std::uint64_t j = r.first; j <= std::min(r.last, top); ++j)
-      if (auto at = first_position.find(static_cast<std::uint32_t>(j));
-          at != first_position.end()) {
-        w.label[at->second] = r.label;
-        w.note[at->second] = r.note;
-      }
+    positions.each(r.first, r.last, [&](std::size_t k) {
+      w.label[k] = r.label;
+      w.note[k] = r.note;
+    });
   w.norm.reserve(words.size());
   for (const auto& word : words) w.norm.push_back(vx_transcribe::words::normalize(word.text));
   for (const auto& line : takes) {
     if (line.unsure) continue;
     for (const auto& attempt : line.attempts)
       if (attempt.kind != "last complete")
-        for (std::uint64_t j = attempt.first; j <= std::min(attempt.last, top); ++j)
-          if (auto at = first_position.find(static_cast<std::uint32_t>(j));
-              at != first_position.end())
-            w.earlier[at->second] = true;
+        positions.each(attempt.first, attempt.last, [&](std::size_t k) { w.earlier[k] = true; });
   }
 
   finished_sentences(w);

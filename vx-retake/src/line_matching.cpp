@@ -1,15 +1,13 @@
 #include <algorithm>
 
 #include "vx_retake/fallback_takes.hpp"
+#include "vx_retake/rules.hpp"
 
 namespace vx_retake::fallback_takes {
 
 namespace {
 
 using rules::in;
-
-constexpr std::array<std::string_view, 10> kEmphasisWords = {
-    "so", "no", "go", "yes", "very", "more", "again", "never", "really", "always"};
 
 constexpr std::array<std::string_view, 22> kNoClosingWord = {
     "i",     "my",    "we",     "is",     "our",     "its",    "are",  "was",
@@ -86,7 +84,7 @@ bool has_stutter(Stretch w) {
   const std::size_t n = w.size();
   if (n < 2) return false;
   for (std::size_t k = 0; k + 1 < n; ++k)
-    if (w[k] == w[k + 1] && !in(kEmphasisWords, w[k])) return true;
+    if (w[k] == w[k + 1] && !in(rules::EMPHASIS_WORDS, w[k])) return true;
   for (std::size_t k = 0; n >= 4 && k + 3 < n; ++k)
     if (w[k] == w[k + 2] && w[k + 1] == w[k + 3]) return true;
   for (std::size_t k = 0; n >= 6 && k + 5 < n; ++k)

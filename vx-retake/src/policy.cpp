@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -195,17 +194,9 @@ std::vector<Range> apply(std::span<const WordView> words, std::span<const Range>
                std::vector<std::string>(words.size()),
                {},
                {}};
-  // The first position of each number, as a later range may name it again.
-  std::unordered_map<std::uint32_t, std::size_t> first_position;
-  std::uint32_t top = 0;
-  for (std::size_t k = words.size(); k-- > 0;) {
-    first_position[words[k].i] = k;
-    top = std::max(top, words[k].i);
-  }
+  const regroup::Positions positions(words);
   for (const auto& r : ranges)
-    for (std::uint64_t j = r.first; j <= std::min(r.last, top); ++j)
-      if (auto at = first_position.find(static_cast<std::uint32_t>(j)); at != first_position.end())
-        w.relabel(at->second, r.label, r.note);
+    positions.each(r.first, r.last, [&](std::size_t k) { w.relabel(k, r.label, r.note); });
   w.norm.reserve(words.size());
   for (const auto& word : words) w.norm.push_back(vx_transcribe::words::normalize(word.text));
 

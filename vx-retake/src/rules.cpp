@@ -18,9 +18,6 @@ constexpr std::uint32_t kRollPauseMs = 400;
 constexpr double kStutterGapS = 0.25;
 constexpr double kStutterShare = 0.6;
 
-constexpr std::array<std::string_view, 10> kRuleEmphasis = {
-    "so", "no", "go", "yes", "very", "more", "again", "never", "really", "always"};
-
 RuleWork::RuleWork(std::span<const WordView> w) : words(w) {
   const std::size_t n = w.size();
   token.reserve(n);
@@ -105,7 +102,7 @@ void stutters(RuleWork& w) {
       stutter = close && (same || tb.starts_with(ta));
     else
       stutter = close && same && (a.end_s - a.start_s) < kStutterShare * (b.end_s - b.start_s);
-    if (stutter && !in(kRuleEmphasis, ta)) w.set(k, k + 1, Label::Stumble);
+    if (stutter && !in(rules::EMPHASIS_WORDS, ta)) w.set(k, k + 1, Label::Stumble);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "rule_work.hpp"
 #include "unfinished_lines.hpp"
+#include "vx_retake/rules.hpp"
 
 #include <fmt/format.h>
 
@@ -70,8 +71,6 @@ constexpr std::size_t kLastSpanSlots = 80;
 constexpr std::size_t kLongestGapSlots = 8;
 constexpr std::size_t kLongestRepeat = 3;
 
-constexpr std::array<std::string_view, 10> kTakeEmphasis = {
-    "so", "no", "go", "yes", "very", "more", "again", "never", "really", "always"};
 constexpr std::array<std::string_view, 4> kTakeLinkWords = {"so", "or", "and", "but"};
 
 constexpr std::string_view kOtherTakeNote =
@@ -105,7 +104,7 @@ struct TakeSlots {
     if (t + 2 * a > size()) return false;
     for (std::size_t k = 0; k < a; ++k)
       if (word(t + k) != word(t + a + k)) return false;
-    return a != 1 || !rules::in(kTakeEmphasis, word(t));
+    return a != 1 || !rules::in(rules::EMPHASIS_WORDS, word(t));
   }
   std::size_t repeat_length(std::size_t t) const {
     for (std::size_t a = 1; a <= kLongestRepeat; ++a)

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "vx_core/utf8.hpp"
+#include "vx_retake/rules.hpp"
 
 namespace vx_retake::fallback_takes {
 
@@ -15,9 +16,6 @@ namespace {
 constexpr std::size_t kReactionReachSlots = 8;
 constexpr std::size_t kRestartLongest = 5;
 constexpr std::size_t kUnfinishedFewest = 3;
-
-constexpr std::array<std::string_view, 10> kRestartEmphasis = {
-    "so", "no", "go", "yes", "very", "more", "again", "never", "really", "always"};
 
 constexpr std::string_view kUnfinishedNote =
     "an unfinished line (owner rule: lines never finished are cut)";
@@ -134,7 +132,7 @@ void restarted_openings(Frame& f, Enforced& out) {
         again = again && f.norm(K[y + j]) == f.norm(K[a + j]);
       }
       if (!again || !runs_on(y, y + size)) continue;
-      if (size == 1 && rules::in(kRestartEmphasis, fragment.front())) continue;
+      if (size == 1 && rules::in(rules::EMPHASIS_WORDS, fragment.front())) continue;
       if (!ends_dangling(fragment)) continue;
       bool all_kept = true;
       for (std::size_t j = a; j <= y; ++j) all_kept = all_kept && f.label(K[j]) == Label::Content;

@@ -226,13 +226,4 @@ void measure(std::span<WordView> words, const vx_core::schema::transcript::Trans
   if (mono) relative_voicing(words, voicings);
 }
 
-void measure_job(std::span<WordView> words,
-                 const vx_core::schema::transcript::Transcript& transcript,
-                 const std::filesystem::path& job_folder) {
-  auto rms = vx_acoustic::arrays::read(job_folder / "acoustic" / "rms.vxf");
-  if (!rms) return;
-  auto mono = vx_acoustic::arrays::read(job_folder / "extract" / "mono.vxf");
-  measure(words, transcript, &*rms, mono ? &*mono : nullptr);
-}
-
 }  // namespace vx_retake::voice

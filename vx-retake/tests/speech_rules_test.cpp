@@ -101,14 +101,12 @@ TEST(SpeechRules, EveryWordOfARealRecordingIsLabelled) {
 
   const auto env =
       vx_acoustic::track::envelopes(audio, kRate, vx_core::profile::Profile::default_profile());
-  fs::create_directories(dir / "extract");
-  fs::create_directories(dir / "acoustic");
-  ASSERT_TRUE(vx_acoustic::arrays::write({audio, kRate, 1, {1, 1}}, dir / "extract" / "mono.vxf"));
-  ASSERT_TRUE(vx_acoustic::arrays::write(
-      {env.rms, kRate, 1, {static_cast<std::int64_t>(env.hop), 1}}, dir / "acoustic" / "rms.vxf"));
+  const vx_acoustic::arrays::ArrayFile mono{audio, kRate, 1, {1, 1}};
+  const vx_acoustic::arrays::ArrayFile rms{
+      env.rms, kRate, 1, {static_cast<std::int64_t>(env.hop), 1}};
 
   auto words = vx_retake::prompt::views(transcript, kRate);
-  vx_retake::voice::measure_job(words, transcript, dir.path());
+  vx_retake::voice::measure(words, transcript, &rms, &mono);
   for (const auto& w : words) {
     EXPECT_TRUE(w.level_db) << w.text;
     EXPECT_TRUE(w.voicing) << w.text;

@@ -1,16 +1,13 @@
-// Loudness and voicing of words against the main speaker, from real array
-// files on disk.
+// Loudness and voicing of words against the main speaker, from the measured
+// envelope and audio arrays.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <numbers>
 #include <random>
 #include <tuple>
-
-#include <unistd.h>
 
 #include "vx_retake/voice.hpp"
 
@@ -134,8 +131,7 @@ TEST(VoiceMeasures, RelativeToTheMainSpeaker) {
 // The mono audio lies at the source rate and the word times count its
 // samples: a 48 kHz recording with a voiced word at 2 s measures that word's
 // own samples. Read as if it were 16 kHz, the word would land in silence.
-TEST(VoiceMeasures, EachWordMeasuresItsOwnSamplesFromTheArrayFiles) {
-  namespace fs = std::filesystem;
+TEST(VoiceMeasures, EachWordMeasuresItsOwnSamplesFromTheArrays) {
   namespace arrays = vx_acoustic::arrays;
   const std::uint32_t rate = 48000;
   std::vector<float> mono(rate * 3, 0.0f);
@@ -150,11 +146,8 @@ TEST(VoiceMeasures, EachWordMeasuresItsOwnSamplesFromTheArrayFiles) {
   for (std::size_t k = 2 * rate / hop; k < (2 * rate + rate / 2) / hop; ++k) rms[k] = -20.0f;
   for (std::size_t k = rate / 2 / hop; k < rate / hop; ++k) rms[k] = -30.0f;
 
-  const fs::path dir = fs::temp_directory_path() / ("vantrel-voice-" + std::to_string(::getpid()));
-  fs::create_directories(dir / "acoustic");
-  fs::create_directories(dir / "extract");
-  ASSERT_TRUE(arrays::write({mono, rate, 1, {1, 1}}, dir / "extract" / "mono.vxf"));
-  ASSERT_TRUE(arrays::write({rms, rate, 1, {hop, 1}}, dir / "acoustic" / "rms.vxf"));
+  const arrays::ArrayFile mono_array{mono, rate, 1, {1, 1}};
+  const arrays::ArrayFile rms_array{rms, rate, 1, {hop, 1}};
 
   tr::Transcript t;
   for (auto [i, s, e] : {std::tuple{0u, 2 * rate, 2 * rate + rate / 2}, {1u, rate / 2, rate}}) {
@@ -171,7 +164,7 @@ TEST(VoiceMeasures, EachWordMeasuresItsOwnSamplesFromTheArrayFiles) {
   v[0].i = 0, v[1].i = 1, v[2].i = 5;  // word 5 is in no transcript word
   for (auto& w : v) w.speaker = 0;
 
-  voice::measure_job(v, t, dir);
+  voice::measure(v, t, &rms_array, &mono_array);
   ASSERT_TRUE(v[0].voicing && v[1].voicing);
   EXPECT_GT(*v[0].voicing, 1.5f);  // voiced against the noisy word's near-zero share
   EXPECT_LT(*v[1].voicing, 0.5f);
@@ -182,16 +175,12 @@ TEST(VoiceMeasures, EachWordMeasuresItsOwnSamplesFromTheArrayFiles) {
   // Without the audio only the levels are set; without the envelope nothing.
   std::vector<WordView> levels_only(v.begin(), v.begin() + 2);
   for (auto& w : levels_only) w.level_db.reset(), w.voicing.reset();
-  fs::rename(dir / "extract" / "mono.vxf", dir / "mono.vxf");
-  voice::measure_job(levels_only, t, dir);
+  voice::measure(levels_only, t, &rms_array, nullptr);
   EXPECT_TRUE(levels_only[0].level_db && !levels_only[0].voicing);
   std::vector<WordView> nothing(v.begin(), v.begin() + 2);
   for (auto& w : nothing) w.level_db.reset(), w.voicing.reset();
-  fs::rename(dir / "mono.vxf", dir / "extract" / "mono.vxf");
-  fs::rename(dir / "acoustic" / "rms.vxf", dir / "rms.vxf");
-  voice::measure_job(nothing, t, dir);
+  voice::measure(nothing, t, nullptr, &mono_array);
   EXPECT_FALSE(nothing[0].level_db || nothing[0].voicing);
-  fs::remove_all(dir);
 }
 
 }  // namespace voice_test

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "vx_core/files.hpp"
 #include "vx_jobs/folder.hpp"
 #include "vx_jobs/loaders.hpp"
 #include "vx_sound/loaders.hpp"
@@ -29,8 +30,7 @@ bool sound_file_inside(const fs::path& dir, const fs::path& rel) {
   if (ec) return false;
   const fs::path real = fs::weakly_canonical(joined, ec);
   if (ec) return false;
-  auto [d, r] = std::mismatch(real_dir.begin(), real_dir.end(), real.begin(), real.end());
-  return d == real_dir.end() && r != real.end();
+  return vx_core::files::below(real, real_dir);
 }
 
 fs::path sound_file_name(const fs::path& file) {

@@ -18,6 +18,7 @@
 #include "vx_acoustic/dsp.hpp"
 #include "vx_acoustic/spectral.hpp"
 #include "vx_acoustic/vad.hpp"
+#include "vx_core/schema/media.hpp"
 #include "vx_core/schema/speech.hpp"
 
 namespace vx_core::profile {
@@ -81,6 +82,18 @@ inline constexpr std::string_view kNoSpeechWarning = "VAD found no speech in thi
 // Pure; `probabilities` are the voice-activity windows (may be empty).
 TrackAnalysis speech_track(const Envelopes& envelopes, std::span<const float> probabilities,
                            const vx_core::profile::Profile& profile);
+
+// Below both of these a recording is taken to hold no speech: too little
+// said in too quiet a room for a transcript or an edit to be worth making.
+inline constexpr double kLeastSpeechSeconds = 0.5;
+inline constexpr double kQuietFloorDb = -60.0;
+
+// Whether a recording's sound holds speech worth transcribing and editing:
+// a real audio track (not the silent stand-in) with at least half a second
+// of speech regions, or a noise floor above -60 dB that may hide some. A
+// region that ends before it starts adds nothing.
+bool has_speech(const vx_core::schema::media::MediaInfo& media,
+                const vx_core::schema::speech::SpeechTrack& track);
 
 using Run = std::pair<std::size_t, std::size_t>;  // [start, end) in frames
 

@@ -35,15 +35,7 @@ std::string trim(std::string_view s) {
 
 bool inside(const fs::path& path, const fs::path& root) {
   std::error_code ec;
-  fs::path p = fs::weakly_canonical(path, ec);
-  fs::path r = fs::weakly_canonical(root, ec);
-  auto it = p.begin();
-  for (const auto& part : r) {
-    if (part.empty()) continue;
-    if (it == p.end() || *it != part) return false;
-    ++it;
-  }
-  return true;
+  return vx_core::files::within(fs::weakly_canonical(path, ec), fs::weakly_canonical(root, ec));
 }
 
 Value failure_outcome(const std::string& message, Value path) {

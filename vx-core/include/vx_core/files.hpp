@@ -78,6 +78,15 @@ enum class Links { follow, refuse };
 std::expected<std::string, FileError> read_all(const std::filesystem::path& file,
                                                Links links = Links::follow);
 
+// Whether `path` is `folder` or lies below it, compared whole component by
+// whole component once both are lexically normal: "/a/bc" is not inside
+// "/a/b", nor is "/a/b/../c"; a trailing separator changes nothing. Nothing
+// is looked up on disk, so where links matter both must be canonical. An
+// empty folder holds every path.
+bool within(const std::filesystem::path& path, const std::filesystem::path& folder);
+// The same, but not the folder itself.
+bool below(const std::filesystem::path& path, const std::filesystem::path& folder);
+
 // Whether a file name is one of our temporary names: the atomic writer's
 // "{file}.{pid}-{counter}.part", or a name that starts with "vantrel-" and
 // ends with ".part" or ".tmp".

@@ -1,6 +1,3 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -13,6 +10,9 @@
 #include <fmt/format.h>
 
 #include "values.hpp"
+#include "vx_captions/captions.hpp"
+#include "vx_core/files.hpp"
+#include "vx_core/files_through.hpp"
 #include "vx_core/json.hpp"
 #include "vx_core/utf8.hpp"
 #include "vx_export/capcut.hpp"
@@ -43,16 +43,6 @@ std::expected<Value, std::string> capcut_read_json(const fs::path& file) {
   auto parsed = vx_core::json::parse(*text);
   if (!parsed) return std::unexpected(parsed.error().text());
   return std::move(*parsed);
-}
-
-// Whole path components of `inside` begin with those of `folder`.
-bool capcut_under(const fs::path& inside, const fs::path& folder) {
-  auto a = inside.begin(), b = folder.begin();
-  for (; b != folder.end(); ++a, ++b) {
-    if (b->empty()) continue;  // a trailing separator
-    if (a == inside.end() || *a != *b) return false;
-  }
-  return true;
 }
 
 fs::path capcut_canonical(const fs::path& p) {
@@ -137,28 +127,16 @@ void mark_editable_captions(Value& document) {
   }
 }
 
+// CapCut reads the drafts folder and knows our temporary name; the files are
+// its to read, so they are readable by all.
 std::expected<void, std::string> write_json_atomic(const fs::path& target, const Value& value) {
-  std::string bytes = vx_core::json::write(value, vx_core::json::Layout::Compact);
-  fs::path temp = target;
-  temp.replace_extension("json.vantrel-tmp");
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::string why = std::strerror(errno);
-      ::close(fd);
-      return std::unexpected(why);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0)
-    return std::unexpected(std::string(std::strerror(errno)));
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) return std::unexpected(ec.message());
+  const std::string bytes = vx_core::json::write(value, vx_core::json::Layout::Compact);
+  fs::path temporary = target.filename();
+  temporary.replace_extension("json.vantrel-tmp");
+  if (auto w = vx_core::files::write_atomic_through(target, temporary.native(), bytes,
+                                                    vx_core::files::Reach::everyone);
+      !w)
+    return std::unexpected(w.error().detail);
   return {};
 }
 
@@ -350,7 +328,7 @@ std::expected<CompoundMaterials, std::string> capcut_compound_materials(
   CompoundMaterials out;
   for (const CompoundClip& clip : compound.clips) {
     fs::path path = capcut_canonical(clip.path);
-    if (!capcut_under(path, movies)) {
+    if (!vx_core::files::within(path, movies)) {
       if (!path.has_filename()) return std::unexpected(std::string("a clip has no file name"));
       const fs::path target = resources / path.filename();
       // Two recordings of one name from different folders meet at one
@@ -474,7 +452,7 @@ std::expected<WrittenDraft, std::string> write_draft_full(const DraftInput& in) 
   bool copied = false;
   // A merged job's draft plays its recordings, so the merged video stays
   // where it is.
-  if (!in.compound && !capcut_under(source, movies)) {
+  if (!in.compound && !vx_core::files::within(source, movies)) {
     if (!source.has_filename()) return std::unexpected(std::string("source has no file name"));
     fs::path copy = resources / source.filename();
     std::error_code ec;

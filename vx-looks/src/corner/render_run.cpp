@@ -4,11 +4,15 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "vx_core/env.hpp"
 #include "vx_core/files.hpp"
 #include "vx_looks/corner/corner_render.hpp"
+#include "vx_media/concat.hpp"
 #include "vx_render/encoder.hpp"
 #include "vx_render/plate.hpp"
 #include "vx_render/resample.hpp"
@@ -82,18 +86,22 @@ std::expected<fs::path, std::string> chunk(const CornerRender& job, Shared& shar
 // stream would reach the muxer out of order.
 std::expected<std::vector<std::string>, std::string> joined_input(
     const CornerRender& job, const std::vector<fs::path>& parts) {
-  std::string list = "ffconcat version 1.0\n";
+  std::vector<vx_media::concat::Entry> entries;
   for (const auto& p : parts) {
-    const std::string name = p.string();
-    // A line break would end the entry and start a directive of its own.
-    if (name.find_first_of("\r\n") != std::string::npos)
+    // A relative name would be read from the list's own folder.
+    std::error_code ec;
+    fs::path absolute = fs::absolute(p, ec);
+    entries.push_back({ec ? p : std::move(absolute), std::nullopt});
+  }
+  auto list = vx_media::concat::list(entries);
+  if (!list) {
+    const std::string name = parts[list.error().entry].string();
+    if (list.error().why == vx_media::concat::Refused::Why::line_break)
       return std::unexpected(fmt::format("a chunk's name has a line break: {}", name));
-    std::string quoted;
-    for (char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    list += fmt::format("file '{}'\n", quoted);
+    return std::unexpected(fmt::format("a chunk's name isn't an absolute path: {}", name));
   }
   const fs::path list_file = job.work_dir / "corner_chunks.txt";
-  if (auto w = vx_core::files::write_atomic(list_file, list); !w)
+  if (auto w = vx_core::files::write_atomic(list_file, *list); !w)
     return std::unexpected(w.error().text());
   return std::vector<std::string>{"-f", "concat", "-safe", "0", "-i", list_file.string()};
 }

@@ -28,6 +28,9 @@ using vx_core::schema::media::MediaInfo;
 inline constexpr std::uint32_t kSilentIndex = 4294967295u;
 inline constexpr std::string_view kSilentCodec = "silence";
 bool is_silent(const AudioInfo& audio);
+// Whether the recording's sound is the silent stand-in: its first audio
+// stream carries the marks.
+bool has_silent_track(const MediaInfo& media);
 
 // Receives interleaved samples, whole frames only (may be empty).
 using PcmSink = std::function<void(std::span<const float>)>;

@@ -69,6 +69,10 @@ bool is_silent(const AudioInfo& audio) {
   return audio.index == kSilentIndex && audio.codec == kSilentCodec;
 }
 
+bool has_silent_track(const MediaInfo& media) {
+  return !media.audio.empty() && is_silent(media.audio.front());
+}
+
 std::optional<std::int64_t> declared_samples(const AudioInfo& audio) {
   if (!audio.duration_ts) return std::nullopt;
   return ticks_at_rate(*audio.duration_ts, audio.time_base.get(), audio.sample_rate.get());

@@ -14,6 +14,8 @@
 
 #include "vx_core/profile.hpp"
 #include "vx_pipeline/analysis.hpp"
+#include "vx_core/schema/transcript.hpp"
+#include "vx_jobs/cache.hpp"
 #include "vx_jobs/retake.hpp"
 #include "vx_jobs/transcribe.hpp"
 #include "vx_jobs/visual.hpp"
@@ -58,6 +60,15 @@ std::string versions_for(const vx_core::profile::Profile& profile);
 std::string result_key(std::string_view transcript_hash, std::string_view visual_hash,
                        const vx_core::profile::Profile& profile,
                        const vx_retake::client::AiContext* ai);
+
+// Each word's loudness and voicing from the job's arrays: the RMS envelope
+// and the mono audio at the source rate (not the 16 kHz analysis audio, whose
+// sample positions are not the word times). An array that does not read
+// counts as missing: without the envelope nothing is measured, without the
+// audio only the loudness.
+void measure_voice(std::span<vx_retake::WordView> words,
+                   const vx_core::schema::transcript::Transcript& transcript,
+                   const cache::JobDir& dir);
 
 std::expected<vx_retake::RetakeResult, analyze::JobError> retake_stage_with(
     const analyze::Analysis& analysis, const vx_core::profile::Profile& profile,

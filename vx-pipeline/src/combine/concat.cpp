@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include <utility>
+#include "vx_media/concat.hpp"
 #include "vx_pipeline/combine.hpp"
 
 namespace vx_jobs::combine {
@@ -27,28 +29,19 @@ bool copy_mode(const std::vector<std::pair<ClipEntry, vx_core::schema::media::Me
 
 std::expected<std::string, std::string> concat_list(const std::vector<BuiltClip>& clips,
                                                     const Canvas& canvas) {
-  std::string list = "ffconcat version 1.0\n";
+  std::vector<vx_media::concat::Entry> entries;
   for (const auto& clip : clips) {
-    const std::string& path = clip.path.native();
-    // The list is read line by line and a relative entry would be taken from
-    // the list's own folder: neither can name the recording safely.
-    if (path.find_first_of(std::string_view("\n\r\0", 3)) != std::string::npos)
-      return std::unexpected(
-          fmt::format("writing the clip list: {} has a line break in its name", clip.name));
-    if (!clip.path.is_absolute())
-      return std::unexpected(
-          fmt::format("writing the clip list: {} isn't an absolute path", clip.name));
-    // Inside single quotes everything is taken as it is but the quote
-    // itself, which closes, is escaped and opens again. "file:" keeps a name
-    // like "concat:..." or "http:..." from being read as a protocol.
-    std::string quoted;
-    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    list += fmt::format("file 'file:{}'\n", quoted);
-    double seconds = static_cast<double>(clip.frames) * static_cast<double>(canvas.fps[1]) /
-                     static_cast<double>(canvas.fps[0]);
-    list += fmt::format("duration {:.6f}\n", seconds);
+    const double seconds = static_cast<double>(clip.frames) * static_cast<double>(canvas.fps[1]) /
+                           static_cast<double>(canvas.fps[0]);
+    entries.push_back({clip.path, std::nullopt, std::nullopt, fmt::format("{:.6f}", seconds)});
   }
-  return list;
+  auto list = vx_media::concat::list(entries);
+  if (list) return std::move(*list);
+  const std::string& name = clips[list.error().entry].name;
+  if (list.error().why == vx_media::concat::Refused::Why::line_break)
+    return std::unexpected(
+        fmt::format("writing the clip list: {} has a line break in its name", name));
+  return std::unexpected(fmt::format("writing the clip list: {} isn't an absolute path", name));
 }
 
 }  // namespace vx_jobs::combine

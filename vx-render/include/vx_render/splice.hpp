@@ -13,6 +13,7 @@
 
 #include "vx_core/schema/media.hpp"
 #include "vx_core/schema/plan.hpp"
+#include "vx_media/concat.hpp"
 #include "vx_media/sidecar.hpp"
 #include "vx_render/error.hpp"
 #include "vx_render/orientation.hpp"
@@ -40,21 +41,14 @@ struct DrawnTransition {
 std::vector<DrawnTransition> drawn(const EditPlan& plan, const std::vector<std::int64_t>& frames,
                                    const std::vector<Transition>& transitions);
 
-// A path as a concat list's quoted value.
-std::string concat_quote(const std::filesystem::path& path);
 // A tick count as a concat list's time: seconds with exactly six decimals.
 std::string concat_time(std::int64_t ticks, std::int64_t num, std::int64_t den);
 
 // One entry of a join list; `outpoint` is already a concat time.
-struct ConcatEntry {
-  std::filesystem::path file;
-  std::optional<std::string> outpoint;
-  std::optional<std::string> inpoint{};
-};
+using ConcatEntry = vx_media::concat::Entry;
 
-// The text of an "ffconcat version 1.0" list. Every entry must be an absolute
-// path free of control characters, so that a name can neither add a
-// directive nor be read as a protocol; the refusal names the entry.
+// The text of a join list (see vx_media/concat.hpp); the refusal of a path
+// the list cannot carry names the entry.
 std::expected<std::string, RenderError> concat_list(const std::vector<ConcatEntry>& entries);
 
 // Draws the transitions that touch a range into the range's work folder and

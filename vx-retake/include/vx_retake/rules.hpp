@@ -71,6 +71,11 @@ inline constexpr std::array<std::string_view, 16> POST_ROLL_WORDS = {
     "ok",   "it",   "all",  "cut",  "and",   "um",    "uh",     "okay",
     "stop", "done", "yeah", "cool", "right", "thats", "that's", "alright"};
 
+// Words a speaker doubles on purpose ("no, no", "very very"): said twice
+// they are not a stutter, and said alone they are not a fragment.
+inline constexpr std::array<std::string_view, 10> EMPHASIS_WORDS = {
+    "so", "no", "go", "yes", "very", "more", "again", "never", "really", "always"};
+
 // Exact membership; an empty word is in no list.
 template <std::size_t N>
 bool in(const std::array<std::string_view, N>& list, std::string_view word) {

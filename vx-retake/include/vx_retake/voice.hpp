@@ -5,7 +5,6 @@
 // typical share). A measure that cannot be taken is absent, never an error.
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,13 +59,5 @@ void relative_voicing(std::span<WordView> words, std::span<const std::optional<f
 // Without an envelope neither measure is set; without audio only the level.
 void measure(std::span<WordView> words, const vx_core::schema::transcript::Transcript& transcript,
              const vx_acoustic::arrays::ArrayFile* rms, const vx_acoustic::arrays::ArrayFile* mono);
-
-// `measure` over a job folder's arrays: the RMS envelope "acoustic/rms.vxf"
-// and the source-rate mono audio "extract/mono.vxf" (not the 16 kHz analysis
-// audio, whose sample positions are not the word times). A file that does
-// not read counts as missing.
-void measure_job(std::span<WordView> words,
-                 const vx_core::schema::transcript::Transcript& transcript,
-                 const std::filesystem::path& job_folder);
 
 }  // namespace vx_retake::voice
