@@ -145,7 +145,7 @@ class EditorExports : public ::testing::Test {
   }
 
   TempDir dir_;
-  analysed_job::Job job_;
+  analysed_job::Job job_{analysed_job::short_video()};
   std::optional<std::string> home_before_;
   std::shared_ptr<RecordingEmitter> emitter_ = std::make_shared<RecordingEmitter>();
   std::shared_ptr<AppCore> core_;

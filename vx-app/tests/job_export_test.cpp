@@ -151,7 +151,7 @@ class JobExports : public ::testing::Test {
     ASSERT_TRUE(vx_jobs::color::save(job_.analysis.dir.user_stage("review"), edits));
   }
 
-  analysed_job::Job job_;
+  analysed_job::Job job_{analysed_job::short_video()};
   TempDir dir_;
   int starts_ = 0;
   std::shared_ptr<RecordingEmitter> emitter_ = std::make_shared<RecordingEmitter>();
@@ -665,7 +665,7 @@ TEST_F(JobExports, TheUsersZoomReachesTheRender) {
   ASSERT_TRUE(settings::save(core_->db(), *s));
 
   const fs::path pattern = dir_ / "pattern.mp4";
-  auto made = marked_video::make(*core_->config().tools, analysed_job::video().dir / "talk.wav",
+  auto made = marked_video::make(*core_->config().tools, job_.from.dir / "talk.wav",
                                  pattern, 87, 27);
   ASSERT_TRUE(made) << made.error();
   job_.analysis.media.path = pattern;
