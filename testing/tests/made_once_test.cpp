@@ -34,7 +34,7 @@ std::size_t lines(const fs::path& file) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-// A test folder of its own, made the build's test folder for the test's time.
+// A folder of its own stands for the build's test folder while each test runs.
 class MadeOnce : public ::testing::Test {
  protected:
   void SetUp() override {

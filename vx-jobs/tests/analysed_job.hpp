@@ -23,6 +23,7 @@ namespace analysed_job {
 
 namespace fx = vx_acoustic::testing;
 
+// The video analysed as the analysis stage does it, into `cache`.
 inline std::expected<vx_jobs::analyze::Analysis, vx_jobs::analyze::JobError> analysed(
     const std::filesystem::path& video, const std::filesystem::path& cache) {
   return vx_jobs::analyze::analyze(*vx_media::sidecar::Sidecar::locate(), video, cache,
