@@ -85,8 +85,8 @@ function(vx_component dir)
     vx_test_source_dir(${target}_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     target_include_directories(${target}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
                                                        ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-    target_link_libraries(${target}_tests PRIVATE ${target} ${VX_TEST_DEPS} GTest::gtest
-                                                  GTest::gtest_main GTest::gmock)
+    target_link_libraries(${target}_tests PRIVATE ${target} ${VX_TEST_DEPS} vx_test_made_once
+                                                  GTest::gtest GTest::gtest_main GTest::gmock)
     gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "VX_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
   endif()

@@ -14,6 +14,9 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string>
+
+#include "vx_test/made_once.hpp"
 
 extern char** environ;
 
@@ -95,7 +98,8 @@ std::vector<fs::path> librivox() {
   return out;
 }
 
-Clip make_clip(const fs::path& dir) {
+Clip make_clip(const fs::path& dir, Length length) {
+  const bool full = length == Length::Full;
   Clip clip;
   const std::uint32_t r = clip.rate;
   auto speak = [&](const std::string& name, const std::string& text) {
@@ -122,26 +126,29 @@ Clip make_clip(const fs::path& dir) {
     if (seconds > 1.0) clip.pauses.push_back(s);
   };
 
-  auto one = speak("one", "The quick brown fox jumps over the lazy dog near the river bank.");
-  auto two = speak("two", "Then it rested for a while and watched the boats go by.");
-  auto three = speak("three", "Finally the fox went home before the evening rain.");
+  auto one = speak("one", full ? "The quick brown fox jumps over the lazy dog near the river bank."
+                               : "The quick brown fox jumps over the lazy dog.");
+  auto two = speak("two", full ? "Then it rested for a while and watched the boats go by."
+                               : "Then it watched the boats go by.");
+  auto three = speak("three", full ? "Finally the fox went home before the evening rain."
+                                   : "Finally the fox went home.");
   // A breath: pink noise limited to the band where breath noise lies, with
   // soft edges.
   auto breath = sox("breath", {"synth", "0.35", "pinknoise", "highpass", "300", "lowpass", "5000",
                                "fade", "h", "0.08", "0.35", "0.1", "vol", "0.01"});
   auto click = sox("click", {"synth", "0.004", "whitenoise", "vol", "0.9"});
 
-  pause(2.5);
+  pause(full ? 2.5 : 1.2);
   clip.speech.push_back(append(one));
   pause(1.2);
   clip.breath = append(breath);
-  pause(0.8);
+  pause(full ? 0.8 : 0.5);
   clip.speech.push_back(append(two));
-  pause(2.0);
+  pause(full ? 2.0 : 1.2);
   clip.click = append(click);
-  pause(1.5);
+  pause(full ? 1.5 : 1.1);
   clip.speech.push_back(append(three));
-  pause(2.5);
+  pause(full ? 2.5 : 1.2);
 
   // A faint room noise everywhere, so that silence is not digital zero.
   std::mt19937 rng(7);
@@ -173,6 +180,70 @@ void write_talking_video(const fs::path& video, const Clip& clip, const fs::path
             "-b:a",
             "128k",
             video.string()});
+}
+
+namespace {
+
+// The failures the running test has had so far.
+int failures_so_far() {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (!test) return 0;
+  const auto* result = test->result();
+  int failed = 0;
+  for (int k = 0; k < result->total_part_count(); ++k)
+    failed += result->GetTestPartResult(k).failed() ? 1 : 0;
+  return failed;
+}
+
+// The clip and its video, with the clip's samples and stretches as files.
+bool write_talk_folder(const fs::path& dir, Length length) {
+  const int before = failures_so_far();
+  const Clip clip = make_clip(dir, length);
+  write_talking_video(dir / "talk.mp4", clip, dir);
+  std::ofstream(dir / "clip.f32", std::ios::binary)
+      .write(reinterpret_cast<const char*>(clip.samples.data()),
+             static_cast<std::streamsize>(clip.samples.size() * sizeof(float)));
+  std::ofstream stretches(dir / "clip.txt");
+  stretches << "rate " << clip.rate << "\n";
+  auto put = [&](const char* kind, const Span& s) {
+    stretches << kind << " " << s.start << " " << s.end << "\n";
+  };
+  for (const Span& s : clip.speech) put("speech", s);
+  put("breath", clip.breath);
+  put("click", clip.click);
+  for (const Span& s : clip.pauses) put("pause", s);
+  stretches.close();
+  return stretches && failures_so_far() == before;
+}
+
+}  // namespace
+
+std::optional<fs::path> shared_talk_folder(Length length) {
+  return vx_test::made_once(length == Length::Full ? "talk" : "short-talk",
+                            [&](const fs::path& dir) { return write_talk_folder(dir, length); });
+}
+
+Clip read_talk_clip(const fs::path& dir) {
+  Clip clip;
+  std::ifstream samples(dir / "clip.f32", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(samples)), {});
+  clip.samples.resize(bytes.size() / sizeof(float));
+  std::memcpy(clip.samples.data(), bytes.data(), clip.samples.size() * sizeof(float));
+  std::ifstream stretches(dir / "clip.txt");
+  for (std::string kind; stretches >> kind;) {
+    if (kind == "rate") {
+      stretches >> clip.rate;
+      continue;
+    }
+    Span s;
+    stretches >> s.start >> s.end;
+    if (kind == "speech") clip.speech.push_back(s);
+    if (kind == "breath") clip.breath = s;
+    if (kind == "click") clip.click = s;
+    if (kind == "pause") clip.pauses.push_back(s);
+  }
+  EXPECT_FALSE(clip.samples.empty() || clip.speech.empty()) << dir;
+  return clip;
 }
 
 }  // namespace vx_acoustic::testing

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,11 @@ struct Span {
 // Spoken sentences (espeak-ng), a breath (band-limited pink noise from sox)
 // and a click (a 4 ms noise burst) separated by pauses, over a faint noise
 // floor, at 48 kHz.
+//
+// The short clip has the same parts in the same order, with shorter
+// sentences and pauses still over a second: about half as long, for tests
+// that render the whole of it and care only about its parts.
+enum class Length { Full, Short };
 struct Clip {
   std::uint32_t rate = 48000;
   std::vector<float> samples;
@@ -57,11 +63,19 @@ struct Clip {
   Span click;
   std::vector<Span> pauses;  // the silences longer than a second
 };
-Clip make_clip(const std::filesystem::path& dir);
+Clip make_clip(const std::filesystem::path& dir, Length length = Length::Full);
 
 // The clip as a video: a plain grey picture and AAC audio at 128 kbit/s,
 // made through a WAV file in `work`.
 void write_talking_video(const std::filesystem::path& video, const Clip& clip,
                          const std::filesystem::path& work);
+
+// A folder holding the clip, its talking video "talk.mp4" and the WAV file
+// "talk.wav" it was made from, made once per build of the test program and
+// shared by its test processes (see vx_test::made_once); none when it could
+// not be made. Tests read it or copy from it, never write into it.
+std::optional<std::filesystem::path> shared_talk_folder(Length length = Length::Full);
+// The clip of that folder, or of a copy of it.
+Clip read_talk_clip(const std::filesystem::path& dir);
 
 }  // namespace vx_acoustic::testing

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -55,6 +56,17 @@ class RecordingEmitter final : public Emitter {
   void clear() {
     std::lock_guard lock(mutex_);
     events_.clear();
+  }
+  // Waits for the render worker's "export://done". A real render takes
+  // seconds on an idle machine and minutes when many tests share two busy
+  // cores; only a render that hangs should reach the limit.
+  bool wait_export_done(std::chrono::milliseconds limit = std::chrono::minutes(10)) {
+    return wait(
+        [](const std::vector<Event>& events) {
+          return std::any_of(events.begin(), events.end(),
+                             [](const Event& e) { return e.name == "export://done"; });
+        },
+        limit);
   }
 
  private:

@@ -133,19 +133,14 @@ class EditorExports : public ::testing::Test {
     core_->start_workers();
     auto started = core_->export_jobs({id}, kinds, out(), "Launch", {});
     EXPECT_TRUE(started) << started.error().text();
-    EXPECT_TRUE(emitter_->wait(
-        [](const std::vector<Event>& events) {
-          return std::any_of(events.begin(), events.end(),
-                             [](const Event& e) { return e.name == "export://done"; });
-        },
-        std::chrono::minutes(3)));
+    EXPECT_TRUE(emitter_->wait_export_done());
     auto row = **core_->db().get(id);
     if (!row.exports) return {};
     return row.exports->find("outcomes")->as_array();
   }
 
   TempDir dir_;
-  analysed_job::Job job_;
+  analysed_job::Job job_{analysed_job::short_video()};
   std::optional<std::string> home_before_;
   std::shared_ptr<RecordingEmitter> emitter_ = std::make_shared<RecordingEmitter>();
   std::shared_ptr<AppCore> core_;

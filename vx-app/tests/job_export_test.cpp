@@ -78,12 +78,7 @@ class JobExports : public ::testing::Test {
     working_ = starts_;
     auto started = core_->export_jobs({id}, kinds, out(), "Launch", {{id, without}});
     EXPECT_TRUE(started) << started.error().text();
-    EXPECT_TRUE(emitter_->wait(
-        [](const std::vector<Event>& events) {
-          return std::any_of(events.begin(), events.end(),
-                             [](const Event& e) { return e.name == "export://done"; });
-        },
-        std::chrono::minutes(3)));
+    EXPECT_TRUE(emitter_->wait_export_done());
     return **core_->db().get(id);
   }
   fs::path out() const { return dir_ / "out"; }
@@ -151,7 +146,7 @@ class JobExports : public ::testing::Test {
     ASSERT_TRUE(vx_jobs::color::save(job_.analysis.dir.user_stage("review"), edits));
   }
 
-  analysed_job::Job job_;
+  analysed_job::Job job_{analysed_job::short_video()};
   TempDir dir_;
   int starts_ = 0;
   std::shared_ptr<RecordingEmitter> emitter_ = std::make_shared<RecordingEmitter>();
@@ -665,8 +660,8 @@ TEST_F(JobExports, TheUsersZoomReachesTheRender) {
   ASSERT_TRUE(settings::save(core_->db(), *s));
 
   const fs::path pattern = dir_ / "pattern.mp4";
-  auto made = marked_video::make(*core_->config().tools, analysed_job::video().dir / "talk.wav",
-                                 pattern, 87, 27);
+  auto made =
+      marked_video::make(*core_->config().tools, job_.from.dir / "talk.wav", pattern, 87, 27);
   ASSERT_TRUE(made) << made.error();
   job_.analysis.media.path = pattern;
   ASSERT_TRUE(vx_core::files::save_json(job_.analysis.dir.media_json(), job_.analysis.media));

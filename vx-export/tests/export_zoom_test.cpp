@@ -41,7 +41,7 @@ struct ZoomInExport : ::testing::Test {
     // with a white 6 × 6 marker centred 10 pixels right of and 15 below
     // the middle of the 160 × 90 source.
     const fs::path pattern = job.dir / "pattern.mp4";
-    auto made = marked_video::make(*tools, analysed_job::video().dir / "talk.wav", pattern, 87, 57);
+    auto made = marked_video::make(*tools, job.from.dir / "talk.wav", pattern, 87, 57);
     ASSERT_TRUE(made) << made.error();
     job.analysis.media.path = pattern;
     request.title = "Zoomed";
@@ -66,7 +66,7 @@ struct ZoomInExport : ::testing::Test {
     return marked_video::spot(frame->stdout_bytes, width);
   }
 
-  analysed_job::Job job;
+  analysed_job::Job job{analysed_job::short_video()};
   vx_core::schema::plan::EditPlan plan;
   ex::ExportRequest request;
   std::expected<sc::Sidecar, vx_media::MediaError> tools = sc::Sidecar::locate();

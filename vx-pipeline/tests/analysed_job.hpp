@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 
 #include "speech_fixture.hpp"
@@ -16,22 +17,44 @@
 #include "vx_pipeline/retake_stage.hpp"
 #include "vx_pipeline/review.hpp"
 #include "vx_jobs/transcribe.hpp"
+#include "vx_test/made_once.hpp"
 
 namespace analysed_job {
 
 namespace fx = vx_acoustic::testing;
 
-// The video, analysed once for the whole program.
+// The video analysed as the analysis stage does it, into `cache`.
+inline std::expected<vx_jobs::analyze::Analysis, vx_jobs::analyze::JobError> analysed(
+    const std::filesystem::path& video, const std::filesystem::path& cache) {
+  return vx_jobs::analyze::analyze(*vx_media::sidecar::Sidecar::locate(), video, cache,
+                                   vx_core::profile::Profile::default_profile(),
+                                   vx_acoustic::vad::SileroVad::find(), nullptr);
+}
+
+// The video, analysed once for the whole program. Speaking, encoding and
+// analysing it take seconds, and every test runs in a process of its own:
+// each process copies the folder the first one made and analyses its copy
+// again, which finds all but the probe already done.
 struct Video {
   fx::TempDir dir;
-  fx::Clip clip = fx::make_clip(dir.path());
+  fx::Clip clip;
   std::filesystem::path path = dir / "talk.mp4";
   std::filesystem::path job_folder;
-  Video() {
-    fx::write_talking_video(path, clip, dir.path());
-    auto a = vx_jobs::analyze::analyze(*vx_media::sidecar::Sidecar::locate(), path, dir / "cache",
-                                       vx_core::profile::Profile::default_profile(),
-                                       vx_acoustic::vad::SileroVad::find(), nullptr);
+  explicit Video(fx::Length length = fx::Length::Full) {
+    const auto made = vx_test::made_once(
+        length == fx::Length::Full ? "analysed-talk" : "analysed-short-talk",
+        [length](const std::filesystem::path& into) {
+          const auto talk = fx::shared_talk_folder(length);
+          if (!talk) return false;
+          std::filesystem::copy(*talk, into, std::filesystem::copy_options::recursive);
+          auto a = analysed(into / "talk.mp4", into / "cache");
+          if (!a) ADD_FAILURE() << a.error().message();
+          return a.has_value();
+        });
+    if (!made) std::abort();
+    std::filesystem::copy(*made, dir.path(), std::filesystem::copy_options::recursive);
+    clip = fx::read_talk_clip(dir.path());
+    auto a = analysed(path, dir / "cache");
     if (!a) {
       ADD_FAILURE() << a.error().message();
       std::abort();
@@ -55,18 +78,26 @@ inline const Video& video() {
   return v;
 }
 
+// The short clip's video (see fx::Length), for tests that render the whole
+// of it.
+inline const Video& short_video() {
+  static const Video v(fx::Length::Short);
+  return v;
+}
+
 // A job folder of its own per test, copied from the one analysis and read
 // back as the review reads it.
 struct Job {
+  const Video& from;
   fx::TempDir dir;
   vx_core::profile::Profile profile = vx_core::profile::Profile::default_profile();
-  vx_jobs::analyze::Analysis analysis = copied(dir);
+  vx_jobs::analyze::Analysis analysis = copied(dir, from);
   vx_jobs::transcribe::TranscriptFile transcript;
 
-  static vx_jobs::analyze::Analysis copied(const fx::TempDir& dir) {
-    const auto folder = dir / "jobs" / video().job_folder.filename().string();
+  static vx_jobs::analyze::Analysis copied(const fx::TempDir& dir, const Video& from) {
+    const auto folder = dir / "jobs" / from.job_folder.filename().string();
     std::filesystem::create_directories(folder);
-    std::filesystem::copy(video().job_folder, folder, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(from.job_folder, folder, std::filesystem::copy_options::recursive);
     auto a = vx_jobs::review::load_cached(vx_jobs::cache::JobDir::at(folder));
     if (!a) {
       ADD_FAILURE() << a.error().message();
@@ -75,10 +106,10 @@ struct Job {
     return std::move(*a);
   }
 
-  Job() {
+  explicit Job(const Video& of = video()) : from(of) {
     transcript.hash = std::string(64, 'a');
     transcript.version = std::string(vx_jobs::transcribe::kBuilderVersion);
-    const auto& speech = video().clip.speech;
+    const auto& speech = from.clip.speech;
     for (std::uint32_t k = 0; k < speech.size(); ++k) {
       vx_core::schema::transcript::Word w;
       w.i = k;

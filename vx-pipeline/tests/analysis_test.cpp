@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 
 #include "speech_fixture.hpp"
@@ -38,8 +39,10 @@ struct Video {
   fs::path path;
 };
 Video make_video(const fs::path& dir) {
-  Video v{fx::make_clip(dir), dir / "talk.mp4"};
-  fx::write_talking_video(v.path, v.clip, dir);
+  const auto talk = fx::shared_talk_folder();
+  if (!talk) std::abort();
+  Video v{fx::read_talk_clip(*talk), dir / "talk.mp4"};
+  fs::copy_file(*talk / "talk.mp4", v.path);
   return v;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 
@@ -37,9 +38,14 @@ vx_media::sidecar::Sidecar tools() {
 // One spoken video for the whole program, analysed afresh per test.
 struct Spoken {
   fx::TempDir dir;
-  fx::Clip clip = fx::make_clip(dir.path());
+  fx::Clip clip;
   fs::path video = dir / "talk.mp4";
-  Spoken() { fx::write_talking_video(video, clip, dir.path()); }
+  Spoken() {
+    const auto talk = fx::shared_talk_folder();
+    if (!talk) std::abort();
+    fs::copy_file(*talk / "talk.mp4", video);
+    clip = fx::read_talk_clip(*talk);
+  }
   // The words the test spoke: one per speech stretch, in seconds.
   std::string words_json() const {
     std::string out = "[";

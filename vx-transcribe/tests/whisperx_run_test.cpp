@@ -57,6 +57,12 @@ struct Runtime {
 
 const std::vector<float> kSamples(1600, 0.25f);
 
+// A time limit for runs that are expected to finish: the stand-in answers in
+// a fraction of a second when the machine is idle, but a loaded one may take
+// many seconds just to start python. Only the runs that test the limit itself
+// give a short one.
+constexpr auto kAmple = 600s;
+
 TEST(WhisperxRun, LocateNamesWhatIsMissing) {
   Runtime rt;
   ASSERT_TRUE(wx::Whisperx::locate(rt.runtime, rt.models, false));
@@ -76,7 +82,7 @@ TEST(WhisperxRun, LocateNamesWhatIsMissing) {
 TEST(WhisperxRun, OneShotRunsOfflineWithExactlyTheGivenEnvironment) {
   Runtime rt;
   ::setenv("VX_STRAY_VARIABLE", "1", 1);
-  auto out = rt.located().run(kSamples, rt.work, 30s, {});
+  auto out = rt.located().run(kSamples, rt.work, kAmple, {});
   ::unsetenv("VX_STRAY_VARIABLE");
   ASSERT_TRUE(out) << out.error();
   EXPECT_EQ(out->words.size(), 1u);
@@ -115,12 +121,13 @@ TEST(WhisperxRun, OneShotFailures) {
     const char* want;  // empty: a result
   };
   const Case cases[] = {
-      {R"({"mode":"crash"})", 30s,
+      {R"({"mode":"crash"})", kAmple,
        "the second transcriber failed (exit status: 3): trace 2 | trace 3 | trace 4 | trace 5 | "
        "trace 6 | trace 7"},
-      {R"({"mode":"crash_after"})", 30s, ""},
-      {R"({"mode":"garbage"})", 30s, "the second transcriber's output is missing or isn't valid"},
-      {R"({"mode":"network"})", 30s,
+      {R"({"mode":"crash_after"})", kAmple, ""},
+      {R"({"mode":"garbage"})", kAmple,
+       "the second transcriber's output is missing or isn't valid"},
+      {R"({"mode":"network"})", kAmple,
        "the second transcriber tried to use the network, which is never allowed "
        "(VANTREL_NETWORK_ATTEMPT huggingface.co)"},
       {R"({"mode":"hang"})", 1s, "timed out after 1 s"},
@@ -146,8 +153,8 @@ TEST(WhisperxRun, OneShotFailures) {
 TEST(WhisperxRun, KeptLoadedServesSeveralRequestsFromAPrivateFolder) {
   Runtime rt;
   auto w = rt.located();
-  ASSERT_TRUE(w.run_kept(kSamples, rt.work, 30s, {}));
-  ASSERT_TRUE(w.run_kept(kSamples, rt.work, 30s, {}));
+  ASSERT_TRUE(w.run_kept(kSamples, rt.work, kAmple, {}));
+  ASSERT_TRUE(w.run_kept(kSamples, rt.work, kAmple, {}));
   EXPECT_EQ(rt.serves(), 1u);
   EXPECT_EQ(rt.seen().size(), 1u);
   // Its home is a folder of its own beside the work folder, not a name
@@ -189,7 +196,7 @@ TEST(WhisperxRun, KeptLoadedFallsBackOrGivesUp) {
     Runtime rt;
     rt.behave(c.behaviour);
     vx_core::log::Capture capture("warn");
-    auto out = rt.located().run_kept(kSamples, rt.work, 30s, {});
+    auto out = rt.located().run_kept(kSamples, rt.work, kAmple, {});
     ASSERT_FALSE(out) << c.behaviour;
     EXPECT_EQ(out.error(), c.want) << c.behaviour;
     bool logged = false;
@@ -215,10 +222,10 @@ TEST(WhisperxRun, ABusySlotMakesASecondJobRunOnce) {
   Runtime rt;
   rt.behave(R"({"mode":"ok","load_s":2})");
   auto w = rt.located();
-  std::jthread first([&] { EXPECT_TRUE(w.run_kept(kSamples, rt.work, 60s, {})); });
+  std::jthread first([&] { EXPECT_TRUE(w.run_kept(kSamples, rt.work, kAmple, {})); });
   while (rt.serves() == 0) std::this_thread::sleep_for(10ms);
   Runtime other;
-  auto second = other.located().run_kept(kSamples, other.work, 60s, {});
+  auto second = other.located().run_kept(kSamples, other.work, kAmple, {});
   ASSERT_TRUE(second);
   EXPECT_EQ(other.serves(), 0u);
   EXPECT_EQ(other.seen().size(), 1u);
