@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core_support.hpp"
+#include "vx_core/json.hpp"
 #include "vx_app/media/cloud_download.hpp"
 
 namespace cloud_download_test {

@@ -20,6 +20,7 @@
 #include "vx_app/settings/settings_store.hpp"
 #include "vx_core/files.hpp"
 #include "vx_core/json.hpp"
+#include "vx_core/schema/media_json.hpp"
 #include "vx_core/log.hpp"
 #include "vx_captions/caption_bank.hpp"
 #include "vx_layers/color.hpp"

@@ -8,6 +8,7 @@
 #include <future>
 
 #include "core_support.hpp"
+#include "vx_core/json.hpp"
 #include "vx_app/media/proxies.hpp"
 
 namespace preview_proxies_test {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core_support.hpp"
+#include "vx_core/json.hpp"
 #include "vx_app/progress_hooks.hpp"
 #include "vx_app/media/proxies.hpp"
 

@@ -17,6 +17,7 @@
 #include "vx_core/schema/media_json.hpp"
 #include "vx_pipeline/combine.hpp"
 #include "vx_export/export_capcut.hpp"
+#include "vx_export/export_editor_inputs.hpp"
 #include "vx_export/export_editor_layers.hpp"
 #include "vx_export/export_editors.hpp"
 #include "vx_export/export_inputs.hpp"

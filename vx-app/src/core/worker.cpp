@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/disk.hpp"
+#include "core/runtime_side.hpp"
 #include "core/threads.hpp"
 #include "pending.hpp"
 #include "vx_app/app_core.hpp"
