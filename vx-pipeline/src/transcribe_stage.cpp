@@ -161,8 +161,9 @@ std::expected<WxResult, JobError> run_local(const LocalJob& job,
 
   if (job.setup.fixtures) {
     const auto& [dir, record] = *job.setup.fixtures;
-    if (!fs::exists(cache) && fs::is_regular_file(dir / name)) fs::copy_file(dir / name, cache, ec);
-    if (!record && !fs::exists(cache))
+    if (!fs::exists(cache, ec) && fs::is_regular_file(dir / name, ec))
+      fs::copy_file(dir / name, cache, ec);
+    if (!record && !fs::exists(cache, ec))
       return std::unexpected(JobError(JobError::Failed{
           video,
           fmt::format(
@@ -183,7 +184,7 @@ std::expected<WxResult, JobError> run_local(const LocalJob& job,
   }
 
   auto located = wx::Whisperx::locate(job.setup.whisperx_dir, job.setup.models_dir, turbo);
-  if (fs::exists(failed)) {
+  if (fs::exists(failed, ec)) {
     const FailedNote note = read_failed(failed);
     if (!located || note.runtime == runtime_fingerprint(*located)) {
       r.warning = local_warning(note.reason);
@@ -233,7 +234,7 @@ std::expected<WxResult, JobError> run_local(const LocalJob& job,
     fs::remove(failed, ec);
     if (job.setup.fixtures && job.setup.fixtures->second) {
       fs::create_directories(job.setup.fixtures->first, ec);
-      if (!fs::exists(job.setup.fixtures->first / name))
+      if (!fs::exists(job.setup.fixtures->first / name, ec))
         fs::copy_file(cache, job.setup.fixtures->first / name, ec);
     }
     using std::chrono::duration;
@@ -436,7 +437,7 @@ std::expected<TranscriptFile, JobError> transcribe_stage(
     return file;
   };
 
-  if (fs::exists(photos::marker_path(video))) return placeholder({});
+  if (photos::is_still(video)) return placeholder({});
   {
     if (!has_speech(analysis)) {
       stage_log(vx_core::log::Level::Info, "no speech: not transcribed, not cut");

@@ -355,4 +355,20 @@ TEST(TranscribeStage, LocalTimeLimitGrowsPerFullMinute) {
             "whisperx_ab_0-16000_whisperx_faster_whisper_large_v3_3.8.6_sidecar-v3.json");
 }
 
+// A name as long as the file system allows leaves no room for the names
+// made from it beside the video; the stage goes on without them.
+TEST(TranscribeStage, AVideoWithTheLongestNameIsTranscribed) {
+  Cloud cloud(spoken().words_json());
+  Local local;
+  local.behave(R"({"mode":"ok","words":)" + spoken().local_words_json() + "}");
+  Job job;
+  const fs::path video = job.dir / (std::string(251, 'n') + ".mp4");
+  fs::create_hard_link(spoken().video, video);
+  job.analysis.media.path = video;
+  auto r = job.run(&cloud, local);
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(r->transcript.words.size(), spoken().clip.speech.size());
+  EXPECT_EQ(cloud.seen(), 1);
+}
+
 }  // namespace transcribe_stage_test
