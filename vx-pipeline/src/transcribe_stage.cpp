@@ -447,13 +447,12 @@ std::expected<TranscriptFile, JobError> transcribe_stage(
     }
   }
 
-  if (!setup.deepgram && !fs::exists(cloud_path))
+  if (!setup.deepgram && !fs::exists(cloud_path, ec))
     return std::unexpected(JobError(JobError::Failed{
         video,
-        fmt::format(
-            "Transcription needed: {}. Transcription needs the online service (set up on this Mac, "
-            "local-only mode off); then retry from \"Transcribe\".",
-            setup.deepgram_off_reason.value_or("the transcription service is off")),
+        fmt::format("Transcription needed: {}. Transcription needs the online service (set up on "
+                    "this computer, local-only mode off); then retry from \"Transcribe\".",
+                    setup.deepgram_off_reason.value_or("the transcription service is off")),
         kTranscribingStage}));
 
   std::atomic<bool> stop_flag{false};
@@ -512,7 +511,7 @@ std::expected<TranscriptFile, JobError> transcribe_stage(
       return std::unexpected(
           JobError(JobError::Failed{video,
                                     "Transcription needed: The transcription service is off: it "
-                                    "isn't set up on this Mac. Retry from "
+                                    "isn't set up on this computer. Retry from "
                                     "\"Transcribe\" once it is.",
                                     kTranscribingStage}));
     }

@@ -276,7 +276,7 @@ TEST(TranscribeStage, CloudAccessAndTheSecondTranscriberSwitch) {
             "[transcribing] " + spoken().video.string() +
                 ": Transcription needed: the transcription service is off. Transcription needs the "
                 "online service "
-                "(set up on this Mac, local-only mode off); then retry from \"Transcribe\".");
+                "(set up on this computer, local-only mode off); then retry from \"Transcribe\".");
   Cloud cloud(spoken().words_json());
   job.profile.transcribe.whisperx = false;
   auto cloud_only = job.run(&cloud, local);

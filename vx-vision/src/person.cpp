@@ -174,8 +174,8 @@ std::expected<std::unique_ptr<PersonRun>, VisionError> PersonRun::start_mode(
     const std::function<bool()>& cancelled, MaskSink sink) {
   auto program = helper_program();
   if (!program)
-    return std::unexpected(
-        VisionError(VisionError::Unavailable{"the Vision helper isn't available on this Mac"}));
+    return std::unexpected(VisionError(
+        VisionError::Unavailable{"the Vision helper isn't available on this computer"}));
   auto state = std::make_unique<State>();
   state->width = width;
   state->height = height;
