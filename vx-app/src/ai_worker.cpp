@@ -65,6 +65,7 @@ std::expected<WorkerReply, std::string> BlockingWorker::send(std::string_view me
   if (!reply) {
     if (reply.error().too_large) return std::unexpected("the AI service's answer was cut short");
     if (reply.error().timed_out) return std::unexpected(std::string(kTookTooLong));
+    if (reply.error().untrusted) return std::unexpected(std::move(reply.error().text));
     return std::unexpected("the AI service didn't answer");
   }
   return WorkerReply{std::move(reply->body), retry_after_of(reply->retry_after), reply->status};

@@ -6,17 +6,9 @@
 #include <cmath>
 #include <limits>
 
+#include "vx_core/spawn.hpp"
 #include "vx_core/utf8.hpp"
 #include "vx_pipeline/combine.hpp"
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-extern char** environ;
 
 namespace vx_app {
 namespace {
@@ -43,36 +35,8 @@ int hex_value(char c) {
 
 // The standard output of "/bin/date +%z"; empty when it cannot be run.
 std::string date_zone() {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  char program[] = "/bin/date";
-  char format[] = "+%z";
-  char* argv[] = {program, format, nullptr};
-  pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, program, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  std::string out;
-  if (rc == 0) {
-    char buf[256];
-    for (;;) {
-      ssize_t n = ::read(fds[0], buf, sizeof buf);
-      if (n > 0)
-        out.append(buf, static_cast<std::size_t>(n));
-      else if (n == 0 || errno != EINTR)
-        break;
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  ::close(fds[0]);
-  return out;
+  auto ran = vx_core::spawn::collect({"/bin/date", "+%z"});
+  return ran ? std::move(ran->out) : std::string();
 }
 
 }  // namespace

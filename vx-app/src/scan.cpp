@@ -8,6 +8,8 @@
 #include <set>
 #include <thread>
 
+#include "vx_core/utf8.hpp"
+
 namespace vx_app::scan {
 namespace {
 
@@ -19,6 +21,15 @@ constexpr std::array<std::string_view, 15> kMediaExtensions = {
 
 constexpr const char* kCloudReason =
     "cloud placeholder (iCloud/OneDrive): download it in Finder/Explorer, then add it again";
+
+// Every stage keeps the video's path in its records as text; a path that is
+// no text would be accepted here and fail at a later stage.
+constexpr const char* kNotTextReason =
+    "its name or one of its folders isn't valid text (UTF-8): rename it, then add it again";
+
+std::string shown(const fs::path& path) {
+  return vx_core::utf8::repaired(path.native(), vx_core::utf8::Repair::EachPiece);
+}
 
 bool is_media_name(const fs::path& path) {
   std::string ext = path.extension().string();
@@ -112,11 +123,15 @@ class Walker {
     }
     fs::path canon = fs::canonical(path, ec);
     if (ec) canon = path;
+    if (!vx_core::utf8::valid(canon.native())) {
+      skip(canon, kNotTextReason);
+      return;
+    }
     if (seen_.insert(canon.native()).second) out.candidates.push_back(canon);
   }
 
   void skip(const fs::path& path, const char* reason, bool cloud = false) {
-    out.skipped.push_back({path.string(), reason, cloud});
+    out.skipped.push_back({shown(path), reason, cloud});
   }
 
   std::set<std::string> seen_;
@@ -189,7 +204,7 @@ Confirmed confirm(const StreamLister& list_streams, const std::vector<fs::path>&
   Confirmed out;
   for (std::size_t i = 0; i < n; ++i) {
     if (verdicts[i]) {
-      out.skipped.push_back({candidates[i].string(), *verdicts[i], false});
+      out.skipped.push_back({shown(candidates[i]), *verdicts[i], false});
     } else {
       out.files.push_back(candidates[i]);
     }

@@ -54,7 +54,7 @@ TEST(Access, TheDoorIsChosenInOrder) {
       {"no relay here", false, Relay::Missing, true, false, Door::Unavailable, "", no_relay, false},
       {"own key", false, Relay::Unset, true, false, Door::OwnKey, "sk-user", std::nullopt, true},
       {"no key", false, Relay::Unset, false, false, Door::Unavailable, "",
-       "the AI edit isn't set up on this Mac", true},
+       "the AI edit isn't set up on this computer", true},
       {"store unreadable", false, Relay::Unset, true, true, Door::Unavailable, "", keychain, true},
   };
   for (const auto& c : cases) {
@@ -69,7 +69,7 @@ TEST(Access, TheDoorIsChosenInOrder) {
   }
   // Without a secret store nothing was saved.
   EXPECT_EQ(decide(false, Relay::Unset, nullptr, kTranscription).message,
-            std::optional<std::string>("the transcription service isn't set up on this Mac"));
+            std::optional<std::string>("the transcription service isn't set up on this computer"));
 }
 
 TEST(Access, AJobsAccessFollowsItsSettingsAndTheRelay) {

@@ -5,6 +5,7 @@
 #include "core_support.hpp"
 #include "vx_app/settings/settings_json.hpp"
 #include "vx_core/json.hpp"
+#include "vx_core/utf8.hpp"
 
 namespace add_videos_test {
 
@@ -101,6 +102,31 @@ TEST(AddVideos, AnEmptyDropAddsNothing) {
   auto progress = emitter->named("scan://progress");
   ASSERT_EQ(progress.size(), 2u);
   EXPECT_EQ(*progress[0].payload.find("candidates"), Value(0));
+}
+
+TEST(AddVideos, AVideoWhosePathIsNoTextIsRefusedByName) {
+  TempDir dir;
+  const fs::path drop = dir / "drop";
+  const fs::path odd = drop / "caf\xe9 \xff";  // Latin-1 bytes, not UTF-8
+  fs::create_directories(odd);
+  ASSERT_TRUE(make_media(odd / "talk.mov", {"-f", "lavfi", "-i", "testsrc=d=0.2:r=10:s=64x48", "-f",
+                                            "lavfi", "-i", "sine=d=0.2", "-shortest"}));
+  ASSERT_TRUE(make_media(drop / "fine.wav", {"-f", "lavfi", "-i", "sine=d=0.2"}));
+  CoreConfig config = config_in(dir / "vantrel.sqlite", dir / "cache");
+  config.tools.emplace("/usr/bin/ffmpeg", "/usr/bin/ffprobe");
+  auto core = AppCore::create(std::move(config), std::make_shared<RecordingEmitter>());
+  ASSERT_TRUE(core) << core.error().text();
+  auto report = (*core)->scan_paths({drop});
+  ASSERT_TRUE(report) << report.error().text();
+  EXPECT_EQ(report->added, (std::vector<std::int64_t>{1}));
+  EXPECT_EQ((*(*core)->db().get(1))->name, "fine.wav");
+  ASSERT_EQ(report->skipped.size(), 1u);
+  EXPECT_EQ(report->skipped[0].path, fs::canonical(drop).string() + "/caf\uFFFD \uFFFD/talk.mov");
+  EXPECT_EQ(report->skipped[0].reason,
+            "its name or one of its folders isn't valid text (UTF-8): rename it, then add it "
+            "again");
+  // What the interface is sent is text.
+  EXPECT_TRUE(vx_core::utf8::valid(vx_core::json::write(to_value(*report))));
 }
 
 }  // namespace add_videos_test

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "core_support.hpp"
 #include "vx_app/settings/settings.hpp"
@@ -90,6 +92,52 @@ TEST(CoreStart, FailsWhenTheDatabaseFolderCannotBeMade) {
   ASSERT_FALSE(core);
   EXPECT_TRUE(core.error().text().starts_with("creating " + (dir / "file").string() + ": "))
       << core.error().text();
+}
+
+std::string bytes_of(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(CoreStart, AStoreDamagedMidFileIsRefusedWithoutAByteWritten) {
+  TempDir dir;
+  const fs::path db_path = dir / "vantrel.sqlite";
+  {
+    // A library of a few hundred videos, closed by an orderly quit.
+    auto core = make_core(db_path, dir / "cache", std::make_shared<RecordingEmitter>());
+    ASSERT_TRUE(core);
+    for (int i = 0; i < 400; ++i) {
+      const std::string p = "/videos/" + std::string(200, 'v') + std::to_string(i) + ".mov";
+      ASSERT_TRUE(core->db().insert(p, p, "v.mov", 1));
+    }
+  }
+  ASSERT_EQ(raw(db_path, "SELECT value FROM settings WHERE key='clean_quit'"), "1");
+  const auto pages = fs::file_size(db_path) / 4096;
+  ASSERT_GT(pages, 10u);
+  {
+    // A page in the middle of the file is overwritten.
+    std::fstream f(db_path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(pages / 2 * 4096));
+    const std::string junk(64, '\xff');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  const std::string before = bytes_of(db_path);
+
+  auto core =
+      AppCore::create(config_in(db_path, dir / "cache"), std::make_shared<RecordingEmitter>());
+  ASSERT_FALSE(core);
+  EXPECT_EQ(core.error().kind(), AppError::Kind::Database);
+  EXPECT_EQ(core.error().text(),
+            "Morvane's library (" + db_path.string() +
+                ") is damaged, so Morvane didn't open it and changed nothing in it. To keep your "
+                "list of videos, put back a copy of that file from a backup; to start again with "
+                "an empty library, move the file somewhere else. Your videos and exports stay "
+                "where they are.");
+  EXPECT_TRUE(bytes_of(db_path) == before) << "the store's file changed";
+  const fs::path wal = db_path.string() + "-wal";
+  std::error_code ec;
+  EXPECT_TRUE(!fs::exists(wal, ec) || fs::file_size(wal, ec) == 0)
+      << "something was written to the store";
 }
 
 TEST(CoreStart, TheHeadAndShouldersSwitchComesFromTheSettings) {

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "support.hpp"
 #include "vx_app/db.hpp"
+#include "vx_app/error.hpp"
 
 namespace db_schema_test {
 
@@ -83,6 +89,39 @@ TEST(DbOpen, FailsOnAFileThatIsNotADatabase) {
   auto db = Db::open(file);
   ASSERT_FALSE(db);
   EXPECT_NE(db.error().code, 0);
+  EXPECT_TRUE(db.error().sentence);
+  EXPECT_TRUE(db.error().message.starts_with("Morvane's library (" + file.string() +
+                                             ") is damaged, so Morvane didn't open it"))
+      << db.error().message;
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+            "this is certainly not an SQLite database file, just some text");
+}
+
+TEST(DbOpen, AnEmptyStoreFileIsRefusedAndLeftEmpty) {
+  TempDir dir;
+  auto file = dir / "vantrel.sqlite";
+  std::ofstream(file).close();
+  auto db = Db::open(file);
+  ASSERT_FALSE(db);
+  EXPECT_EQ(db.error().message,
+            "Morvane's library (" + file.string() +
+                ") is an empty file, so Morvane didn't open it and wrote nothing to it. Put back "
+                "a copy of that file from a backup, or delete it to start again with an empty "
+                "library.");
+  EXPECT_EQ(vx_app::AppError::database(db.error()).text(), db.error().message);
+  EXPECT_EQ(std::filesystem::file_size(file), 0u);
+  EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+  // Without the file a new store is made, whole, under its name.
+  std::filesystem::remove(file);
+  auto made = Db::open(file);
+  ASSERT_TRUE(made) << made.error().message;
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"vantrel.sqlite", "vantrel.sqlite-shm",
+                                             "vantrel.sqlite-wal"}));
 }
 
 TEST(DbRow, DamagedJsonColumnsReadAsAbsent) {

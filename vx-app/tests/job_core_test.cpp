@@ -75,9 +75,10 @@ TEST_F(JobCore, ALowDiskStopsTheJobBeforeItsStages) {
   EXPECT_EQ(r.failed_stage, "probing");
   ASSERT_TRUE(r.error);
   EXPECT_TRUE(r.error->starts_with("Low disk space: only ")) << *r.error;
-  EXPECT_NE(r.error->find(" GB free on this Mac, so this video's processing didn't start. Morvane "
-                          "needs at least 18446744073 GB free for its working files."),
-            std::string::npos)
+  EXPECT_NE(
+      r.error->find(" GB free on this computer, so this video's processing didn't start. Morvane "
+                    "needs at least 18446744073 GB free for its working files."),
+      std::string::npos)
       << *r.error;
   EXPECT_EQ(stages_->analyses, 0);
   auto disk = emitter_->named("app://disk");

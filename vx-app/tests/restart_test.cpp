@@ -4,12 +4,21 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core_support.hpp"
+#include "vx_core/files.hpp"
+#include "vx_media/sidecar.hpp"
+#include "vx_render/output.hpp"
 
 namespace restart_test {
 
@@ -164,6 +173,112 @@ TEST(Restart, AKilledProcessLosesNothing) {
   }
   EXPECT_FALSE(raw(dir / "data" / "vantrel.sqlite", "SELECT panics FROM jobs WHERE id=2"));
   EXPECT_EQ(stages->analyses, 3);
+}
+
+// An export whose real ffmpeg is writing when the process is killed.
+class FfmpegExport final : public ExportDriver {
+ public:
+  std::expected<std::vector<Value>, AppError> run(AppCore&, const ExportTask& task,
+                                                  const CancelToken&,
+                                                  const ExportProgress&) override {
+    vx_media::sidecar::RunOptions o;
+    o.stage = "rendering";
+    o.path = "/talk.mov";
+    o.timeout = std::chrono::seconds(120);
+    // A real encode at the pace of its source: a minute long.
+    (void)vx_media::sidecar::Sidecar("/usr/bin/ffmpeg", "/usr/bin/ffprobe")
+        .run(vx_media::sidecar::Tool::Ffmpeg,
+             {"-v", "error", "-re", "-f", "lavfi", "-i", "testsrc=d=60:r=25", "-c:v", "libx264",
+              "-f", "mp4", vx_core::files::temporary_beside(task.dest / "Example.mp4").string()},
+             std::move(o));
+    for (;;) pause();
+  }
+};
+
+[[noreturn]] void exporting_child(const TempDir& dir) {
+  CoreConfig config = config_for(dir);
+  config.stages = std::make_shared<StandInStages>(dir / "cache");
+  config.exporter = std::make_shared<FfmpegExport>();
+  auto core = AppCore::create(std::move(config), std::make_shared<RecordingEmitter>());
+  if (!core) _exit(2);
+  auto& db = (*core)->db();
+  if (!db.insert("/talk.mov", "/talk.mov", "talk.mov", 1000)) _exit(3);
+  if (!db.finish(1, "b3talk", Value(vx_core::json::Object{{"n", Value(1)}}))) _exit(4);
+  (*core)->start_workers();
+  if (!(*core)->export_jobs({1}, {ExportKind::Social}, dir / "out", std::nullopt)) _exit(5);
+  for (;;) pause();
+}
+
+// The process whose command line holds `marker`; -1 when none does.
+pid_t process_with(const std::string& marker) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    const std::string line{std::istreambuf_iterator<char>(in), {}};
+    if (line.find(marker) != std::string::npos) return std::stoi(name);
+  }
+  return -1;
+}
+
+// The export's temporaries in the folder.
+std::vector<std::string> temporaries_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (vx_core::files::temporary_target(entry.path().filename().string()))
+      names.push_back(entry.path().filename().string());
+  return names;
+}
+
+TEST(Restart, AKilledExportLeavesNoToolRunningAndNoNameTaken) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "out");
+  // Orphans come to this process, so that their end can be waited for.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) exporting_child(dir);
+  pid_t ffmpeg = -1;
+  const bool writing = eventually(
+      [&] {
+        ffmpeg = process_with((dir / "out").string());
+        return ffmpeg > 0 && !temporaries_in(dir / "out").empty();
+      },
+      std::chrono::seconds(30));
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::optional<int> ended;
+  if (ffmpeg > 0) {
+    eventually(
+        [&] {
+          if (waitpid(ffmpeg, &status, WNOHANG) == ffmpeg) ended = status;
+          return ended.has_value();
+        },
+        std::chrono::seconds(5));
+    if (!ended) {
+      kill(ffmpeg, SIGKILL);
+      waitpid(ffmpeg, &status, 0);
+    }
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  ASSERT_TRUE(writing) << "the export's ffmpeg did not get under way";
+  ASSERT_TRUE(ended) << "ffmpeg outlived the killed application";
+  EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGKILL);
+  // A file of the user's that merely ends in ".part" is not ours to remove.
+  std::ofstream(dir / "out" / "download.mp4.part") << "someone else's";
+
+  CoreConfig config = config_for(dir);
+  config.stages = std::make_shared<StandInStages>(dir / "cache");
+  config.exporter = std::make_shared<StandInExporter>();
+  auto core = AppCore::create(std::move(config), std::make_shared<RecordingEmitter>());
+  ASSERT_TRUE(core) << core.error().text();
+  EXPECT_TRUE(temporaries_in(dir / "out").empty());
+  EXPECT_TRUE(std::filesystem::exists(dir / "out" / "download.mp4.part"));
+  auto named = vx_render::output::unique_named_path(dir / "out", "/talk.mov", "Example", "mp4");
+  ASSERT_TRUE(named);
+  EXPECT_EQ(*named, dir / "out" / "Example.mp4");
 }
 
 }  // namespace restart_test

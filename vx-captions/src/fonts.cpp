@@ -127,7 +127,9 @@ std::vector<Face> list() {
 
 std::optional<fs::path> caption_font(const fs::path& folder, std::string_view family,
                                      std::string_view file) {
-  if (!folder.empty() && !file.empty() && fs::is_regular_file(folder / file)) return folder / file;
+  std::error_code ec;
+  if (!folder.empty() && !file.empty() && fs::is_regular_file(folder / file, ec))
+    return folder / file;
   FontConfig config;
   if (!config.get()) return std::nullopt;
   std::string request(family);

@@ -1,18 +1,16 @@
 #include "child_process.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <utility>
 #include <vector>
 
-extern char** environ;
+#include "vx_core/spawn.hpp"
 
 namespace vx_core::background {
 
@@ -58,39 +56,14 @@ bool ProcessHandle::running() const {
 }
 
 void run_quietly(const Command& command) {
-  std::vector<char*> argv;
-  argv.reserve(command.args.size() + 2);
-  argv.push_back(const_cast<char*>(command.program.c_str()));
-  for (auto& a : command.args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  if (posix_spawn_file_actions_init(&actions) != 0) return;
-  if (posix_spawnattr_init(&attr) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return;
-  }
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  // Nothing else of this process leaks into the tool, whoever opened it.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  // The tool starts with no blocked signals and default dispositions,
-  // whatever this process has set up.
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-  pid_t pid;
-  int rc = ::posix_spawn(&pid, command.program.c_str(), &actions, &attr, argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return;
-  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  std::vector<std::string> argv{command.program};
+  argv.insert(argv.end(), command.args.begin(), command.args.end());
+  spawn::Options options;
+  options.redirects = {spawn::Redirect::nothing(0), spawn::Redirect::nothing(1),
+                       spawn::Redirect::nothing(2)};
+  auto pid = spawn::start(argv, options);
+  if (!pid) return;
+  while (::waitpid(*pid, nullptr, 0) < 0 && errno == EINTR) {
   }
 }
 

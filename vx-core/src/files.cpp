@@ -2,6 +2,7 @@
 #include "vx_core/files_through.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "vx_core/log.hpp"
@@ -147,10 +150,14 @@ std::expected<void, FileError> write_through(const fs::path& target, const fs::p
 std::expected<void, FileError> write_atomic_parts(const fs::path& target,
                                                   std::span<const std::string_view> parts,
                                                   Reach reach) {
+  return write_through(target, temporary_beside(target), false, parts, reach);
+}
+
+fs::path temporary_beside(const fs::path& target) {
   fs::path part = target;
   part +=
       "." + std::to_string(::getpid()) + "-" + std::to_string(part_counter.fetch_add(1)) + ".part";
-  return write_through(target, part, false, parts, reach);
+  return part;
 }
 
 std::expected<void, FileError> write_atomic_through(const fs::path& target,
@@ -201,20 +208,51 @@ bool below(const fs::path& path, const fs::path& folder) {
   return within(path, folder) && !within(folder, path);
 }
 
+namespace {
+
+// The writer's process id and the target's name of "{file}.{pid}-{counter}.part".
+std::optional<std::pair<std::string_view, std::string_view>> atomic_temporary(
+    std::string_view name) {
+  if (!name.ends_with(".part")) return std::nullopt;
+  name.remove_suffix(5);
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  const std::string_view tail = name.substr(dot + 1);
+  const auto dash = tail.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  if (!part_counter_digits(tail.substr(0, dash)) || !part_counter_digits(tail.substr(dash + 1)))
+    return std::nullopt;
+  return std::pair{tail.substr(0, dash), name.substr(0, dot)};
+}
+
+}  // namespace
+
 bool is_own_temporary(std::string_view name) {
   constexpr std::string_view prefix = "vantrel-";
   for (std::string_view suffix : {std::string_view(".part"), std::string_view(".tmp")})
     if (name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) &&
         name.ends_with(suffix))
       return true;
-  if (!name.ends_with(".part")) return false;
-  name.remove_suffix(5);
-  const auto dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return false;
-  const std::string_view tail = name.substr(dot + 1);
-  const auto dash = tail.find('-');
-  if (dash == std::string_view::npos) return false;
-  return part_counter_digits(tail.substr(0, dash)) && part_counter_digits(tail.substr(dash + 1));
+  return atomic_temporary(name).has_value();
+}
+
+std::optional<std::string_view> temporary_target(std::string_view name) {
+  auto parts = atomic_temporary(name);
+  if (!parts) return std::nullopt;
+  return parts->second;
+}
+
+bool temporary_in_use(std::string_view name) {
+  auto parts = atomic_temporary(name);
+  if (!parts) return false;
+  std::uint64_t pid = 0;
+  for (char c : parts->first) {
+    pid = pid * 10 + static_cast<std::uint64_t>(c - '0');
+    if (pid > 1u << 30) return false;  // no process has such an id
+  }
+  if (pid == 0) return false;
+  if (pid == static_cast<std::uint64_t>(::getpid())) return true;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 std::size_t sweep_temporaries(const fs::path& folder, std::chrono::seconds older_than,

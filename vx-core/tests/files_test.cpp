@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +14,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "sample_records.hpp"
 #include "vx_core/files.hpp"
@@ -266,6 +269,34 @@ TEST(FileTemporaryNames, OnlyOurOwnShapesCount) {
                          "a.x-2.part", "a.1-2.partial", "a.1_2.part", "vantrel-.part",
                          "vantrel-notes.txt", "vantrel.sqlite", "my-vantrel-x.tmp"})
     EXPECT_FALSE(files::is_own_temporary(no)) << no;
+}
+
+TEST(FileTemporaryNames, ATemporaryNamesItsTargetAndIsInUseWhileItsWriterRuns) {
+  const fs::path target = "/videos/Example.mp4";
+  const fs::path a = files::temporary_beside(target), b = files::temporary_beside(target);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.parent_path(), target.parent_path());
+  const std::string name = a.filename().string();
+  EXPECT_TRUE(files::is_own_temporary(name));
+  EXPECT_EQ(files::temporary_target(name), std::optional<std::string_view>("Example.mp4"));
+  EXPECT_TRUE(files::temporary_in_use(name));
+
+  // A writer that has ended: its temporaries are left over for good.
+  const pid_t ended = ::fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(ended, &status, 0), ended);
+  const std::string left = "Example.mp4." + std::to_string(ended) + "-3.part";
+  EXPECT_EQ(files::temporary_target(left), std::optional<std::string_view>("Example.mp4"));
+  EXPECT_FALSE(files::temporary_in_use(left));
+  // The first process runs as long as the system does.
+  EXPECT_TRUE(files::temporary_in_use("Example.mp4.1-3.part"));
+
+  for (const char* other : {"Example.mp4.part", "vantrel-x.part", "Example.mp4.1-x.part"}) {
+    EXPECT_FALSE(files::temporary_target(other)) << other;
+    EXPECT_FALSE(files::temporary_in_use(other)) << other;
+  }
 }
 
 TEST_F(FilesTest, TheSweepTakesOnlyStaleTemporariesOfOurOwn) {

@@ -178,7 +178,7 @@ TEST(ServiceFailure, SentenceWithReferenceIntoTheLog) {
 
   auto refused = redact::service_key_refused("transcription service", detail);
   EXPECT_EQ(refused,
-            "The transcription service isn't set up on this Mac (it refused the key). (ref " +
+            "The transcription service isn't set up on this computer (it refused the key). (ref " +
                 reference + ")");
 
   auto warnings = private_warnings(cap);

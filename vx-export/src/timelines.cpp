@@ -104,8 +104,7 @@ ExportOutcome write_timeline(ExportKind kind, const TimelineJob& job) {
 
   auto written = written_by(kind, plan, media, input);
   if (!written) return ExportOutcome::failed(kind, written.error().message());
-  std::filesystem::path part = *path;
-  part += ".part";
+  const std::filesystem::path part = vx_core::files::temporary_beside(*path);
   // A file for the user, readable as the editor needs it.
   if (auto saved =
           vx_core::files::write_atomic(part, written->text, vx_core::files::Reach::everyone);

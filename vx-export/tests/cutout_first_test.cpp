@@ -44,7 +44,7 @@ TEST_F(HookCutout, WithoutAHelperTheHookStaysFlatWithAWarning) {
   EXPECT_FALSE(ex::hook_cutout(tools, job.analysis, plan, 500, frame, 48000, nullptr, warnings));
   EXPECT_EQ(warnings, std::vector<std::string>{
                           "Text Behind Subject: the speaker couldn't be cut out (the Vision helper "
-                          "isn't available on this Mac), so the hook is in Dynamic Minimal."});
+                          "isn't available on this computer), so the hook is in Dynamic Minimal."});
 }
 
 TEST_F(HookCutout, TheFirstFramesAreCutOutOnceUpToTheHooksEnd) {

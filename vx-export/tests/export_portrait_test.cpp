@@ -135,8 +135,8 @@ struct PortraitInExport : ::testing::Test {
 // first in the same test.
 TEST_F(PortraitInExport, WithoutAHelperTheSocialFileWarnsAndWithOneTheBackgroundIsBlurred) {
   const std::string failed =
-      "Portrait blur couldn't be made (the Vision helper isn't available on this Mac), so this "
-      "export doesn't have it.";
+      "Portrait blur couldn't be made (the Vision helper isn't available on this computer), so "
+      "this export doesn't have it.";
   ASSERT_FALSE(vx_vision::available());
   auto plain = exported();
   ASSERT_EQ(plain.size(), 2u);

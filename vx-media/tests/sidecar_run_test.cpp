@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "media_fixture.hpp"
@@ -307,6 +312,67 @@ TEST(SidecarRun, TimePausedForPlaybackDoesNotCount) {
   player.join();
   EXPECT_TRUE(r) << r.error().message();
   EXPECT_GE(Clock::now() - start, 1400ms);
+}
+
+// The ffmpeg of a program that is killed mid-run ends with the program,
+// although it runs in a process group of its own.
+TEST(SidecarRun, AKilledProgramTakesItsFfmpegWithIt) {
+  TempDir dir;
+  // Orphans come to this process, so that their end can be waited for.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t program = fork();
+  ASSERT_GE(program, 0);
+  if (program == 0) {
+    close(report[0]);
+    (void)!write(report[1], "s", 1);
+    // A real encode at the pace of its source: a minute long.
+    (void)vx_media::testing::system_tools().run(
+        Tool::Ffmpeg,
+        {"-v", "error", "-re", "-f", "lavfi", "-i", "testsrc=d=60:r=25", "-c:v", "libx264", "-f",
+         "mp4", (dir / "Example.mp4.part").string()},
+        options(120s));
+    _exit(0);
+  }
+  close(report[1]);
+  char byte = 0;
+  const bool started = read(report[0], &byte, 1) == 1;
+  close(report[0]);
+  // The program's encoding ffmpeg (not one of the runner's probes of the
+  // tool), found by its output.
+  const std::string output = (dir / "Example.mp4.part").string();
+  pid_t ffmpeg = -1;
+  for (int i = 0; i < 1000 && ffmpeg < 0; ++i) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      if (vx_media::testing::read_file(entry.path() / "cmdline").find(output) != std::string::npos)
+        ffmpeg = std::stoi(name);
+    }
+    if (ffmpeg < 0) std::this_thread::sleep_for(10ms);
+  }
+  for (int i = 0; i < 500 && !std::filesystem::exists(output); ++i)
+    std::this_thread::sleep_for(10ms);
+  kill(program, SIGKILL);
+  int status = 0;
+  waitpid(program, &status, 0);
+  ASSERT_TRUE(started && ffmpeg > 0) << "the program's ffmpeg did not start";
+
+  std::optional<int> ended;
+  for (int i = 0; i < 500 && !ended; ++i) {
+    if (waitpid(ffmpeg, &status, WNOHANG) == ffmpeg)
+      ended = status;
+    else
+      std::this_thread::sleep_for(10ms);
+  }
+  if (!ended) {
+    kill(ffmpeg, SIGKILL);
+    waitpid(ffmpeg, &status, 0);
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  ASSERT_TRUE(ended) << "ffmpeg outlived the program that started it";
+  EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGKILL);
 }
 
 }  // namespace sidecar_run_test

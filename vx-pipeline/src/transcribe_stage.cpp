@@ -165,8 +165,9 @@ std::expected<WxResult, JobError> run_local(const LocalJob& job,
 
   if (job.setup.fixtures) {
     const auto& [dir, record] = *job.setup.fixtures;
-    if (!fs::exists(cache) && fs::is_regular_file(dir / name)) fs::copy_file(dir / name, cache, ec);
-    if (!record && !fs::exists(cache))
+    if (!fs::exists(cache, ec) && fs::is_regular_file(dir / name, ec))
+      fs::copy_file(dir / name, cache, ec);
+    if (!record && !fs::exists(cache, ec))
       return std::unexpected(JobError(JobError::Failed{
           video,
           fmt::format(
@@ -187,7 +188,7 @@ std::expected<WxResult, JobError> run_local(const LocalJob& job,
   }
 
   auto located = wx::Whisperx::locate(job.setup.whisperx_dir, job.setup.models_dir, turbo);
-  if (fs::exists(failed)) {
+  if (fs::exists(failed, ec)) {
     const FailedNote note = read_failed(failed);
     if (!located || note.runtime == runtime_fingerprint(*located)) {
       r.warning = local_warning(note.reason);
@@ -237,7 +238,7 @@ std::expected<WxResult, JobError> run_local(const LocalJob& job,
     fs::remove(failed, ec);
     if (job.setup.fixtures && job.setup.fixtures->second) {
       fs::create_directories(job.setup.fixtures->first, ec);
-      if (!fs::exists(job.setup.fixtures->first / name))
+      if (!fs::exists(job.setup.fixtures->first / name, ec))
         fs::copy_file(cache, job.setup.fixtures->first / name, ec);
     }
     using std::chrono::duration;
@@ -465,7 +466,7 @@ std::expected<std::string, JobError> cloud_reply(const CloudJob& job, std::strin
     return std::unexpected(
         JobError(JobError::Failed{job.video,
                                   "Transcription needed: The transcription service is off: it "
-                                  "isn't set up on this Mac. Retry from "
+                                  "isn't set up on this computer. Retry from "
                                   "\"Transcribe\" once it is.",
                                   kTranscribingStage}));
   auto span = vx_core::timing::span("deepgram: upload + wait");
@@ -641,7 +642,7 @@ std::expected<TranscriptFile, JobError> transcribe_stage(
   const fs::path cloud_path = audio->folder / cloud_name;
 
   // Nothing to hear: no service is asked.
-  if (fs::exists(photos::marker_path(video)))
+  if (photos::is_still(video))
     return placeholder_transcript(analysis, profile, cloud_path, *audio_len, {}, progress);
   if (!has_speech(analysis)) {
     stage_log(vx_core::log::Level::Info, "no speech: not transcribed, not cut");
@@ -650,13 +651,13 @@ std::expected<TranscriptFile, JobError> transcribe_stage(
     return placeholder_transcript(analysis, profile, cloud_path, *audio_len,
                                   {"No audio, so it wasn't auto-edited."}, progress);
   }
-  if (!setup.deepgram && !fs::exists(cloud_path))
+  std::error_code ec;
+  if (!setup.deepgram && !fs::exists(cloud_path, ec))
     return std::unexpected(JobError(JobError::Failed{
         video,
-        fmt::format(
-            "Transcription needed: {}. Transcription needs the online service (set up on this Mac, "
-            "local-only mode off); then retry from \"Transcribe\".",
-            setup.deepgram_off_reason.value_or("the transcription service is off")),
+        fmt::format("Transcription needed: {}. Transcription needs the online service (set up on "
+                    "this computer, local-only mode off); then retry from \"Transcribe\".",
+                    setup.deepgram_off_reason.value_or("the transcription service is off")),
         kTranscribingStage}));
 
   const CloudJob cloud_job{tools,      setup, profile.transcribe, cancel, video, audio->flac,

@@ -301,7 +301,7 @@ TEST(TranscribeStage, CloudAccessAndTheSecondTranscriberSwitch) {
             "[transcribing] " + spoken().video.string() +
                 ": Transcription needed: the transcription service is off. Transcription needs the "
                 "online service "
-                "(set up on this Mac, local-only mode off); then retry from \"Transcribe\".");
+                "(set up on this computer, local-only mode off); then retry from \"Transcribe\".");
   Cloud cloud(spoken().words_json());
   job.profile.transcribe.whisperx = false;
   auto cloud_only = job.run(&cloud, local);
@@ -378,6 +378,22 @@ TEST(TranscribeStage, LocalTimeLimitGrowsPerFullMinute) {
             "whisperx_ab_whisperx_faster_whisper_large_v3_turbo_3.8.6_sidecar-v3.json");
   EXPECT_EQ(stage::whisperx_name("ab", "_0-16000", false),
             "whisperx_ab_0-16000_whisperx_faster_whisper_large_v3_3.8.6_sidecar-v3.json");
+}
+
+// A name as long as the file system allows leaves no room for the names
+// made from it beside the video; the stage goes on without them.
+TEST(TranscribeStage, AVideoWithTheLongestNameIsTranscribed) {
+  Cloud cloud(spoken().words_json());
+  Local local;
+  local.behave(R"({"mode":"ok","words":)" + spoken().local_words_json() + "}");
+  Job job;
+  const fs::path video = job.dir / (std::string(251, 'n') + ".mp4");
+  fs::create_hard_link(spoken().video, video);
+  job.analysis.media.path = video;
+  auto r = job.run(&cloud, local);
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(r->transcript.words.size(), spoken().clip.speech.size());
+  EXPECT_EQ(cloud.seen(), 1);
 }
 
 }  // namespace transcribe_stage_test

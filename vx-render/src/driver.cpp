@@ -28,12 +28,6 @@ namespace fs = std::filesystem;
 using vx_media::sidecar::RunOptions;
 using vx_media::sidecar::Tool;
 
-fs::path driver_sibling(const fs::path& output, const char* suffix) {
-  fs::path p = output;
-  p += suffix;
-  return p;
-}
-
 void driver_remove(const fs::path& p) {
   std::error_code ec;
   fs::remove(p, ec);
@@ -255,7 +249,7 @@ std::expected<Rendered, RenderError> render_once(const RenderRequest& r, bool fa
         RenderError::Io{"writing filtergraph",
                         std::error_code(w.error().code, std::generic_category()), graph_file}));
 
-  const fs::path part = driver_sibling(r.output, ".part");
+  const fs::path part = vx_core::files::temporary_beside(r.output);
   driver_remove(part);
   RunOptions options;
   options.stage = "rendering";
@@ -290,7 +284,7 @@ std::expected<Rendered, RenderError> render_once(const RenderRequest& r, bool fa
 
   fs::path finished = part;
   if (driver_rotation(v) != 0 && is_file_kind(kind)) {
-    const fs::path rot = driver_sibling(r.output, ".rot.part");
+    const fs::path rot = vx_core::files::temporary_beside(r.output);
     driver_remove(rot);
     RunOptions ro;
     ro.stage = "rendering";

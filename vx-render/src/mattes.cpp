@@ -162,8 +162,9 @@ std::expected<fs::path, RenderError> matte(const vx_media::sidecar::Sidecar& too
   if (run && fs::exists(part, ec)) {
     fs::rename(part, final_path, ec);
     if (!ec) return final_path;
-    if (fs::exists(final_path)) {
-      fs::remove(part, ec);
+    std::error_code there;
+    if (fs::exists(final_path, there)) {
+      fs::remove(part, there);
       return final_path;
     }
     return std::unexpected(RenderError(RenderError::Io{"keeping a mask", ec, final_path}));

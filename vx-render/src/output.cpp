@@ -1,8 +1,6 @@
 #include "vx_render/output.hpp"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -10,11 +8,13 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <set>
+#include <string>
 
+#include "vx_core/files.hpp"
 #include "vx_core/log.hpp"
+#include "vx_core/spawn.hpp"
 #include "vx_media/error.hpp"
-
-extern char** environ;
 
 namespace vx_render::output {
 namespace fs = std::filesystem;
@@ -75,6 +75,20 @@ bool output_present(const fs::path& p) {
   return fs::exists(fs::status(p, ec));
 }
 
+// The names that renders under way are writing in `dir`, by their
+// temporaries.
+std::set<std::string> output_being_written(const fs::path& dir) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (auto target = vx_core::files::temporary_target(name);
+        target && vx_core::files::temporary_in_use(name))
+      names.emplace(*target);
+  }
+  return names;
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> df_available(std::string_view text) {
@@ -106,37 +120,9 @@ std::optional<std::uint64_t> df_available(std::string_view text) {
 }
 
 std::optional<std::uint64_t> free_bytes(const fs::path& path) {
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  const std::string target = path.string();
-  std::array<char*, 4> argv = {const_cast<char*>("df"), const_cast<char*>("-Pk"),
-                               const_cast<char*>(target.c_str()), nullptr};
-  pid_t pid = 0;
-  const int started = posix_spawn(&pid, "/bin/df", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (started != 0) {
-    close(out[0]);
-    return std::nullopt;
-  }
-  std::string text;
-  std::array<char, 4096> buf{};
-  for (ssize_t n; (n = read(out[0], buf.data(), buf.size())) != 0;) {
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    text.append(buf.data(), static_cast<std::size_t>(n));
-  }
-  close(out[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return df_available(text);
+  auto ran = vx_core::spawn::collect({"/bin/df", "-Pk", path.string()});
+  if (!ran) return std::nullopt;
+  return df_available(ran->out);
 }
 
 std::expected<void, PlaceError> finish_no_clobber(const fs::path& part, const fs::path& dest,
@@ -188,11 +174,14 @@ std::expected<fs::path, RenderError> unique_named_path(const fs::path& dir, cons
   std::error_code ec;
   const fs::path real_source = fs::canonical(source, ec);
   const bool guard = !ec;
+  const std::set<std::string> writing = output_being_written(dir);
   for (int i = 1; i <= 999; ++i) {
     const std::string name =
         i == 1 ? fmt::format("{}.{}", stem, ext) : fmt::format("{} ({}).{}", stem, i, ext);
     const fs::path candidate = dir / name;
-    if (output_present(candidate) || output_present(candidate.string() + ".part")) continue;
+    if (output_present(candidate) || output_present(candidate.string() + ".part") ||
+        writing.contains(name))
+      continue;
     if (guard) {
       std::error_code dir_ec;
       const fs::path real_dir = fs::canonical(dir, dir_ec);

@@ -743,7 +743,7 @@ std::expected<Assembled, RenderError> assemble(const AssembleJob& job,
 
   auto list = seg_write_list(job, p, 0, p.segments.size(), "segments.ffconcat");
   if (!list) return std::unexpected(list.error());
-  const fs::path temp = job.output.string() + ".part";
+  const fs::path temp = vx_core::files::temporary_beside(job.output);
   seg_remove(temp);
   clock = Clock::now();
   auto joined = seg_join(job, p, *list, temp);

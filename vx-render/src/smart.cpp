@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "vx_core/files.hpp"
 #include "vx_core/rational.hpp"
 #include "vx_core/schema/media.hpp"
 #include "vx_media/index.hpp"
@@ -510,7 +511,7 @@ std::expected<video::Rendered, std::string> render_smart(const video::RenderRequ
   const fs::path joined_file = smart / ("joined." + codec.format);
   if (auto w = smart_write(joined_file, stream->bytes); !w) return std::unexpected(w.error());
 
-  const fs::path part = job.output.string() + ".part";
+  const fs::path part = vx_core::files::temporary_beside(job.output);
   if (auto muxed = smart_mux(job, codec, enc.colours, joined_file, part); !muxed)
     return std::unexpected(muxed.error());
 

@@ -1,14 +1,13 @@
 #include "vx_render/support.hpp"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <fmt/format.h>
 
-extern char** environ;
+#include "vx_core/spawn.hpp"
 
 namespace vx_render::video {
 
@@ -20,18 +19,13 @@ std::optional<float> render_progress(std::optional<std::int64_t> position, doubl
 
 bool tool_succeeded(const std::vector<std::string>& argv) {
   if (argv.empty()) return false;
-  std::vector<char*> c;
-  for (const auto& a : argv) c.push_back(const_cast<char*>(a.c_str()));
-  c.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, c[0], &actions, nullptr, c.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
+  using vx_core::spawn::Redirect;
+  vx_core::spawn::Options options;
+  options.redirects = {Redirect::nothing(0)};
+  auto pid = vx_core::spawn::start(argv, options);
+  if (!pid) return false;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
+  while (waitpid(*pid, &status, 0) < 0)
     if (errno != EINTR) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,10 +15,9 @@
 
 #include "vx_core/env.hpp"
 #include "vx_core/files.hpp"
+#include "vx_core/spawn.hpp"
 #include "vx_media/error.hpp"
 #include "vx_render/tonemap.hpp"
-
-extern char** environ;
 
 namespace vx_render::tone_grab {
 namespace fs = std::filesystem;
@@ -66,22 +64,17 @@ std::expected<void, std::string> grab_run_tool(const Measurer& m,
                                                const fs::path& err) {
   std::vector<std::string> argv{m.tool.string()};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> raw;
-  for (auto& a : argv) raw.push_back(a.data());
-  raw.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
-                                   0600);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, m.tool.c_str(), &fa, nullptr, raw.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0)
-    return std::unexpected(fmt::format(
-        "{}: {}", vx_media::error::display(m.tool),
-        vx_media::error::system_error_text(std::error_code(rc, std::generic_category()))));
+  using vx_core::spawn::Redirect;
+  vx_core::spawn::Options options;
+  options.redirects = {
+      Redirect::nothing(0), Redirect::nothing(1),
+      Redirect::file(2, err.string(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600)};
+  auto started = vx_core::spawn::start(argv, options);
+  if (!started)
+    return std::unexpected(fmt::format("{}: {}", vx_media::error::display(m.tool),
+                                       vx_media::error::system_error_text(std::error_code(
+                                           started.error().value(), std::generic_category()))));
+  const pid_t pid = *started;
   const auto deadline = std::chrono::steady_clock::now() + m.limit;
   int status = 0;
   std::optional<std::string> stopped;
@@ -153,34 +146,8 @@ std::optional<fs::path> helper() {
 }
 
 std::string sw_vers_output(std::string_view option) {
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return "";
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  std::string opt(option);
-  std::array<char*, 3> argv{const_cast<char*>("sw_vers"), opt.data(), nullptr};
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, "sw_vers", &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  ::close(out[1]);
-  std::string text;
-  if (rc == 0) {
-    std::array<char, 512> buf{};
-    for (ssize_t n; (n = ::read(out[0], buf.data(), buf.size())) != 0;) {
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        break;
-      }
-      text.append(buf.data(), static_cast<std::size_t>(n));
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  ::close(out[0]);
-  return grab_trim(text);
+  auto ran = vx_core::spawn::collect({"sw_vers", std::string(option)}, true);
+  return ran ? grab_trim(ran->out) : std::string();
 }
 
 std::string cache_name() {

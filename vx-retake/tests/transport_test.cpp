@@ -221,10 +221,10 @@ TEST(AiCall, FailuresThatAreNotRetried) {
     std::string detail;
   } cases[] = {
       {{401, error_body("invalid x-api-key")},
-       "The AI service isn't set up on this Mac (it refused the key). (ref ",
+       "The AI service isn't set up on this computer (it refused the key). (ref ",
        "Anthropic HTTP 401: invalid x-api-key"},
       {{403, "not json"},
-       "The AI service isn't set up on this Mac (it refused the key). (ref ",
+       "The AI service isn't set up on this computer (it refused the key). (ref ",
        "Anthropic HTTP 403: "},
       {{400, error_body(long_message)},
        "The AI service couldn't finish this step.",
@@ -280,6 +280,27 @@ TEST(AiCall, TransportFailuresStopsAndCancelling) {
   Caller cancelled(service);
   cancelled.ai.cancelled = [] { return true; };
   EXPECT_EQ(cancelled.call().error(), "cancelled");
+  EXPECT_TRUE(service.seen().empty());
+}
+
+TEST(AiCall, ACertificateThatIsNotAcceptedIsNoMomentaryFault) {
+  AiService service;
+  Caller caller(service);
+  // The system's authorities do not know the test authority.
+  client::DirectJson untrusting;
+  caller.ai.transport = &untrusting;
+  vx_core::log::Capture capture;
+  auto refused = caller.call();
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().starts_with(
+      "The AI service couldn't be reached safely: its certificate wasn't accepted. Check that "
+      "this computer's date and time are right and that no network filter or proxy is in the "
+      "way, then try again. (ref "))
+      << refused.error();
+  EXPECT_EQ(refused.error().find("in a moment"), std::string::npos);
+  EXPECT_TRUE(logged_detail(capture).starts_with(
+      "Anthropic didn't answer after 2 attempts (the server's certificate wasn't accepted ("))
+      << logged_detail(capture);
   EXPECT_TRUE(service.seen().empty());
 }
 

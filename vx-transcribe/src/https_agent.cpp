@@ -7,6 +7,10 @@
 #include <memory>
 #include <mutex>
 
+#include <fmt/format.h>
+
+#include "vx_core/redact.hpp"
+
 namespace vx_transcribe::deepgram {
 
 namespace {
@@ -121,6 +125,10 @@ std::expected<HttpsReply, HttpsFailure> exchange(const HttpsAgent& agent, std::s
     curl_off_t connect_us = 0;
     curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connect_us);
     failure.timed_out = done == CURLE_OPERATION_TIMEDOUT && connect_us > 0;
+    failure.untrusted = done == CURLE_PEER_FAILED_VERIFICATION || done == CURLE_SSL_ISSUER_ERROR ||
+                        done == CURLE_SSL_PINNEDPUBKEYNOTMATCH;
+    if (failure.untrusted)
+      failure.text = fmt::format("{} ({})", vx_core::redact::kCertificateRefused, failure.text);
     return std::unexpected(std::move(failure));
   }
   long status = 0;

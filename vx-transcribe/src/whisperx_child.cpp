@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "vx_core/spawn.hpp"
 
 namespace vx_transcribe::whisperx {
 
@@ -38,55 +41,30 @@ std::expected<Child, std::string> Child::start(const Whisperx::Command& cmd, boo
     close_pipes();
     return std::unexpected(child_errno_text(e));
   }
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  if (pipe_stdin)
-    posix_spawn_file_actions_adddup2(&fa, pin[0], 0);
-  else
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  if (pipe_stdout)
-    posix_spawn_file_actions_adddup2(&fa, pout[1], 1);
-  else
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  if (pipe_stderr)
-    posix_spawn_file_actions_adddup2(&fa, perr[1], 2);
-  else
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  if (!cmd.cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cmd.cwd.c_str());
-
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
+  using vx_core::spawn::Redirect;
+  vx_core::spawn::Options options;
+  options.redirects = {pipe_stdin ? Redirect::descriptor(0, pin[0]) : Redirect::nothing(0),
+                       pipe_stdout ? Redirect::descriptor(1, pout[1]) : Redirect::nothing(1),
+                       pipe_stderr ? Redirect::descriptor(2, perr[1]) : Redirect::nothing(2)};
+  if (!cmd.cwd.empty()) options.cwd = cmd.cwd;
   // Its own process group, so that a kill reaches nothing of ours.
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-  posix_spawnattr_setpgroup(&attr, 0);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attr, &none);
+  options.own_group = true;
+  std::vector<std::string> argv{cmd.program.string()};
+  argv.insert(argv.end(), cmd.args.begin(), cmd.args.end());
+  std::vector<std::string> env;
+  for (const auto& [k, v] : cmd.env) env.push_back(k + "=" + v);
+  options.env = std::move(env);
 
-  std::vector<std::string> argv_s{cmd.program.string()};
-  argv_s.insert(argv_s.end(), cmd.args.begin(), cmd.args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_s) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_s;
-  for (const auto& [k, v] : cmd.env) env_s.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& e : env_s) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, cmd.program.c_str(), &fa, &attr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&fa);
-  posix_spawnattr_destroy(&attr);
+  auto started = vx_core::spawn::start(argv, options);
   child_close(pin[0]);
   child_close(pout[1]);
   child_close(perr[1]);
-  if (rc != 0) {
+  if (!started) {
     close_pipes();
-    return std::unexpected(child_errno_text(rc));
+    return std::unexpected(child_errno_text(started.error().value()));
   }
   Child c;
-  c.pid_ = pid;
+  c.pid_ = *started;
   c.in_ = pin[1];
   c.out_ = pout[0];
   c.err_ = perr[0];

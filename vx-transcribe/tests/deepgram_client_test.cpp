@@ -189,7 +189,7 @@ TEST(DeepgramClient, StatusesDecideRetries) {
        1,
        false,
        401,
-       "isn't set up on this Mac (it refused the key)"},
+       "isn't set up on this computer (it refused the key)"},
       {"403 is not retried", 3, {403}, {}, 1, false, 403, "refused the key"},
       {"404 is not retried", 3, {404}, {}, 1, false, 404, "couldn't finish this step"},
       {"503 then success", 3, {503, 200}, {}, 2, true, std::nullopt, ""},

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,9 +12,8 @@
 #include <thread>
 
 #include "vx_core/background.hpp"
+#include "vx_core/spawn.hpp"
 #include "vx_core/utf8.hpp"
-
-extern char** environ;
 
 namespace vx_vision {
 
@@ -87,34 +85,23 @@ std::expected<StartedHelper, std::string> start_vision_helper(
     helper_close(pout[1]);
     return std::unexpected(std::string(std::strerror(e)));
   }
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&fa, pout[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, perr[1], 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
+  using vx_core::spawn::Redirect;
+  vx_core::spawn::Options options;
+  options.redirects = {Redirect::nothing(0), Redirect::descriptor(1, pout[1]),
+                       Redirect::descriptor(2, perr[1])};
   // Its own process group, so that a cancel reaches whatever it started.
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-  std::vector<char*> argv;
-  std::string name = program.string();
-  argv.push_back(name.data());
-  std::vector<std::string> copies = args;
-  for (auto& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, name.c_str(), &fa, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  posix_spawnattr_destroy(&attr);
+  options.own_group = true;
+  std::vector<std::string> argv{program.string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  auto started = vx_core::spawn::start(argv, options);
   helper_close(pout[1]);
   helper_close(perr[1]);
-  if (rc != 0) {
+  if (!started) {
     helper_close(pout[0]);
     helper_close(perr[0]);
-    return std::unexpected(std::string(std::strerror(rc)));
+    return std::unexpected(std::string(std::strerror(started.error().value())));
   }
-  return StartedHelper{pid, pout[0], perr[0]};
+  return StartedHelper{*started, pout[0], perr[0]};
 }
 
 int reap_helper(pid_t pid) {

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,8 +12,7 @@
 #include <thread>
 
 #include "vx_core/background.hpp"
-
-extern char** environ;
+#include "vx_core/spawn.hpp"
 
 namespace vx_vision::cutout {
 
@@ -176,8 +174,8 @@ std::expected<std::unique_ptr<PersonRun>, VisionError> PersonRun::start_mode(
     const std::function<bool()>& cancelled, MaskSink sink) {
   auto program = helper_program();
   if (!program)
-    return std::unexpected(
-        VisionError(VisionError::Unavailable{"the Vision helper isn't available on this Mac"}));
+    return std::unexpected(VisionError(
+        VisionError::Unavailable{"the Vision helper isn't available on this computer"}));
   auto state = std::make_unique<State>();
   state->width = width;
   state->height = height;
@@ -194,28 +192,23 @@ std::expected<std::unique_ptr<PersonRun>, VisionError> PersonRun::start_mode(
     for (int* fd : {&pin[0], &pin[1], &pout[0], &pout[1]}) close_fd(*fd);
     return std::unexpected(cut_out_error("starting the Vision helper: " + system_message(e)));
   }
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, pin[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, pout[1], 1);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  using vx_core::spawn::Redirect;
+  vx_core::spawn::Options options;
+  options.redirects = {Redirect::descriptor(0, pin[0]), Redirect::descriptor(1, pout[1]),
+                       Redirect::nothing(2)};
   std::vector<std::string> args = {program->string()};
   args.insert(args.end(), mode.begin(), mode.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
+  auto started = vx_core::spawn::start(args, options);
   close_fd(pin[0]);
   close_fd(pout[1]);
-  if (rc != 0) {
+  if (!started) {
     close_fd(pin[1]);
     close_fd(pout[0]);
-    return std::unexpected(cut_out_error("starting the Vision helper: " + system_message(rc)));
+    return std::unexpected(
+        cut_out_error("starting the Vision helper: " + system_message(started.error().value())));
   }
-  state->pid = pid;
-  state->adopted = vx_core::background::adopt(static_cast<std::uint32_t>(pid));
+  state->pid = *started;
+  state->adopted = vx_core::background::adopt(static_cast<std::uint32_t>(*started));
   state->in = pin[1];
   state->out = pout[0];
   State* raw = state.get();

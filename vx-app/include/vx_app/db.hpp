@@ -24,9 +24,12 @@ namespace vx_app::db {
 
 // A failure of the store: SQLite's extended result code and message, or a
 // refusal of the store itself (code 0) such as an unknown column or state.
+// A store that cannot be opened is refused with a whole sentence for the
+// user (`sentence`): what happened and what to do about it.
 struct DbError {
   int code = 0;
   std::string message;
+  bool sentence = false;
   friend bool operator==(const DbError&, const DbError&) = default;
 };
 
@@ -126,7 +129,10 @@ std::optional<ProjectColumn> project_column(std::string_view name);
 
 class Db {
  public:
-  // Opens or creates the file and brings its schema up to date.
+  // Opens or creates the file and brings its schema up to date. A new file
+  // is made whole beside its name and then moved there, so a file at the
+  // name that is empty, damaged or no store at all is never taken for a new
+  // one: it is refused before anything is written to it.
   static Result<Db> open(const std::filesystem::path& path);
 
   Db(Db&&) noexcept;

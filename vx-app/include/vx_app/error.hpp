@@ -22,7 +22,7 @@ class AppError {
   static AppError invalid(std::string text) { return AppError(Kind::Invalid, std::move(text)); }
   static AppError job(std::string text) { return AppError(Kind::Job, std::move(text)); }
   static AppError database(const db::DbError& e) {
-    return AppError(Kind::Database, "database: " + e.message);
+    return AppError(Kind::Database, e.sentence ? e.message : "database: " + e.message);
   }
 
   Kind kind() const { return kind_; }

@@ -62,7 +62,8 @@ fs::path canonical_or_same(const fs::path& p) {
 }
 
 // Removes what a cut-off export of `source` left in its destination, never a
-// file that is some job's source.
+// file that is some job's source. Renders write through temporaries of our
+// own exact form, which go once the process that named them has ended.
 void delete_partial_outputs(const db::InterruptedExport& cut,
                             const std::vector<fs::path>& protected_paths) {
   std::string stem = fs::path(cut.path).stem().string();
@@ -73,7 +74,8 @@ void delete_partial_outputs(const db::InterruptedExport& cut,
     std::string name = entry.path().filename().string();
     if (!name.ends_with(".part")) continue;
     bool ours = name.find(".vantrel.") != std::string::npos ||
-                (!stem.empty() && name.find(stem) != std::string::npos);
+                (!stem.empty() && name.find(stem) != std::string::npos) ||
+                (vx_core::files::temporary_target(name) && !vx_core::files::temporary_in_use(name));
     if (!ours) continue;
     fs::path canon = canonical_or_same(entry.path());
     if (std::find(protected_paths.begin(), protected_paths.end(), canon) != protected_paths.end()) {

@@ -28,9 +28,9 @@ std::optional<std::string> AppCore::warn_low_disk(std::string_view what) {
   auto free = free_bytes(config_.cache_root);
   if (!free || *free >= config_.min_free_bytes) return std::nullopt;
   std::string message = fmt::format(
-      "Low disk space: only {:.1f} GB free on this Mac, so {} didn't start. Morvane needs at least "
-      "{} GB free for its working files. Free some space (empty the Trash, delete large files), "
-      "then try again.",
+      "Low disk space: only {:.1f} GB free on this computer, so {} didn't start. Morvane needs at "
+      "least {} GB free for its working files. Free some space (empty the Trash, delete large "
+      "files), then try again.",
       static_cast<double>(*free) / 1e9, what, config_.min_free_bytes / 1'000'000'000);
   vx_core::log::emit(vx_core::log::Level::Warn, "vx_app", message);
   using vx_core::json::Value;

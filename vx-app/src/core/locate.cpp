@@ -66,6 +66,13 @@ std::expected<db::JobRow, AppError> AppCore::job_locate(std::int64_t id, const f
   std::error_code ec;
   if (!fs::is_regular_file(new_path, ec))
     return std::unexpected(AppError::message(fmt::format("{} isn't a file.", shown(new_path))));
+  // The row and the job's records keep the path as text.
+  if (auto canon = canonical_of(new_path);
+      !vx_core::utf8::valid(new_path.native()) || (canon && !vx_core::utf8::valid(canon->native())))
+    return std::unexpected(AppError::message(fmt::format(
+        "{} can't be used: its name or one of its folders isn't valid text (UTF-8). Rename it, "
+        "then choose it again.",
+        shown(new_path))));
   auto digest = vx_media::probe::hash_file(new_path);
   if (!digest) {
     return std::unexpected(

@@ -5,11 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "db/columns.hpp"
 #include "db/sqlite.hpp"
+#include "vx_core/files.hpp"
 
 namespace vx_app::db {
 namespace {
@@ -65,9 +71,9 @@ void narrow_store_file(const std::filesystem::path& file) {
   ::close(fd);
 }
 
-Result<sqlite3*> open_connection(const std::filesystem::path& path) {
+Result<sqlite3*> open_connection(const std::filesystem::path& path, bool create) {
   if (!path.empty()) {
-    make_private_store_file(path);
+    if (create) make_private_store_file(path);
     for (const char* suffix : {"", "-wal", "-shm"}) {
       std::filesystem::path side = path;
       side += suffix;
@@ -75,7 +81,8 @@ Result<sqlite3*> open_connection(const std::filesystem::path& path) {
     }
   }
   sqlite3* conn = nullptr;
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
+              (create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(path.c_str(), &conn, flags, nullptr);
   if (rc != SQLITE_OK) {
     DbError e = error_of(conn, rc);
@@ -84,6 +91,78 @@ Result<sqlite3*> open_connection(const std::filesystem::path& path) {
   }
   sqlite3_extended_result_codes(conn, 1);
   return conn;
+}
+
+// The sentences of a store that is not opened. Nothing was written to it.
+DbError store_damaged(int code, const std::filesystem::path& path) {
+  return DbError{code,
+                 fmt::format("Morvane's library ({}) is damaged, so Morvane didn't open it and "
+                             "changed nothing in it. To keep your list of videos, put back a copy "
+                             "of that file from a backup; to start again with an empty library, "
+                             "move the file somewhere else. Your videos and exports stay where "
+                             "they are.",
+                             path.string()),
+                 true};
+}
+
+DbError store_empty(const std::filesystem::path& path) {
+  return DbError{SQLITE_NOTADB,
+                 fmt::format("Morvane's library ({}) is an empty file, so Morvane didn't open it "
+                             "and wrote nothing to it. Put back a copy of that file from a "
+                             "backup, or delete it to start again with an empty library.",
+                             path.string()),
+                 true};
+}
+
+DbError store_unopened(const DbError& e, const std::filesystem::path& path) {
+  const int primary = e.code & 0xff;
+  if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) return store_damaged(e.code, path);
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+    return DbError{e.code,
+                   fmt::format("Morvane's library ({}) is in use by another program ({}). Quit "
+                               "any other copy of Morvane, then open Morvane again.",
+                               path.string(), e.message),
+                   true};
+  return DbError{e.code,
+                 fmt::format("Morvane couldn't open its library ({}): {}. Check that the file "
+                             "and its folder can be read and written and that the disk isn't "
+                             "full, then open Morvane again.",
+                             path.string(), e.message),
+                 true};
+}
+
+// A new store, made whole under a temporary name and then moved to its own
+// name; a store that appeared there meanwhile is kept and the new one
+// dropped.
+Result<void> create_store(const std::filesystem::path& path) {
+  const std::filesystem::path made = vx_core::files::temporary_beside(path);
+  auto conn = open_connection(made, true);
+  if (!conn) {
+    ::unlink(made.c_str());
+    return std::unexpected(conn.error());
+  }
+  auto schema = exec(*conn, kSchema);
+  const int closed = sqlite3_close_v2(*conn);
+  if (!schema || closed != SQLITE_OK) {
+    ::unlink(made.c_str());
+    return std::unexpected(schema ? error_of(nullptr, closed) : schema.error());
+  }
+  if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+    const int err = errno;
+    ::unlink(made.c_str());
+    if (err != EEXIST) return std::unexpected(DbError{SQLITE_CANTOPEN, std::strerror(err)});
+  }
+  return {};
+}
+
+// Reads the whole file once before anything is written to it.
+Result<void> check_store(sqlite3* db) {
+  auto stmt = Stmt::prepare(db, "PRAGMA quick_check(1)");
+  if (!stmt) return std::unexpected(stmt.error());
+  auto row = stmt->step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row || stmt->text_at(0) != "ok") return std::unexpected(DbError{SQLITE_CORRUPT, "damaged"});
+  return {};
 }
 
 }  // namespace
@@ -117,19 +196,30 @@ Db& Db::operator=(Db&&) noexcept = default;
 Db::~Db() = default;
 
 Result<Db> Db::open(const std::filesystem::path& path) {
-  auto conn = open_connection(path);
-  if (!conn) return std::unexpected(conn.error());
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT)
+      return std::unexpected(store_unopened(DbError{SQLITE_CANTOPEN, std::strerror(errno)}, path));
+    if (auto made = create_store(path); !made)
+      return std::unexpected(store_unopened(made.error(), path));
+  } else if (S_ISREG(st.st_mode) && st.st_size == 0) {
+    return std::unexpected(store_empty(path));
+  }
+  auto conn = open_connection(path, false);
+  if (!conn) return std::unexpected(store_unopened(conn.error(), path));
   auto impl = std::make_unique<Impl>();
   impl->conn = *conn;
   sqlite3* db = impl->conn;
 
-  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
-    if (auto r = exec(db, pragma); !r) return std::unexpected(r.error());
-  }
   if (int rc = sqlite3_busy_timeout(db, 5000); rc != SQLITE_OK) {
     return std::unexpected(error_of(db, rc));
   }
-  if (auto r = exec(db, kSchema); !r) return std::unexpected(r.error());
+  if (auto checked = check_store(db); !checked)
+    return std::unexpected(store_unopened(checked.error(), path));
+  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
+    if (auto r = exec(db, pragma); !r) return std::unexpected(store_unopened(r.error(), path));
+  }
+  if (auto r = exec(db, kSchema); !r) return std::unexpected(store_unopened(r.error(), path));
 
   // A column's presence is found by trying to add it; each statement commits
   // on its own, so a half-upgraded file is completed by the next opening.
@@ -140,7 +230,7 @@ Result<Db> Db::open(const std::filesystem::path& path) {
     sql += column.type;
     auto r = exec(db, sql.c_str());
     if (!r && r.error().message.find("duplicate column") == std::string::npos) {
-      return std::unexpected(r.error());
+      return std::unexpected(store_unopened(r.error(), path));
     }
   }
   return Db(std::move(impl));
@@ -159,7 +249,7 @@ Connection& Connection::operator=(Connection&&) noexcept = default;
 Connection::~Connection() = default;
 
 Result<Connection> Connection::open(const std::filesystem::path& path) {
-  auto conn = open_connection(path);
+  auto conn = open_connection(path, true);
   if (!conn) return std::unexpected(conn.error());
   auto handle = std::make_unique<Handle>();
   handle->conn = *conn;

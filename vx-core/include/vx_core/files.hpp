@@ -92,6 +92,17 @@ bool below(const std::filesystem::path& path, const std::filesystem::path& folde
 // ends with ".part" or ".tmp".
 bool is_own_temporary(std::string_view name);
 
+// A new name of the atomic writer's form beside `target`, for a file that
+// is written elsewhere (a tool's output) before it takes the target's name.
+std::filesystem::path temporary_beside(const std::filesystem::path& target);
+// For a name of the atomic writer's form, the name of the file it is to
+// become ("{file}"); none for any other name.
+std::optional<std::string_view> temporary_target(std::string_view name);
+// Whether the process that named a temporary of the atomic writer's form
+// may still be writing it: this process, or one that still runs. A process
+// that ended (killed, crashed) left the file behind for good.
+bool temporary_in_use(std::string_view name);
+
 // Removes, at any depth below `folder`, the regular files with our temporary
 // names that were last changed more than `older_than` ago. Links are neither
 // followed nor removed, folders never removed, errors skipped. Returns how

@@ -116,6 +116,11 @@ void for_ui(json::Value& value);
 // which callers pass on as written.
 bool is_own_stop(std::string_view text);
 
+// The words with which the HTTPS client reports a server certificate that it
+// did not accept. Trying again at once does not help then: the sentence for
+// a failure whose detail holds them says what may be wrong instead.
+inline constexpr std::string_view kCertificateRefused = "the server's certificate wasn't accepted";
+
 // The sentence for a failed call to an outside service, with a six-digit
 // reference that also appears in the warning logged with the redacted detail.
 std::string service_failure(std::string_view service, std::string_view detail);

@@ -201,13 +201,19 @@ bool is_own_stop(std::string_view text) {
 
 std::string service_failure(std::string_view service, std::string_view detail) {
   auto reference = log_failure("a service call failed", service, detail);
+  if (detail.find(kCertificateRefused) != std::string_view::npos)
+    return fmt::format(
+        "The {} couldn't be reached safely: its certificate wasn't accepted. Check that this "
+        "computer's date and time are right and that no network filter or proxy is in the way, "
+        "then try again. (ref {})",
+        service, reference);
   return fmt::format("The {} couldn't finish this step. Try again in a moment. (ref {})", service,
                      reference);
 }
 
 std::string service_key_refused(std::string_view service, std::string_view detail) {
   auto reference = log_failure("a service refused the key", service, detail);
-  return fmt::format("The {} isn't set up on this Mac (it refused the key). (ref {})", service,
+  return fmt::format("The {} isn't set up on this computer (it refused the key). (ref {})", service,
                      reference);
 }
 

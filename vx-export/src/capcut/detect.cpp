@@ -1,24 +1,20 @@
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "values.hpp"
 #include "vx_core/env.hpp"
 #include "vx_core/json.hpp"
+#include "vx_core/spawn.hpp"
 #include "vx_core/utf8.hpp"
 #include "vx_export/capcut.hpp"
-
-extern char** environ;
 
 namespace vx_jobs::capcut {
 
@@ -26,50 +22,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ProbeRun {
-  bool success = false;
-  std::string out;
-};
-
-// Starts the program with its standard output collected and waits for it;
-// nothing when it cannot be started.
-std::optional<ProbeRun> capcut_probe(const fs::path& program,
-                                     const std::vector<std::string>& args) {
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> argv_text{program.string()};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, argv_text[0].c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipe_fds[1]);
-  if (rc != 0) {
-    ::close(pipe_fds[0]);
-    return std::nullopt;
-  }
-  ProbeRun run;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(pipe_fds[0], buf, sizeof buf);
-    if (n > 0)
-      run.out.append(buf, static_cast<std::size_t>(n));
-    else if (n == 0 || errno != EINTR)
-      break;
-  }
-  ::close(pipe_fds[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  run.success = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
+// Runs the program to its end; nothing when it cannot be started.
+std::optional<vx_core::spawn::Collected> capcut_probe(const fs::path& program,
+                                                      const std::vector<std::string>& args) {
+  std::vector<std::string> argv{program.string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  auto ran = vx_core::spawn::collect(argv);
+  if (!ran) return std::nullopt;
+  return std::move(*ran);
 }
 
 std::optional<std::string> capcut_read(const fs::path& file) {
@@ -85,14 +45,14 @@ std::optional<std::string> capcut_read(const fs::path& file) {
 std::optional<std::string> installed_version(const fs::path& app, const Probes& probes) {
   auto run = capcut_probe(probes.plutil, {"-extract", "CFBundleShortVersionString", "raw", "-o",
                                           "-", (app / "Contents/Info.plist").string()});
-  if (!run || !run->success) return std::nullopt;
+  if (!run || !run->succeeded()) return std::nullopt;
   std::string text = vx_core::utf8::repaired(run->out, vx_core::utf8::Repair::EachPiece);
   return std::string(vx_core::utf8::trim(text));
 }
 
 bool capcut_running(const Probes& probes) {
   auto run = capcut_probe(probes.pgrep, {"-x", "CapCut"});
-  return run && run->success;
+  return run && run->succeeded();
 }
 
 fs::path default_drafts_root() {

@@ -196,7 +196,7 @@ std::expected<CornerRendered, std::string> render(const CornerRender& given,
     audio = resampled->first;
     samples = resampled->second;
   }
-  const fs::path part = fs::path(job.output.string() + ".part");
+  const fs::path part = vx_core::files::temporary_beside(job.output);
   std::error_code ignored;
   fs::remove(part, ignored);
   std::vector<std::string> args{"-v", "error", "-xerror"};

@@ -1,12 +1,12 @@
 // One tool run: the child process, its three worker threads and the waiting
 // loop on the calling thread. Every pipe is close-on-exec, the child runs in
 // a process group of its own so that a kill also ends anything it started,
-// and the child is killed and reaped on every way out.
+// the child is killed and reaped on every way out, and it ends with the
+// program however the program ends.
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,10 +23,9 @@
 #include "channel.hpp"
 #include "vx_core/background.hpp"
 #include "vx_core/log.hpp"
+#include "vx_core/spawn.hpp"
 #include "vx_core/utf8.hpp"
 #include "vx_media/sidecar.hpp"
-
-extern char** environ;
 
 namespace vx_media::sidecar {
 namespace {
@@ -383,42 +382,23 @@ std::expected<std::string, MediaError> Sidecar::run_as_given(Tool tool,
   running->stop = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (running->stop.get() < 0) return spawn_error(last_error());
 
-  // Start the child in its own process group with default signal handling.
+  // Start the child in its own process group; it ends with the program.
   {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawnattr_init(&attr);
-    if (in_pipe)
-      ::posix_spawn_file_actions_adddup2(&actions, in_pipe->read.get(), 0);
-    else
-      ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_adddup2(&actions, out_pipe->write.get(), 1);
-    ::posix_spawn_file_actions_adddup2(&actions, err_pipe->write.get(), 2);
-    // Descriptors that others opened without close-on-exec stay out too.
-    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    ::posix_spawnattr_setsigmask(&attr, &none);
-    ::posix_spawnattr_setsigdefault(&attr, &defaults);
-    ::posix_spawnattr_setpgroup(&attr, 0);
-    ::posix_spawnattr_setflags(
-        &attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
+    using vx_core::spawn::Redirect;
+    vx_core::spawn::Options spawn_options;
+    spawn_options.own_group = true;
+    spawn_options.redirects = {
+        in_pipe ? Redirect::descriptor(0, in_pipe->read.get()) : Redirect::nothing(0),
+        Redirect::descriptor(1, out_pipe->write.get()),
+        Redirect::descriptor(2, err_pipe->write.get())};
     const auto& program = tool == Tool::Ffmpeg ? ffmpeg_ : ffprobe_;
-    std::vector<char*> argv;
-    argv.reserve(argv_list.size() + 2);
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (auto& a : argv_list) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::posix_spawnattr_destroy(&attr);
-    if (rc != 0) return spawn_error(std::error_code(rc, std::system_category()));
-    running->pid = pid;
+    std::vector<std::string> argv;
+    argv.reserve(argv_list.size() + 1);
+    argv.push_back(program.string());
+    argv.insert(argv.end(), argv_list.begin(), argv_list.end());
+    auto pid = vx_core::spawn::start(argv, spawn_options);
+    if (!pid) return spawn_error(pid.error());
+    running->pid = *pid;
   }
   // The child's ends belong to the child now; keeping them would hide its end.
   if (in_pipe) in_pipe->read.reset();

@@ -39,8 +39,10 @@ std::expected<void, PlaceError> finish_no_clobber(const std::filesystem::path& p
                                                   const Remover& remove = {});
 
 // The first of "{stem}.{ext}", "{stem} (2).{ext}" … "{stem} (999).{ext}" in
-// `dir` that exists neither as itself nor with ".part" appended and is not the
-// source itself. Creates nothing.
+// `dir` that exists neither as itself nor with ".part" appended, that no
+// render still under way is writing (a temporary of ours beside it whose
+// writer runs), and that is not the source itself. A temporary that a
+// killed run left behind takes no name. Creates nothing.
 std::expected<std::filesystem::path, RenderError> unique_named_path(
     const std::filesystem::path& dir, const std::filesystem::path& source, std::string_view stem,
     std::string_view ext);

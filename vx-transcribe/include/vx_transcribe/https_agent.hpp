@@ -39,6 +39,9 @@ struct HttpsFailure {
   // The time limit ran out once the connection stood (while sending or
   // awaiting the answer), not while resolving or connecting.
   bool timed_out = false;
+  // The server's certificate was not accepted; `text` then begins with
+  // vx_core::redact::kCertificateRefused.
+  bool untrusted = false;
 };
 
 struct HttpsAgent {

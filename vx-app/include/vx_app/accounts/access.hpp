@@ -35,8 +35,8 @@ struct Service {
   std::string_view not_set_up;
 };
 inline constexpr Service kTranscription{"deepgram",
-                                        "the transcription service isn't set up on this Mac"};
-inline constexpr Service kAi{"anthropic", "the AI edit isn't set up on this Mac"};
+                                        "the transcription service isn't set up on this computer"};
+inline constexpr Service kAi{"anthropic", "the AI edit isn't set up on this computer"};
 
 // The relay slot of the core: never set, set without a client (this version
 // has no relay), or set with one.
