@@ -81,7 +81,7 @@ std::string plan_params_hash(const vx_core::profile::Profile& profile, std::uint
                        static_cast<char>((cap_ms >> 16) & 0xff),
                        static_cast<char>((cap_ms >> 24) & 0xff)};
   const auto hash = profile.params_hash();
-  return vx_core::digest::blake3_hex({hash, std::string_view(cap, 4), "planner-v16"});
+  return vx_core::digest::blake3_hex({hash, std::string_view(cap, 4), kPlannerTag});
 }
 
 std::expected<grid::PlanGrid, PlanError> plan_grid(const PlanInputs& in) {

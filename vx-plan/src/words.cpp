@@ -87,6 +87,39 @@ struct Stamps {
   }
 };
 
+// The start of the sound that runs without a break into a speech region
+// starting at `onset`: the stretches the track heard but could not call
+// speech (the voice-activity model seldom opens on an unvoiced or fricative
+// start, so "s", "f" or "th" come out as noise or a click) belong to the word
+// whose region they lead into. Music is the bed under the speech, not a word.
+std::int64_t sound_from(std::span<const Region> regions, std::int64_t onset) {
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const auto& r : regions)
+      if (r.kind != RegionKind::Speech && r.kind != RegionKind::Music && r.start.value < onset &&
+          r.end.value >= onset) {
+        onset = r.start.value;
+        moved = true;
+      }
+  }
+  return onset;
+}
+
+// The same at the other end: where the sound running on from a speech
+// region ending at `offset` stops.
+std::int64_t sound_until(std::span<const Region> regions, std::int64_t offset) {
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const auto& r : regions)
+      if (r.kind != RegionKind::Speech && r.kind != RegionKind::Music && r.start.value <= offset &&
+          r.end.value > offset) {
+        offset = r.end.value;
+        moved = true;
+      }
+  }
+  return offset;
+}
+
 double at_or_silent(std::span<const float> a, std::int64_t k) {
   return k >= 0 && static_cast<std::size_t>(k) < a.size() ? a[static_cast<std::size_t>(k)] : -1e300;
 }
@@ -147,13 +180,13 @@ WordPieces snap_words_in(std::span<const Word> words, std::span<const Region> re
       const auto& F = *cands[f];
       const auto& L = *cands[l];
       if (F.start.value - u <= w.late_onset) {
-        piece.start = std::max(F.start.value, lo);
+        piece.start = std::max(sound_from(regions, F.start.value), lo);
         piece.soft_onset = F.soft_onset && F.start.value >= lo;
       } else {
         // The track missed the onset.
         piece.start = u;
       }
-      piece.end = std::min(hi, L.end.value);
+      piece.end = std::min(hi, sound_until(regions, L.end.value));
       piece.soft_offset = L.soft_offset && L.end.value <= hi;
       piece.snapped = true;
     } else {

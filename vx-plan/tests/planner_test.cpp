@@ -102,7 +102,7 @@ TEST(Planner, CacheKeyFollowsProfileAndCap) {
   // Profile hash, cap as 4 little-endian bytes, then the version tag.
   const char cap[4] = {0x2c, 0x01, 0, 0};
   EXPECT_EQ(key, vx_core::digest::blake3_hex(
-                     {profile().params_hash(), std::string_view(cap, 4), "planner-v16"}));
+                     {profile().params_hash(), std::string_view(cap, 4), "planner-v17"}));
 }
 
 TEST(Planner, PauseCutsFollowTheCapAndPads) {

@@ -83,6 +83,52 @@ TEST(WordSnap, WindowsStopAtPartsAndCutNeighbours) {
   EXPECT_EQ(r.lo, ms(1000));
 }
 
+TEST(WordSnap, SoundRunningIntoTheRegionBelongsToTheWord) {
+  const auto noise = RegionKind::Noise;
+  struct Row {
+    const char* what;
+    std::vector<Region> regions;
+    std::int64_t start, end;
+  };
+  const Row rows[] = {
+      {"a fricative start heard as noise",
+       {speech(960, 1040, noise), speech(1040, 1500)},
+       ms(960),
+       ms(1500)},
+      {"a burst heard as a click, then the fricative as noise",
+       {speech(950, 955, RegionKind::Click), speech(955, 1040, noise), speech(1040, 1500)},
+       ms(950),
+       ms(1500)},
+      {"noise that stops before the region is not the word's",
+       {speech(900, 1030, noise), speech(1040, 1500)},
+       ms(1040),
+       ms(1500)},
+      {"music is the bed, not the word",
+       {speech(900, 1040, RegionKind::Music), speech(1040, 1500)},
+       ms(1040),
+       ms(1500)},
+      {"an unvoiced end heard as noise",
+       {speech(1000, 1450), speech(1450, 1530, noise)},
+       ms(1000),
+       ms(1530)},
+      {"never before the snap window",
+       {speech(700, 1040, noise), speech(1040, 1500)},
+       ms(850),
+       ms(1500)},
+  };
+  for (const auto& r : rows) {
+    auto p = snap_one({word(1000, 1500)}, r.regions);
+    EXPECT_EQ(p.start, r.start) << r.what;
+    EXPECT_EQ(p.end, r.end) << r.what;
+    EXPECT_TRUE(p.snapped) << r.what;
+  }
+  // A cut word's sound running on into the kept word's noise stays outside
+  // the kept word's window.
+  auto q = snap_one({word(600, 950, false), word(1000, 1500)},
+                    {speech(600, 900), speech(900, 1040, noise), speech(1040, 1500)}, 1);
+  EXPECT_EQ(q.start, ms(930));
+}
+
 TEST(WordSnap, AlignedSpanOverSilence) {
   // Stamped over 2 s of silence, aligned to 0.4 s: the aligned span leads.
   auto w = word(1000, 3000);
