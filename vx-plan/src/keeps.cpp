@@ -123,11 +123,7 @@ std::vector<verifier::KeepReport> regroup(const std::vector<Range>& finals,
 
 }  // namespace
 
-Rounds verify_rounds(const Setup& s, std::span<const PlannedCut> cuts, const Snapped& snapped) {
-  std::vector<Range> no_enter;
-  for (const auto& c : cuts)
-    if (c.label == CutLabel::Retake || c.label == CutLabel::OffCamera)
-      no_enter.emplace_back(c.a_in, c.a_out);
+Rounds verify_rounds(const Setup& s, std::span<const Range> no_enter, const Snapped& snapped) {
   const auto& exempt = snapped.pinned_edges;
   const auto end = std::max(s.bounds.end_edge, s.grid.last_edge());
   const auto& th = s.in.track.thresholds;

@@ -147,7 +147,7 @@ std::expected<Planned, PlanError> plan(const PlanInputs& in,
   auto cands = steps::candidate_cuts(s);
   auto snapped = steps::snap_keeps(s, cands.cuts);
   if (!snapped) return std::unexpected(snapped.error());
-  auto rounds = steps::verify_rounds(s, cands.cuts, *snapped);
+  auto rounds = steps::verify_rounds(s, cands.no_enter, *snapped);
   return steps::assemble(s, cands, *snapped, std::move(rounds));
 }
 
