@@ -87,17 +87,36 @@ struct Stamps {
   }
 };
 
-// The start of the sound that runs without a break into a speech region
-// starting at `onset`: the stretches the track heard but could not call
-// speech (the voice-activity model seldom opens on an unvoiced or fricative
-// start, so "s", "f" or "th" come out as noise or a click) belong to the word
-// whose region they lead into. Music is the bed under the speech, not a word.
-std::int64_t sound_from(std::span<const Region> regions, std::int64_t onset) {
+// Whether a stretch the track heard but could not call speech belongs to the
+// word beside it, `gap` away from the word's speech region. The
+// voice-activity model seldom opens on an unvoiced or fricative start, so the
+// "s", "f" or "th" of a word, or a stop's burst, comes out as noise, a click
+// or even a breath next to the region. Noise and clicks belong to the word
+// when no pause longer than a stop's closure parts them from it, or when the
+// recogniser heard the word there; a breath only when it runs into the word
+// with no quiet at all, as one parted from it is a breath. Music is the bed
+// under the speech.
+bool part_of_word(const Region& r, std::int64_t gap, bool stamped, std::int64_t closure) {
+  switch (r.kind) {
+    case RegionKind::Noise:
+    case RegionKind::Click:
+      return gap <= closure || stamped;
+    case RegionKind::Breath:
+      return gap <= 0;
+    default:
+      return false;
+  }
+}
+
+// Where the sound of a word whose first speech region starts at `onset`
+// begins; `stamp` is the recogniser's start of the word.
+std::int64_t sound_from(std::span<const Region> regions, std::int64_t onset, std::int64_t stamp,
+                        std::int64_t closure) {
   for (bool moved = true; moved;) {
     moved = false;
     for (const auto& r : regions)
-      if (r.kind != RegionKind::Speech && r.kind != RegionKind::Music && r.start.value < onset &&
-          r.end.value >= onset) {
+      if (r.start.value < onset &&
+          part_of_word(r, onset - r.end.value, r.end.value > stamp, closure)) {
         onset = r.start.value;
         moved = true;
       }
@@ -105,14 +124,14 @@ std::int64_t sound_from(std::span<const Region> regions, std::int64_t onset) {
   return onset;
 }
 
-// The same at the other end: where the sound running on from a speech
-// region ending at `offset` stops.
-std::int64_t sound_until(std::span<const Region> regions, std::int64_t offset) {
+// The same at the word's end, its last speech region ending at `offset`.
+std::int64_t sound_until(std::span<const Region> regions, std::int64_t offset, std::int64_t stamp,
+                         std::int64_t closure) {
   for (bool moved = true; moved;) {
     moved = false;
     for (const auto& r : regions)
-      if (r.kind != RegionKind::Speech && r.kind != RegionKind::Music && r.start.value <= offset &&
-          r.end.value > offset) {
+      if (r.end.value > offset &&
+          part_of_word(r, r.start.value - offset, r.start.value < stamp, closure)) {
         offset = r.end.value;
         moved = true;
       }
@@ -180,13 +199,13 @@ WordPieces snap_words_in(std::span<const Word> words, std::span<const Region> re
       const auto& F = *cands[f];
       const auto& L = *cands[l];
       if (F.start.value - u <= w.late_onset) {
-        piece.start = std::max(sound_from(regions, F.start.value), lo);
+        piece.start = std::max(sound_from(regions, F.start.value, u, w.closure), lo);
         piece.soft_onset = F.soft_onset && F.start.value >= lo;
       } else {
         // The track missed the onset.
         piece.start = u;
       }
-      piece.end = std::min(hi, sound_until(regions, L.end.value));
+      piece.end = std::min(hi, sound_until(regions, L.end.value, v, w.closure));
       piece.soft_offset = L.soft_offset && L.end.value <= hi;
       piece.snapped = true;
     } else {
@@ -356,7 +375,7 @@ Prepared prepare_transcript_led_in(const SpeechTrack& track, std::span<const flo
 
   const Windows win{samples(pp.word_snap_before_ms), samples(pp.word_snap_after_ms),
                     samples(pp.word_gap_ms), samples(pp.word_late_onset_ms),
-                    samples(pp.protect_margin_ms)};
+                    samples(pp.protect_margin_ms), samples(profile.verifier.hold_ms)};
   auto pieces = snap_words_in(kept, track.regions, win, total, boundaries, rate);
   const Releases rel{track.noise_floor_db,
                      track.thresholds.hf_floor_db,

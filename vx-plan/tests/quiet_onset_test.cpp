@@ -1,15 +1,17 @@
-// Words that begin quietly: unvoiced and fricative starts ("so", "first",
-// "hello", "five", "she", "think", "perhaps") spoken by espeak-ng after pauses
-// of several lengths. espeak-ng pads each word with exact zeros, so each
-// word's first and last sample are known. The talk is analysed with the
-// voice-activity model, prepared word-led with the words' times as the
-// transcript, and planned at several pause caps on a 30 fps grid; the keeps
-// are measured against every word's known first and last sample.
+// Words that begin quietly: unvoiced, fricative and stop starts ("so",
+// "first", "hello", "five", "she", "think", "perhaps", "two", "pick") spoken
+// by espeak-ng, in a male and a female voice, after pauses of several
+// lengths. espeak-ng pads each word with exact zeros, so each word's first
+// sample is known. The talk is analysed with the voice-activity model,
+// prepared word-led with the words' times as the transcript, and planned at
+// several pause caps on a 30 fps grid; the keeps are measured against every
+// word's first and last sample.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <random>
 
 #include <fmt/core.h>
@@ -49,7 +51,7 @@ struct Line {
 
 struct Spoken {
   std::string text;
-  Range sound;  // first and one past the last non-zero sample, at 48 kHz
+  Range sound;  // the first to one past the last non-zero sample, at 48 kHz
   bool kept = true;
 };
 
@@ -60,7 +62,8 @@ struct Talk {
 
 // Each word after its own pause, laid down at the synthesiser's rate and
 // carried to 48 kHz; a word's place at 48 kHz is rounded outward.
-Talk record_talk(const std::filesystem::path& dir, std::span<const Line> script) {
+Talk record_talk(const std::filesystem::path& dir, std::span<const Line> script,
+                 const std::string& voice) {
   std::vector<float> at22;
   std::map<std::string, std::vector<float>> voiced;
   std::vector<std::pair<std::size_t, std::size_t>> spans;
@@ -71,8 +74,8 @@ Talk record_talk(const std::filesystem::path& dir, std::span<const Line> script)
     auto& audio = voiced[line.text];
     if (audio.empty()) {
       const auto wav = dir / fmt::format("w{}.wav", voiced.size());
-      fx::must_run({"espeak-ng", "-s", "165", "-w", wav.string(), line.text});
-      const auto raw = fx::decode(wav, kSpeechRate);
+      fx::must_run({"espeak-ng", "-v", voice, "-s", "165", "-w", wav.string(), line.text});
+      const auto raw = fx::read_pcm16(wav);
       std::size_t a = 0, b = raw.size();
       while (a < b && raw[a] == 0.0f) ++a;
       while (b > a && raw[b - 1] == 0.0f) --b;
@@ -183,10 +186,12 @@ std::string describe(const Planned& planned) {
   return out;
 }
 
-// Every kept word lies whole inside one keep; where a keep begins or ends in
-// the pause next to a kept word, at least the minimum pad in force (or the
-// whole pause, when it is shorter) is kept there.
-void expect_words_whole(const Talk& talk, const Planned& planned, std::uint32_t min_pad_ms) {
+// Every kept word's start lies inside a keep (and, with `ends`, its end
+// too); where a keep begins (or ends) in the pause next to a kept word, at
+// least the minimum pad in force, or the whole pause when it is shorter, is
+// kept there.
+void expect_words_kept(const Talk& talk, const Planned& planned, std::uint32_t min_pad_ms,
+                       bool ends) {
   const auto pad = static_cast<std::int64_t>(min_pad_ms) * kRate / 1000;
   const auto& keeps = planned.plan.keeps;
   for (std::size_t i = 0; i < talk.words.size(); ++i) {
@@ -204,6 +209,7 @@ void expect_words_whole(const Talk& talk, const Planned& planned, std::uint32_t 
         << "\"" << w.text << "\" at " << ms_of(first) << " ms loses "
         << ms_of(keep->a_in.value - first) << " ms of its start\n"
         << describe(planned);
+    if (!ends) continue;
     EXPECT_GE(keep->a_out.value, last)
         << "\"" << w.text << "\" ending at " << ms_of(last) << " ms loses "
         << ms_of(last - keep->a_out.value) << " ms of its end\n"
@@ -238,56 +244,72 @@ std::uint32_t min_pad_at(const vx_core::profile::Profile& profile, std::uint32_t
 
 // Quiet starts after pauses from a tenth of a second to two seconds.
 constexpr Line kQuietStarts[] = {
-    {600, "so"},     {70, "we"},       {250, "first"}, {70, "plan"},  {400, "hello"},
-    {70, "there"},   {700, "five"},    {70, "cuts"},   {1200, "she"}, {150, "think"},
-    {100, "so"},     {2000, "perhaps"}, {70, "not"},  {90, "five"},  {300, "think"},
-    {120, "first"},  {500, "she"},     {70, "thinks"}, {800, "so"}};
+    {600, "so"},    {70, "we"},     {250, "first"},  {70, "plan"},  {400, "hello"},
+    {70, "there"},  {700, "five"},  {70, "cuts"},    {1200, "she"}, {150, "think"},
+    {100, "so"},    {2000, "perhaps"}, {70, "not"},  {90, "five"},  {300, "think"},
+    {120, "first"}, {500, "she"},   {70, "thinks"},  {800, "so"},   {400, "two"},
+    {250, "pick"},  {600, "start"}, {150, "fix"},    {900, "this"}};
 
-class QuietOnsets : public ::testing::Test {
+struct Voice {
+  const char* name;
+  const char* espeak;
+  // The female voices end words in a breathy release around the room's own
+  // level, so where their sound ends is no sample to measure against.
+  bool ends;
+};
+
+class QuietOnsets : public ::testing::TestWithParam<Voice> {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new fx::TempDir;
-    talk_ = new Talk(record_talk(dir_->path(), kQuietStarts));
-    an_ = new Analysed(analyse(*talk_, dir_->path(), profile()));
-  }
-  static void TearDownTestSuite() {
-    delete an_;
-    delete talk_;
-    delete dir_;
-  }
+  struct Recorded {
+    fx::TempDir dir;
+    Talk talk;
+    Analysed analysed;
+  };
   static const vx_core::profile::Profile& profile() {
     static const auto p = vx_core::profile::Profile::default_profile();
     return p;
   }
-  static fx::TempDir* dir_;
-  static Talk* talk_;
-  static Analysed* an_;
+  // One recording per voice, shared by the tests of that voice.
+  static const Recorded& recorded() {
+    static std::map<std::string, std::unique_ptr<Recorded>> made;
+    auto& r = made[GetParam().espeak];
+    if (!r) {
+      r = std::make_unique<Recorded>();
+      r->talk = record_talk(r->dir.path(), kQuietStarts, GetParam().espeak);
+      r->analysed = analyse(r->talk, r->dir.path(), profile());
+    }
+    return *r;
+  }
 };
-fx::TempDir* QuietOnsets::dir_ = nullptr;
-Talk* QuietOnsets::talk_ = nullptr;
-Analysed* QuietOnsets::an_ = nullptr;
 
-TEST_F(QuietOnsets, EveryKeptWordKeepsItsFirstSampleAtEveryPauseCap) {
+TEST_P(QuietOnsets, EveryKeptWordKeepsItsFirstSampleAtEveryPauseCap) {
+  const auto& [dir, talk, an] = recorded();
   for (std::uint32_t cap : {20u, 40u, 60u, 120u, 220u, 400u}) {
     SCOPED_TRACE(fmt::format("pause cap {} ms", cap));
-    const auto planned = plan_talk(*talk_, *an_, profile(), cap, stamps(*talk_, 0));
+    const auto planned = plan_talk(talk, an, profile(), cap, stamps(talk, 0));
     ASSERT_FALSE(planned.plan.keeps.empty());
-    expect_words_whole(*talk_, planned, min_pad_at(profile(), cap));
+    expect_words_kept(talk, planned, min_pad_at(profile(), cap), GetParam().ends);
     expect_no_flags(planned);
   }
 }
 
-TEST_F(QuietOnsets, StampsOffTheOnsetLoseNothingEither) {
+TEST_P(QuietOnsets, StampsOffTheOnsetLoseNothingEither) {
   // A recogniser that stamps the voiced part (late) or the silence before the
   // word (early): the audio still shows where each word begins.
+  const auto& [dir, talk, an] = recorded();
   for (double shift : {40.0, -120.0}) {
     for (std::uint32_t cap : {20u, 120u}) {
       SCOPED_TRACE(fmt::format("stamps moved {} ms, pause cap {} ms", shift, cap));
-      const auto planned = plan_talk(*talk_, *an_, profile(), cap, stamps(*talk_, shift));
+      const auto planned = plan_talk(talk, an, profile(), cap, stamps(talk, shift));
       ASSERT_FALSE(planned.plan.keeps.empty());
-      expect_words_whole(*talk_, planned, min_pad_at(profile(), cap));
+      expect_words_kept(talk, planned, min_pad_at(profile(), cap), GetParam().ends);
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Voices, QuietOnsets,
+                         ::testing::Values(Voice{"Male", "en", true},
+                                           Voice{"Female", "en-us+f2", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace quiet_onset_test

@@ -26,7 +26,7 @@ Word word(double a, double b, bool kept = true) {
   return Word{std::nullopt, ms(a), ms(b), kept};
 }
 
-const Windows kWindows{ms(150), ms(200), ms(150), ms(250), ms(20)};
+const Windows kWindows{ms(150), ms(200), ms(150), ms(250), ms(20), ms(25)};
 
 Snapped snap_one(std::vector<Word> words, std::vector<Region> regions, std::size_t which = 0,
                  std::vector<std::int64_t> boundaries = {}) {
@@ -99,8 +99,24 @@ TEST(WordSnap, SoundRunningIntoTheRegionBelongsToTheWord) {
        {speech(950, 955, RegionKind::Click), speech(955, 1040, noise), speech(1040, 1500)},
        ms(950),
        ms(1500)},
-      {"noise that stops before the region is not the word's",
-       {speech(900, 1030, noise), speech(1040, 1500)},
+      {"a stop's closure does not part its burst from the word",
+       {speech(900, 1020, noise), speech(1040, 1500)},
+       ms(900),
+       ms(1500)},
+      {"noise a pause parts from the word, before its stamp, is not the word's",
+       {speech(880, 990, noise), speech(1040, 1500)},
+       ms(1040),
+       ms(1500)},
+      {"the recogniser heard the word begin in noise a pause parts from it",
+       {speech(980, 1005, noise), speech(1040, 1500)},
+       ms(980),
+       ms(1500)},
+      {"a breath running into the word is the word's",
+       {speech(900, 1040, RegionKind::Breath), speech(1040, 1500)},
+       ms(900),
+       ms(1500)},
+      {"a breath parted from the word stays out though stamped inside it",
+       {speech(950, 1005, RegionKind::Breath), speech(1040, 1500)},
        ms(1040),
        ms(1500)},
       {"music is the bed, not the word",
