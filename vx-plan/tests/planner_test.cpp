@@ -392,6 +392,42 @@ TEST(Planner, ATailMayGrowIntoThePauseBeforeARetakeButNotIntoItsSpeech) {
   EXPECT_EQ(p.plan.keeps[0].a_out.value, ms(1000));
 }
 
+TEST(Planner, RoundsStopAtTheSixthVerifierCallAndSayTheEdgeIsUnsettled) {
+  // Kept words whose sound runs 100 ms past their stamps, each 30 ms after
+  // the last, inside a filler cut: every round the verifier follows a word's
+  // sound into the next word and the protection step widens the keep over
+  // it, so the keep's end never settles.
+  std::vector<Region> regions{region(1000, 1300)};
+  auto in = inputs(5000, {}, 120);
+  in.words = {Word{std::nullopt, ms(1000), ms(1200), true}};
+  for (int k = 0; k < 7; ++k) {
+    const double at = 1330 + 300 * k;
+    regions.push_back(region(at, at + 270));
+    in.words.push_back(Word{std::nullopt, ms(at), ms(at + 170), true});
+  }
+  regions.push_back(region(4000, 4300));
+  in.words.push_back(Word{std::nullopt, ms(4000), ms(4300), true});
+  in.track.regions = regions;
+  in.levels.hop = 480;
+  in.levels.rms.assign(500, -70);
+  in.levels.hf.assign(500, -70);
+  for (const auto& r : regions)
+    for (auto k = r.start.value / 480; k < r.end.value / 480; ++k)
+      in.levels.rms[static_cast<std::size_t>(k)] = -20;
+  in.requests = {request(1230, 3500, CutOrigin::Rules, CutLabel::Filler)};
+  auto p = must_plan(in);
+  ASSERT_EQ(p.plan.keeps.size(), 2u);
+  // Six verifier calls took the end through six words; the last widening,
+  // over the seventh, was never listened to.
+  EXPECT_EQ(p.planned_keeps[0].second, ms(1230));
+  EXPECT_EQ(p.plan.keeps[0].a_out.value, ms(1330 + 5 * 300 + 170 + 20));
+  ASSERT_EQ(p.reports.size(), 2u);
+  EXPECT_EQ(p.reports[0].flags, std::vector<std::string>{"edges still moving after 6 iterations"});
+  EXPECT_EQ(p.reports[0].status, vx_core::schema::plan::SeamStatus::Flagged);
+  EXPECT_EQ(p.plan.seams[0].status, vx_core::schema::plan::SeamStatus::Flagged);
+  EXPECT_TRUE(p.reports[1].flags.empty());
+}
+
 TEST(Planner, VariableFrameRatesKeepPictureAndSoundTogether) {
   // Frames of 1, 2 and 3 ticks of 1/30 s, in a repeating pattern, starting
   // 0.1 s before the audio.
