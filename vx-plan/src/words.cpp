@@ -374,8 +374,8 @@ Prepared prepare_transcript_led_in(const SpeechTrack& track, std::span<const flo
                                    [&](Range k) { return k.first < w.end && w.start < k.second; });
 
   const Windows win{samples(pp.word_snap_before_ms), samples(pp.word_snap_after_ms),
-                    samples(pp.word_gap_ms), samples(pp.word_late_onset_ms),
-                    samples(pp.protect_margin_ms), samples(profile.verifier.hold_ms)};
+                    samples(pp.word_gap_ms),         samples(pp.word_late_onset_ms),
+                    samples(pp.protect_margin_ms),   samples(profile.verifier.hold_ms)};
   auto pieces = snap_words_in(kept, track.regions, win, total, boundaries, rate);
   const Releases rel{track.noise_floor_db,
                      track.thresholds.hf_floor_db,

@@ -26,12 +26,9 @@
 namespace quiet_onset_test {
 
 namespace fx = vx_acoustic::testing;
-using vx_core::schema::plan::CutLabel;
-using vx_core::schema::plan::CutOrigin;
 using vx_core::schema::plan::SeamStatus;
 using vx_core::schema::speech::RegionKind;
 using vx_plan::grid::Range;
-using vx_plan::planner::CutRequest;
 using vx_plan::planner::PlanInputs;
 using vx_plan::planner::Planned;
 using vx_plan::planner::Word;
@@ -46,13 +43,11 @@ double ms_of(std::int64_t samples) {
 struct Line {
   int pause_ms;  // silence before the word
   const char* text;
-  bool kept = true;
 };
 
 struct Spoken {
   std::string text;
   Range sound;  // the first to one past the last non-zero sample, at 48 kHz
-  bool kept = true;
 };
 
 struct Talk {
@@ -84,7 +79,7 @@ Talk record_talk(const std::filesystem::path& dir, std::span<const Line> script,
     }
     spans.emplace_back(at22.size(), at22.size() + audio.size());
     at22.insert(at22.end(), audio.begin(), audio.end());
-    t.words.push_back({line.text, {}, line.kept});
+    t.words.push_back({line.text, {}});
   }
   silence(900);
   fx::write_wav(dir / "talk22.wav", at22, kSpeechRate);
@@ -138,15 +133,14 @@ std::vector<Word> stamps(const Talk& talk, double shift_ms) {
     const auto shift = static_cast<std::int64_t>(shift_ms * kRate / 1000);
     const auto start =
         std::clamp(w.sound.first + shift, previous_end, w.sound.second - kRate / 100);
-    out.push_back(Word{std::nullopt, start, w.sound.second, w.kept});
+    out.push_back(Word{std::nullopt, start, w.sound.second, true});
     previous_end = w.sound.second;
   }
   return out;
 }
 
 Planned plan_talk(const Talk& talk, const Analysed& an, const vx_core::profile::Profile& profile,
-                  std::uint32_t cap, const std::vector<Word>& words,
-                  std::vector<CutRequest> requests = {}) {
+                  std::uint32_t cap, const std::vector<Word>& words) {
   const auto total = static_cast<std::int64_t>(talk.samples.size());
   auto prep = vx_plan::words::prepare_transcript_led_in(an.track, an.env.rms, an.env.hf, words, {},
                                                         profile, total, {});
@@ -160,7 +154,6 @@ Planned plan_talk(const Talk& talk, const Analysed& an, const vx_core::profile::
   for (const auto& r : an.track.regions)
     if (r.kind == RegionKind::Click) in.levels.clicks.emplace_back(r.start.value, r.end.value);
   in.words = prep.words;
-  in.requests = std::move(requests);
   in.total = total;
   in.time_base = *vx_core::rational::Rational::make(1, 30);
   in.fps = vx_core::rational::Rational::integer(30);
@@ -196,7 +189,6 @@ void expect_words_kept(const Talk& talk, const Planned& planned, std::uint32_t m
   const auto& keeps = planned.plan.keeps;
   for (std::size_t i = 0; i < talk.words.size(); ++i) {
     const auto& w = talk.words[i];
-    if (!w.kept) continue;
     const auto [first, last] = w.sound;
     const auto* keep = [&]() -> const vx_core::schema::plan::Keep* {
       for (const auto& k : keeps)
@@ -205,10 +197,9 @@ void expect_words_kept(const Talk& talk, const Planned& planned, std::uint32_t m
     }();
     ASSERT_NE(keep, nullptr) << "\"" << w.text << "\" at " << ms_of(first) << " ms is cut\n"
                              << describe(planned);
-    EXPECT_LE(keep->a_in.value, first)
-        << "\"" << w.text << "\" at " << ms_of(first) << " ms loses "
-        << ms_of(keep->a_in.value - first) << " ms of its start\n"
-        << describe(planned);
+    EXPECT_LE(keep->a_in.value, first) << "\"" << w.text << "\" at " << ms_of(first) << " ms loses "
+                                       << ms_of(keep->a_in.value - first) << " ms of its start\n"
+                                       << describe(planned);
     if (!ends) continue;
     EXPECT_GE(keep->a_out.value, last)
         << "\"" << w.text << "\" ending at " << ms_of(last) << " ms loses "
@@ -244,11 +235,10 @@ std::uint32_t min_pad_at(const vx_core::profile::Profile& profile, std::uint32_t
 
 // Quiet starts after pauses from a tenth of a second to two seconds.
 constexpr Line kQuietStarts[] = {
-    {600, "so"},    {70, "we"},     {250, "first"},  {70, "plan"},  {400, "hello"},
-    {70, "there"},  {700, "five"},  {70, "cuts"},    {1200, "she"}, {150, "think"},
-    {100, "so"},    {2000, "perhaps"}, {70, "not"},  {90, "five"},  {300, "think"},
-    {120, "first"}, {500, "she"},   {70, "thinks"},  {800, "so"},   {400, "two"},
-    {250, "pick"},  {600, "start"}, {150, "fix"},    {900, "this"}};
+    {600, "so"},   {70, "we"},   {250, "first"}, {70, "plan"},   {400, "hello"}, {70, "there"},
+    {700, "five"}, {70, "cuts"}, {1200, "she"},  {150, "think"}, {100, "so"},    {2000, "perhaps"},
+    {70, "not"},   {90, "five"}, {300, "think"}, {120, "first"}, {500, "she"},   {70, "thinks"},
+    {800, "so"},   {400, "two"}, {250, "pick"},  {600, "start"}, {150, "fix"},   {900, "this"}};
 
 struct Voice {
   const char* name;

@@ -138,10 +138,18 @@ TEST(Encoder, EveryProResProfileNameKeepsItsProfile) {
   struct Case {
     std::optional<std::string> name;
     int profile;
-  } cases[] = {{"Proxy", 0},   {"LT", 1},      {"Standard", 2}, {"HQ", 3},
-               {"4444", 4},    {"4444 XQ", 5}, {"XQ", 5},
+  } cases[] = {{"Proxy", 0},
+               {"LT", 1},
+               {"Standard", 2},
+               {"HQ", 3},
+               {"4444", 4},
+               {"4444 XQ", 5},
+               {"XQ", 5},
                // Names are matched exactly; anything else re-encodes as HQ.
-               {std::nullopt, 3}, {"proxy", 3}, {"4444XQ", 3}, {"", 3}};
+               {std::nullopt, 3},
+               {"proxy", 3},
+               {"4444XQ", 3},
+               {"", 3}};
   for (const auto& c : cases) {
     auto v = source("prores", "yuv422p10le");
     v.profile = c.name;
