@@ -108,35 +108,27 @@ bool part_of_word(const Region& r, std::int64_t gap, bool stamped, std::int64_t 
   }
 }
 
-// Where the sound of a word whose first speech region starts at `onset`
-// begins; `stamp` is the recogniser's start of the word.
-std::int64_t sound_from(std::span<const Region> regions, std::int64_t onset, std::int64_t stamp,
-                        std::int64_t closure) {
-  for (bool moved = true; moved;) {
-    moved = false;
-    for (const auto& r : regions)
-      if (r.start.value < onset &&
-          part_of_word(r, onset - r.end.value, r.end.value > stamp, closure)) {
-        onset = r.start.value;
-        moved = true;
-      }
-  }
-  return onset;
-}
+enum class Side { Start, End };
 
-// The same at the word's end, its last speech region ending at `offset`.
-std::int64_t sound_until(std::span<const Region> regions, std::int64_t offset, std::int64_t stamp,
-                         std::int64_t closure) {
+// Where the sound of a word reaches on one side: `edge` is the start of its
+// first speech region (or the end of its last), `stamp` the recogniser's
+// start (or end) of the word.
+std::int64_t sound_reach(std::span<const Region> regions, std::int64_t edge, std::int64_t stamp,
+                         std::int64_t closure, Side side) {
+  const std::int64_t outward = side == Side::Start ? -1 : 1;
   for (bool moved = true; moved;) {
     moved = false;
-    for (const auto& r : regions)
-      if (r.end.value > offset &&
-          part_of_word(r, r.start.value - offset, r.start.value < stamp, closure)) {
-        offset = r.end.value;
+    for (const auto& r : regions) {
+      const auto near = side == Side::Start ? r.end.value : r.start.value;
+      const auto far = side == Side::Start ? r.start.value : r.end.value;
+      if (outward * (far - edge) > 0 &&
+          part_of_word(r, outward * (near - edge), outward * (stamp - near) > 0, closure)) {
+        edge = far;
         moved = true;
       }
+    }
   }
-  return offset;
+  return edge;
 }
 
 double at_or_silent(std::span<const float> a, std::int64_t k) {
@@ -199,13 +191,13 @@ WordPieces snap_words_in(std::span<const Word> words, std::span<const Region> re
       const auto& F = *cands[f];
       const auto& L = *cands[l];
       if (F.start.value - u <= w.late_onset) {
-        piece.start = std::max(sound_from(regions, F.start.value, u, w.closure), lo);
+        piece.start = std::max(sound_reach(regions, F.start.value, u, w.closure, Side::Start), lo);
         piece.soft_onset = F.soft_onset && F.start.value >= lo;
       } else {
         // The track missed the onset.
         piece.start = u;
       }
-      piece.end = std::min(hi, sound_until(regions, L.end.value, v, w.closure));
+      piece.end = std::min(hi, sound_reach(regions, L.end.value, v, w.closure, Side::End));
       piece.soft_offset = L.soft_offset && L.end.value <= hi;
       piece.snapped = true;
     } else {

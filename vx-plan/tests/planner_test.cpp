@@ -69,6 +69,22 @@ std::vector<std::pair<double, double>> cut_ms(const Planned& p) {
   return out;
 }
 
+struct Loud {
+  double from_ms, to_ms;
+  float db;
+};
+// Level arrays of 10 ms frames over the whole input, at -70 dB but for the
+// stretches given.
+void set_levels(PlanInputs& in, std::initializer_list<Loud> loud) {
+  in.levels.hop = 480;
+  const auto frames = static_cast<std::size_t>(in.total / 480);
+  in.levels.rms.assign(frames, -70);
+  in.levels.hf.assign(frames, -70);
+  for (auto [from, to, db] : loud)
+    for (auto k = static_cast<std::size_t>(from / 10); k < to / 10 && k < frames; ++k)
+      in.levels.rms[k] = db;
+}
+
 bool tight(const Cut& c) {
   return std::find(c.signals.begin(), c.signals.end(), "user: tight cut through speech") !=
          c.signals.end();
@@ -338,12 +354,7 @@ TEST(Planner, TheVerifierExtendsATailIntoItsDecay) {
   // Speech to 1000 ms, a decay above the quiet level to 1200 ms, silence,
   // speech again from 2000 ms; the pause cut starts at 1150 ms, in the decay.
   auto in = inputs(3000, {region(0, 1000), region(2000, 3000)});
-  in.levels.hop = 480;
-  in.levels.rms.assign(300, -70);
-  in.levels.hf.assign(300, -70);
-  for (std::size_t k = 0; k < 100; ++k) in.levels.rms[k] = -20;
-  for (std::size_t k = 100; k < 120; ++k) in.levels.rms[k] = -35;
-  for (std::size_t k = 200; k < 300; ++k) in.levels.rms[k] = -20;
+  set_levels(in, {{0, 1000, -20}, {1000, 1200, -35}, {2000, 3000, -20}});
   auto p = must_plan(in);
   ASSERT_EQ(p.plan.keeps.size(), 2u);
   // The first quiet 25 ms start at 1200 ms; the edge goes 35 ms after it.
@@ -363,13 +374,7 @@ TEST(Planner, ATailMayGrowIntoThePauseBeforeARetakeButNotIntoItsSpeech) {
   // from 2600 to 3000 ms (cut), silence, the kept take from 3500 ms. The
   // pauses on both sides of the first take join its cut.
   auto in = inputs(5000, {region(0, 1000), region(2600, 3000), region(3500, 4500)});
-  in.levels.hop = 480;
-  in.levels.rms.assign(500, -70);
-  in.levels.hf.assign(500, -70);
-  for (std::size_t k = 0; k < 100; ++k) in.levels.rms[k] = -20;
-  for (std::size_t k = 100; k < 120; ++k) in.levels.rms[k] = -35;
-  for (std::size_t k = 260; k < 300; ++k) in.levels.rms[k] = -20;
-  for (std::size_t k = 350; k < 450; ++k) in.levels.rms[k] = -20;
+  set_levels(in, {{0, 1000, -20}, {1000, 1200, -35}, {2600, 3000, -20}, {3500, 4500, -20}});
   in.requests = {request(2600, 3000, CutOrigin::Llm, CutLabel::Retake)};
   auto p = must_plan(in);
   ASSERT_EQ(p.plan.keeps.size(), 2u);
@@ -382,7 +387,7 @@ TEST(Planner, ATailMayGrowIntoThePauseBeforeARetakeButNotIntoItsSpeech) {
 
   // A first take that follows the speech without a pause: growing the tail
   // would take its start, so the keep is flagged instead.
-  for (std::size_t k = 100; k < 140; ++k) in.levels.rms[k] = -20;
+  set_levels(in, {{0, 1400, -20}, {3500, 4500, -20}});
   in.requests = {request(1000, 1400, CutOrigin::Llm, CutLabel::Retake)};
   in.track.regions = {region(0, 1400), region(3500, 4500)};
   p = must_plan(in);
@@ -397,23 +402,16 @@ TEST(Planner, RoundsStopAtTheSixthVerifierCallAndSayTheEdgeIsUnsettled) {
   // the last, inside a filler cut: every round the verifier follows a word's
   // sound into the next word and the protection step widens the keep over
   // it, so the keep's end never settles.
-  std::vector<Region> regions{region(1000, 1300)};
-  auto in = inputs(5000, {}, 120);
+  auto in = inputs(5000, {region(1000, 1300)}, 120);
   in.words = {Word{std::nullopt, ms(1000), ms(1200), true}};
-  for (int k = 0; k < 7; ++k) {
-    const double at = 1330 + 300 * k;
-    regions.push_back(region(at, at + 270));
-    in.words.push_back(Word{std::nullopt, ms(at), ms(at + 170), true});
-  }
-  regions.push_back(region(4000, 4300));
-  in.words.push_back(Word{std::nullopt, ms(4000), ms(4300), true});
-  in.track.regions = regions;
-  in.levels.hop = 480;
-  in.levels.rms.assign(500, -70);
-  in.levels.hf.assign(500, -70);
-  for (const auto& r : regions)
-    for (auto k = r.start.value / 480; k < r.end.value / 480; ++k)
-      in.levels.rms[static_cast<std::size_t>(k)] = -20;
+  auto speak = [&](double from, double to, double stamp_to) {
+    in.track.regions.push_back(region(from, to));
+    in.words.push_back(Word{std::nullopt, ms(from), ms(stamp_to), true});
+    for (auto k = static_cast<std::size_t>(from / 10); k < to / 10; ++k) in.levels.rms[k] = -20;
+  };
+  set_levels(in, {{1000, 1300, -20}});
+  for (int k = 0; k < 7; ++k) speak(1330 + 300 * k, 1600 + 300 * k, 1500 + 300 * k);
+  speak(4000, 4300, 4300);
   in.requests = {request(1230, 3500, CutOrigin::Rules, CutLabel::Filler)};
   auto p = must_plan(in);
   ASSERT_EQ(p.plan.keeps.size(), 2u);
