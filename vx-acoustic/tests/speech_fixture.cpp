@@ -77,6 +77,27 @@ std::vector<float> decode(const fs::path& file, std::uint32_t rate) {
   return out;
 }
 
+std::vector<float> read_pcm16(const fs::path& wav) {
+  std::ifstream in(wav, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  std::vector<float> out;
+  for (std::size_t at = 12; at + 8 <= bytes.size();) {
+    std::uint32_t size = 0;
+    std::memcpy(&size, bytes.data() + at + 4, 4);
+    if (bytes.compare(at, 4, "data") == 0) {
+      const std::size_t end = std::min(bytes.size(), at + 8 + size);
+      for (std::size_t k = at + 8; k + 2 <= end; k += 2) {
+        std::int16_t v = 0;
+        std::memcpy(&v, bytes.data() + k, 2);
+        out.push_back(static_cast<float>(v) / 32768.0f);
+      }
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return out;
+}
+
 void write_wav(const fs::path& file, const std::vector<float>& samples, std::uint32_t rate) {
   fs::path raw = file;
   raw += ".f32";

@@ -34,6 +34,9 @@ void must_run(const std::vector<std::string>& argv);
 
 // Any audio file as mono 32-bit floats at `rate`, decoded by ffmpeg.
 std::vector<float> decode(const std::filesystem::path& file, std::uint32_t rate);
+// The samples of a 16-bit mono PCM WAV file (what espeak-ng writes, at its
+// own rate), read directly: no resampling, no ffmpeg run.
+std::vector<float> read_pcm16(const std::filesystem::path& wav);
 // Mono floats at `rate` to a WAV file.
 void write_wav(const std::filesystem::path& file, const std::vector<float>& samples,
                std::uint32_t rate);

@@ -30,6 +30,14 @@ std::int64_t overlap(std::int64_t a0, std::int64_t a1, std::int64_t b0, std::int
   return std::max<std::int64_t>(0, std::min(a1, b1) - std::max(a0, b0));
 }
 
+// How much of [a, b) the keeps hold.
+std::int64_t kept_of(const std::vector<vx_core::schema::plan::Keep>& keeps, std::int64_t a,
+                     std::int64_t b) {
+  std::int64_t n = 0;
+  for (const auto& k : keeps) n += overlap(a, b, k.a_in.value, k.a_out.value);
+  return n;
+}
+
 TEST(Pipeline, AJobReachesReviewWithItsRetakeAndPausesCutAndARerunPaysForNothing) {
   vx_app::testing::TempDir dir;
   const Talk talk = record_talk(dir.path());
@@ -72,20 +80,29 @@ TEST(Pipeline, AJobReachesReviewWithItsRetakeAndPausesCutAndARerunPaysForNothing
   ASSERT_TRUE(planned) << planned.error().message();
   const auto& keeps = planned->plan.keeps;
   ASSERT_FALSE(keeps.empty());
-  auto kept_of = [&](std::int64_t a, std::int64_t b) {
-    std::int64_t n = 0;
-    for (const auto& k : keeps) n += overlap(a, b, k.a_in.value, k.a_out.value);
-    return n;
-  };
   for (const auto& w : talk.words) {
-    const std::int64_t kept = kept_of(w.start, w.end);
+    const std::int64_t kept = kept_of(keeps, w.start, w.end);
     if (w.role == Spoken::Kept)
       EXPECT_EQ(kept, w.end - w.start) << "\"" << w.text << "\" at " << w.start;
     else
       EXPECT_EQ(kept, 0) << "\"" << w.text << "\" at " << w.start;
   }
   // Of each long pause at most the pacing and the edges' margins remain.
-  for (auto [a, b] : talk.pauses) EXPECT_LT(kept_of(a, b), kRate * 7 / 10) << a;
+  for (auto [a, b] : talk.pauses) EXPECT_LT(kept_of(keeps, a, b), kRate * 7 / 10) << a;
+  // At the tightest pacing and a relaxed one as well, every kept word keeps
+  // its start ("thank" begins quietly) and no join is flagged: the long
+  // silence before the first take is no clipped tail.
+  for (std::uint32_t pacing : {20u, 220u}) {
+    auto paced = vx_jobs::plan::plan_job(*analysis, profile, pacing);
+    ASSERT_TRUE(paced) << paced.error().message();
+    for (const auto& w : talk.words) {
+      if (w.role != Spoken::Kept) continue;
+      EXPECT_EQ(kept_of(paced->plan.keeps, w.start, w.end), w.end - w.start)
+          << "\"" << w.text << "\" at " << w.start << ", pacing " << pacing;
+    }
+    for (const auto& seam : paced->plan.seams)
+      EXPECT_NE(seam.status, vx_core::schema::plan::SeamStatus::Flagged) << "pacing " << pacing;
+  }
 
   // The title the service gave, kept for the row and the folder alike.
   const vx_jobs::cache::JobDir job(dir / "cache", *row.blake3);

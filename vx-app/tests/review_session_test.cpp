@@ -220,11 +220,11 @@ TEST_F(CoreReview, AnApprovalKeepsASnapshotOfTheEditAndFixesTheOpenIssues) {
   EXPECT_EQ(clip.media_blake3, job_.analysis.media.blake3);
   ASSERT_EQ(clip.not_right.size(), 1u);
   EXPECT_EQ(clip.not_right[0].status, "fixed");
-  EXPECT_EQ(clip.not_right[0].versions.planner, "planner-v16");
+  EXPECT_EQ(clip.not_right[0].versions.planner, "planner-v17");
   ASSERT_TRUE(clip.approved);
   const auto& snap = *clip.approved;
   EXPECT_EQ(snap.cap_ms, 220u);
-  EXPECT_EQ(snap.versions.planner, "planner-v16");
+  EXPECT_EQ(snap.versions.planner, "planner-v17");
   EXPECT_EQ(snap.words, job_.transcript.transcript.words.size());
   // The kept and cut runs together hold every word once.
   std::size_t counted = 0;

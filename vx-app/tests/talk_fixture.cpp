@@ -3,9 +3,6 @@
 #include <httplib.h>
 
 #include <cmath>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include <fmt/format.h>
@@ -21,28 +18,6 @@ namespace fx = vx_acoustic::testing;
 namespace {
 
 constexpr std::uint32_t kSpeechRate = 22050;  // what espeak-ng writes
-
-// The samples of espeak-ng's output: 16-bit mono PCM at its own rate.
-std::vector<float> read_speech(const fs::path& wav) {
-  std::ifstream in(wav, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  std::vector<float> out;
-  for (std::size_t at = 12; at + 8 <= bytes.size();) {
-    std::uint32_t size = 0;
-    std::memcpy(&size, bytes.data() + at + 4, 4);
-    if (bytes.compare(at, 4, "data") == 0) {
-      const std::size_t end = std::min(bytes.size(), at + 8 + size);
-      for (std::size_t k = at + 8; k + 2 <= end; k += 2) {
-        std::int16_t v = 0;
-        std::memcpy(&v, bytes.data() + k, 2);
-        out.push_back(static_cast<float>(v) / 32768.0f);
-      }
-      break;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -61,7 +36,7 @@ Talk record_talk(const fs::path& dir) {
     if (audio.empty()) {
       const auto wav = dir / ("w" + std::to_string(voiced.size()) + ".wav");
       fx::must_run({"espeak-ng", "-s", "165", "-w", wav.string(), text});
-      audio = read_speech(wav);
+      audio = fx::read_pcm16(wav);
     }
     std::size_t a = 0, b = audio.size();
     while (a < b && std::abs(audio[a]) < 0.01f) ++a;

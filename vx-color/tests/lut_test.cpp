@@ -120,6 +120,22 @@ TEST(LutHash, SharedAndSeparateCacheNames) {
   EXPECT_NE(vx_color::lut_hash(base, 65), vx_color::lut_hash(base, 33));
 }
 
+TEST(LutHash, NamesAreTheDigestOfTheGradesText) {
+  // Cached tables outlive versions of the application: the names are the
+  // SHA-256 of the texts below, worked out apart from this code, e.g.
+  // "v1 t30.000000 n0.000000 e0.400000 c0.000000 h0.000000 s0.000000
+  // w0.000000 b0.000000 vi0.000000 sa20.000000 hu0.000000 skin:40.000000 n65".
+  EXPECT_EQ(vx_color::lut_hash(Params{}, 33),
+            "ee34ea5e4ceb148196efd2325d05d9a7285b438ac9efbf63b88594904e6a49fb");
+  Params p = warm();
+  p.skin_hue = 40;
+  EXPECT_EQ(vx_color::lut_hash(p, 65),
+            "efb6442daf66c66a991d30676234518b28bc01c23ef1b09fb9184a7ed15f981d");
+  p.protect_skin = false;
+  EXPECT_EQ(vx_color::lut_hash(p, 9),
+            "70d6578915afba0adad1c99f0f488ff71c9d14e607be2962fbb8d71f6b146924");
+}
+
 TEST(EnsureCube, BakesOnceAndNeverRewrites) {
   Folder dir;
   auto path = vx_color::ensure_cube(dir.path(), warm(), 9);

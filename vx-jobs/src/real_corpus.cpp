@@ -12,13 +12,13 @@
 #include "vx_core/schema/plan_json.hpp"
 #include "vx_jobs/loaders.hpp"
 #include "vx_jobs/real_corpus_json.hpp"
+#include "vx_plan/planner.hpp"
 
 namespace vx_jobs::real_corpus {
 
 namespace fs = std::filesystem;
 
 namespace {
-constexpr std::string_view kPlannerTag = "planner-v16";
 constexpr std::string_view kAppVersion = "1.0.4";
 
 Clip& corpus_clip(Corpus& corpus, std::string_view media_blake3, std::string_view path,
@@ -46,7 +46,7 @@ Versions Versions::now(std::string_view retake_prompt_version, bool policy) {
   std::string retake(retake_prompt_version);
   retake += "|last-take-v20+second-sign-v1|rule-engine-v6|";
   retake += policy ? "policy-v4" : "no-policy";
-  return {std::move(retake), std::string(kPlannerTag), std::string(kAppVersion)};
+  return {std::move(retake), std::string(vx_plan::planner::kPlannerTag), std::string(kAppVersion)};
 }
 
 fs::path default_path(const fs::path& folder) {

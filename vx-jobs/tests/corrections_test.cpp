@@ -68,7 +68,7 @@ TEST(CorrectionJson, LinesReadAndWrite) {
       R"("action":"note","words":null,"text":"","start_s":0.0,"end_s":0.0,)"
       R"("app":{"labels":[],"source":null,"cut_label":null,"cut_origin":null},)"
       R"("versions":{"retake":"retake-prompt-v7|last-take-v20+second-sign-v1|rule-engine-v6|policy-v4",)"
-      R"("planner":"planner-v16","app":"1.0.4"},"tag":null,"undone":false})");
+      R"("planner":"planner-v17","app":"1.0.4"},"tag":null,"undone":false})");
   const std::string all = compact(full());
   EXPECT_EQ(json::parse_json_text<Correction>(all), full());
   // The slide edit is kept as a value: its object keys in byte order.
@@ -129,7 +129,7 @@ TEST(CorrectionJson, SmallHelpers) {
   const std::string a = next_id(0x18ff), b = next_id(0x18ff);
   ASSERT_TRUE(a.starts_with("18ff-"));
   EXPECT_EQ(std::stoull(b.substr(5), nullptr, 16), std::stoull(a.substr(5), nullptr, 16) + 1);
-  EXPECT_EQ(kVersions.planner, "planner-v16");
+  EXPECT_EQ(kVersions.planner, "planner-v17");
   EXPECT_EQ(Versions::now("p", false).retake,
             "p|last-take-v20+second-sign-v1|rule-engine-v6|no-policy");
 }

@@ -101,7 +101,7 @@ TEST(PlanStage, APinnedPlanStaysUntilItsFileGoes) {
   EXPECT_EQ(plan::plan_job(a, p.job.profile, 120)->warnings,
             std::vector<std::string>{"planned by the older planner"});
   EXPECT_EQ(plan::planner_stale(a, p.job.profile),
-            "the planner changed (planner-v15 \u2192 planner-v16)");
+            "the planner changed (planner-v15 \u2192 planner-v17)");
   EXPECT_EQ(plan::pin_of(a), older);
 
   // Only the editing settings differ.

@@ -257,6 +257,12 @@ Candidates candidate_cuts(Setup& s) {
     c.a_out = std::min(c.a_out, s.bounds.end_edge);
     if (static_cast<vx_core::i128>(c.a_out) - c.a_in >= s.min_cut) kept.push_back(std::move(c));
   }
+  // A pause merged into a retake is silence, not speech: a keep may grow
+  // into it.
+  for (const auto& c : kept)
+    if (c.label == CutLabel::Retake || c.label == CutLabel::OffCamera)
+      out.no_enter.emplace_back(c.a_in, c.a_out);
+  std::sort(out.no_enter.begin(), out.no_enter.end());
   std::stable_sort(kept.begin(), kept.end(), [](const PlannedCut& a, const PlannedCut& b) {
     return std::pair(a.a_in, a.a_out) < std::pair(b.a_in, b.a_out);
   });

@@ -92,6 +92,9 @@ std::expected<Snapped, PlanError> snap_keeps(const Setup& s, std::span<const Pla
 
 namespace {
 
+// Verifier calls a planning run makes at most.
+constexpr std::uint32_t kRounds = 6;
+
 std::vector<verifier::KeepReport> regroup(const std::vector<Range>& finals,
                                           const verifier::Verified& v) {
   std::vector<verifier::KeepReport> out;
@@ -123,11 +126,7 @@ std::vector<verifier::KeepReport> regroup(const std::vector<Range>& finals,
 
 }  // namespace
 
-Rounds verify_rounds(const Setup& s, std::span<const PlannedCut> cuts, const Snapped& snapped) {
-  std::vector<Range> no_enter;
-  for (const auto& c : cuts)
-    if (c.label == CutLabel::Retake || c.label == CutLabel::OffCamera)
-      no_enter.emplace_back(c.a_in, c.a_out);
+Rounds verify_rounds(const Setup& s, std::span<const Range> no_enter, const Snapped& snapped) {
   const auto& exempt = snapped.pinned_edges;
   const auto end = std::max(s.bounds.end_edge, s.grid.last_edge());
   const auto& th = s.in.track.thresholds;
@@ -137,7 +136,7 @@ Rounds verify_rounds(const Setup& s, std::span<const PlannedCut> cuts, const Sna
 
   auto keeps = snapped.keeps;
   verifier::Verified last;
-  for (int round = 0;; ++round) {
+  for (std::uint32_t round = 0;; ++round) {
     std::vector<verifier::AudioKeep> audio;
     audio.reserve(keeps.size());
     for (auto [a, b] : keeps)
@@ -185,9 +184,18 @@ Rounds verify_rounds(const Setup& s, std::span<const PlannedCut> cuts, const Sna
       if (!moved) break;
     }
 
-    if (guarded == joined || round > 4 || guarded.empty()) {
+    const bool settled = guarded == joined;
+    if (settled || round + 1 == kRounds || guarded.empty()) {
       Rounds out;
       out.reports = regroup(guarded, last);
+      // The last protection pass widened keeps that no verifier call has
+      // listened to since: their new edges may still cut into sound.
+      if (!settled)
+        for (std::size_t i = 0; i < guarded.size(); ++i)
+          if (std::find(joined.begin(), joined.end(), guarded[i]) == joined.end()) {
+            out.reports[i].flags.push_back(verifier::still_moving(kRounds));
+            out.reports[i].status = vx_core::schema::plan::SeamStatus::Flagged;
+          }
       out.keeps = std::move(guarded);
       return out;
     }

@@ -81,7 +81,7 @@ std::string plan_params_hash(const vx_core::profile::Profile& profile, std::uint
                        static_cast<char>((cap_ms >> 16) & 0xff),
                        static_cast<char>((cap_ms >> 24) & 0xff)};
   const auto hash = profile.params_hash();
-  return vx_core::digest::blake3_hex({hash, std::string_view(cap, 4), "planner-v16"});
+  return vx_core::digest::blake3_hex({hash, std::string_view(cap, 4), kPlannerTag});
 }
 
 std::expected<grid::PlanGrid, PlanError> plan_grid(const PlanInputs& in) {
@@ -147,7 +147,7 @@ std::expected<Planned, PlanError> plan(const PlanInputs& in,
   auto cands = steps::candidate_cuts(s);
   auto snapped = steps::snap_keeps(s, cands.cuts);
   if (!snapped) return std::unexpected(snapped.error());
-  auto rounds = steps::verify_rounds(s, cands.cuts, *snapped);
+  auto rounds = steps::verify_rounds(s, cands.no_enter, *snapped);
   return steps::assemble(s, cands, *snapped, std::move(rounds));
 }
 

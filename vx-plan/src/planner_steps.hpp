@@ -46,6 +46,9 @@ struct Candidates {
   std::vector<Range> outside;  // outside-clip ranges inside the bounds
   std::vector<PlannedCut> outside_cuts;
   std::vector<PlannedCut> other_cuts;
+  // The retake and off-camera cuts as asked, before the pauses around them
+  // join them: the speech an extended keep edge must not enter.
+  std::vector<Range> no_enter;
 };
 
 struct Snapped {
@@ -60,7 +63,7 @@ struct Rounds {
 
 Candidates candidate_cuts(Setup& s);
 std::expected<Snapped, PlanError> snap_keeps(const Setup& s, std::span<const PlannedCut> cuts);
-Rounds verify_rounds(const Setup& s, std::span<const PlannedCut> cuts, const Snapped& snapped);
+Rounds verify_rounds(const Setup& s, std::span<const Range> no_enter, const Snapped& snapped);
 std::expected<Planned, PlanError> assemble(Setup& s, const Candidates& c, const Snapped& snapped,
                                            Rounds rounds);
 

@@ -211,6 +211,10 @@ bool check_head(const SeamAudio& au, EdgeState& st, std::optional<std::int64_t> 
 
 }  // namespace
 
+std::string still_moving(std::uint32_t passes) {
+  return fmt::format("edges still moving after {} iterations", passes);
+}
+
 Verified verify(std::span<const AudioKeep> keeps, const AudioLevels& levels,
                 std::span<const std::pair<std::int64_t, std::int64_t>> no_enter,
                 std::span<const std::int64_t> exempt, const grid::FrameGrid& grid, double lo_db,
@@ -254,8 +258,7 @@ Verified verify(std::span<const AudioKeep> keeps, const AudioLevels& levels,
 
     for (std::uint32_t it = 0;; ++it) {
       if (it == params.max_iterations) {
-        st.report.flags.push_back(
-            fmt::format("edges still moving after {} iterations", params.max_iterations));
+        st.report.flags.push_back(still_moving(params.max_iterations));
         break;
       }
       bool tail = false;

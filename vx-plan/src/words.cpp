@@ -87,6 +87,50 @@ struct Stamps {
   }
 };
 
+// Whether a stretch the track heard but could not call speech belongs to the
+// word beside it, `gap` away from the word's speech region. The
+// voice-activity model seldom opens on an unvoiced or fricative start, so the
+// "s", "f" or "th" of a word, or a stop's burst, comes out as noise, a click
+// or even a breath next to the region. Noise and clicks belong to the word
+// when no pause longer than a stop's closure parts them from it, or when the
+// recogniser heard the word there; a breath only when it runs into the word
+// with no quiet at all, as one parted from it is a breath. Music is the bed
+// under the speech.
+bool part_of_word(const Region& r, std::int64_t gap, bool stamped, std::int64_t closure) {
+  switch (r.kind) {
+    case RegionKind::Noise:
+    case RegionKind::Click:
+      return gap <= closure || stamped;
+    case RegionKind::Breath:
+      return gap <= 0;
+    default:
+      return false;
+  }
+}
+
+enum class Side { Start, End };
+
+// Where the sound of a word reaches on one side: `edge` is the start of its
+// first speech region (or the end of its last), `stamp` the recogniser's
+// start (or end) of the word.
+std::int64_t sound_reach(std::span<const Region> regions, std::int64_t edge, std::int64_t stamp,
+                         std::int64_t closure, Side side) {
+  const std::int64_t outward = side == Side::Start ? -1 : 1;
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const auto& r : regions) {
+      const auto near = side == Side::Start ? r.end.value : r.start.value;
+      const auto far = side == Side::Start ? r.start.value : r.end.value;
+      if (outward * (far - edge) > 0 &&
+          part_of_word(r, outward * (near - edge), outward * (stamp - near) > 0, closure)) {
+        edge = far;
+        moved = true;
+      }
+    }
+  }
+  return edge;
+}
+
 double at_or_silent(std::span<const float> a, std::int64_t k) {
   return k >= 0 && static_cast<std::size_t>(k) < a.size() ? a[static_cast<std::size_t>(k)] : -1e300;
 }
@@ -147,13 +191,13 @@ WordPieces snap_words_in(std::span<const Word> words, std::span<const Region> re
       const auto& F = *cands[f];
       const auto& L = *cands[l];
       if (F.start.value - u <= w.late_onset) {
-        piece.start = std::max(F.start.value, lo);
+        piece.start = std::max(sound_reach(regions, F.start.value, u, w.closure, Side::Start), lo);
         piece.soft_onset = F.soft_onset && F.start.value >= lo;
       } else {
         // The track missed the onset.
         piece.start = u;
       }
-      piece.end = std::min(hi, L.end.value);
+      piece.end = std::min(hi, sound_reach(regions, L.end.value, v, w.closure, Side::End));
       piece.soft_offset = L.soft_offset && L.end.value <= hi;
       piece.snapped = true;
     } else {
@@ -322,8 +366,8 @@ Prepared prepare_transcript_led_in(const SpeechTrack& track, std::span<const flo
                                    [&](Range k) { return k.first < w.end && w.start < k.second; });
 
   const Windows win{samples(pp.word_snap_before_ms), samples(pp.word_snap_after_ms),
-                    samples(pp.word_gap_ms), samples(pp.word_late_onset_ms),
-                    samples(pp.protect_margin_ms)};
+                    samples(pp.word_gap_ms),         samples(pp.word_late_onset_ms),
+                    samples(pp.protect_margin_ms),   samples(profile.verifier.hold_ms)};
   auto pieces = snap_words_in(kept, track.regions, win, total, boundaries, rate);
   const Releases rel{track.noise_floor_db,
                      track.thresholds.hf_floor_db,

@@ -26,7 +26,7 @@ Word word(double a, double b, bool kept = true) {
   return Word{std::nullopt, ms(a), ms(b), kept};
 }
 
-const Windows kWindows{ms(150), ms(200), ms(150), ms(250), ms(20)};
+const Windows kWindows{ms(150), ms(200), ms(150), ms(250), ms(20), ms(25)};
 
 Snapped snap_one(std::vector<Word> words, std::vector<Region> regions, std::size_t which = 0,
                  std::vector<std::int64_t> boundaries = {}) {
@@ -81,6 +81,68 @@ TEST(WordSnap, WindowsStopAtPartsAndCutNeighbours) {
   EXPECT_EQ(q.start, ms(930));
   auto r = snap_one({word(700, 1200, false), word(1000, 1500)}, {speech(700, 1500)}, 1);
   EXPECT_EQ(r.lo, ms(1000));
+}
+
+TEST(WordSnap, SoundRunningIntoTheRegionBelongsToTheWord) {
+  const auto noise = RegionKind::Noise;
+  struct Row {
+    const char* what;
+    std::vector<Region> regions;
+    std::int64_t start, end;
+  };
+  const Row rows[] = {
+      {"a fricative start heard as noise",
+       {speech(960, 1040, noise), speech(1040, 1500)},
+       ms(960),
+       ms(1500)},
+      {"a burst heard as a click, then the fricative as noise",
+       {speech(950, 955, RegionKind::Click), speech(955, 1040, noise), speech(1040, 1500)},
+       ms(950),
+       ms(1500)},
+      {"a stop's closure does not part its burst from the word",
+       {speech(900, 1020, noise), speech(1040, 1500)},
+       ms(900),
+       ms(1500)},
+      {"noise a pause parts from the word, before its stamp, is not the word's",
+       {speech(880, 990, noise), speech(1040, 1500)},
+       ms(1040),
+       ms(1500)},
+      {"the recogniser heard the word begin in noise a pause parts from it",
+       {speech(980, 1005, noise), speech(1040, 1500)},
+       ms(980),
+       ms(1500)},
+      {"a breath running into the word is the word's",
+       {speech(900, 1040, RegionKind::Breath), speech(1040, 1500)},
+       ms(900),
+       ms(1500)},
+      {"a breath parted from the word stays out though stamped inside it",
+       {speech(950, 1005, RegionKind::Breath), speech(1040, 1500)},
+       ms(1040),
+       ms(1500)},
+      {"music is the bed, not the word",
+       {speech(900, 1040, RegionKind::Music), speech(1040, 1500)},
+       ms(1040),
+       ms(1500)},
+      {"an unvoiced end heard as noise",
+       {speech(1000, 1450), speech(1450, 1530, noise)},
+       ms(1000),
+       ms(1530)},
+      {"never before the snap window",
+       {speech(700, 1040, noise), speech(1040, 1500)},
+       ms(850),
+       ms(1500)},
+  };
+  for (const auto& r : rows) {
+    auto p = snap_one({word(1000, 1500)}, r.regions);
+    EXPECT_EQ(p.start, r.start) << r.what;
+    EXPECT_EQ(p.end, r.end) << r.what;
+    EXPECT_TRUE(p.snapped) << r.what;
+  }
+  // A cut word's sound running on into the kept word's noise stays outside
+  // the kept word's window.
+  auto q = snap_one({word(600, 950, false), word(1000, 1500)},
+                    {speech(600, 900), speech(900, 1040, noise), speech(1040, 1500)}, 1);
+  EXPECT_EQ(q.start, ms(930));
 }
 
 TEST(WordSnap, AlignedSpanOverSilence) {

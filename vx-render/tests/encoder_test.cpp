@@ -134,6 +134,39 @@ TEST(Encoder, ProResAndSourceCodec) {
       (Args{"-c:v", "prores_ks", "-profile:v", "0", "-vendor", "apl0", "-pix_fmt", "yuv422p10le"}));
 }
 
+TEST(Encoder, EveryProResProfileNameKeepsItsProfile) {
+  struct Case {
+    std::optional<std::string> name;
+    int profile;
+  } cases[] = {{"Proxy", 0},
+               {"LT", 1},
+               {"Standard", 2},
+               {"HQ", 3},
+               {"4444", 4},
+               {"4444 XQ", 5},
+               {"XQ", 5},
+               // Names are matched exactly; anything else re-encodes as HQ.
+               {std::nullopt, 3},
+               {"proxy", 3},
+               {"4444XQ", 3},
+               {"", 3}};
+  for (const auto& c : cases) {
+    auto v = source("prores", "yuv422p10le");
+    v.profile = c.name;
+    const auto what = c.name.value_or("no profile");
+    auto e = video::encoder(kind(3), v, media_of(), 10);
+    ASSERT_TRUE(e) << what << ": " << e.error().message();
+    const bool alpha = c.profile >= 4;
+    const std::string pix_fmt = alpha ? "yuva444p10le" : "yuv422p10le";
+    EXPECT_EQ(e->args, (Args{"-c:v", "prores_ks", "-profile:v", std::to_string(c.profile),
+                             "-vendor", "apl0", "-pix_fmt", pix_fmt}))
+        << what;
+    EXPECT_EQ(e->label, "prores_ks profile " + std::to_string(c.profile)) << what;
+    EXPECT_EQ(e->pix_fmt, pix_fmt) << what;
+    EXPECT_NEAR(e->bytes_per_second, 1920.0 * 1080 * 30 * (alpha ? 5.3 : 3.6) / 8, 1e-6) << what;
+  }
+}
+
 TEST(Encoder, SourceCodecRefusals) {
   struct Case {
     VideoInfo video;

@@ -87,6 +87,10 @@ TEST(LastTake, OnlyTheMainSpeakerIsKept) {
       {"a loud short reply is kept", "sounds @1 great. @1", 0.0f, "content",
        "check: diarized as another speaker, but as loud as the main speaker right after their "
        "line; kept"},
+      {"a reply at exactly -6 dB is as loud", "sounds @1 great. @1", -6.0f, "content",
+       "check: diarized as another speaker, but as loud as the main speaker right after their "
+       "line; kept"},
+      {"a reply a hair under -6 dB is not", "sounds @1 great. @1", -6.01f, "off_camera", ""},
       {"a quiet reply is cut", "sounds @1 great. @1", -8.0f, "off_camera", ""},
       {"a loud reply of six words is cut", "that @1 sounds @1 really @1 great @1 to @1 me. @1",
        0.0f, "off_camera",
@@ -113,16 +117,21 @@ TEST(LastTake, OnlyTheMainSpeakerIsKept) {
 }
 
 TEST(LastTake, AMutteredFragmentAloneIsCut) {
-  for (float level : {-12.0f, -8.0f}) {
+  // -10 dB itself is muttered; a hair above it is not.
+  for (float level : {-12.0f, -10.0f, -9.99f, -8.0f}) {
     auto words = word_script::script("we film on sunday. |600 yeah |600 then we edit.");
     words[4].level_db = level;
     const std::vector<Range> all_kept = {{0, 7, Label::Content, ""}};
     const auto out = vx_retake::last_take::enforce_with_takes(words, all_kept, {});
+    const bool muttered = level <= -10.0f;
     EXPECT_EQ(word_script::labels(out.ranges),
-              level < -10 ? "content content content content off_camera content content content"
-                          : "content content content content content content content content");
-    if (level < -10) {
+              muttered ? "content content content content off_camera content content content"
+                       : "content content content content content content content content")
+        << level;
+    if (muttered) {
       EXPECT_EQ(out.notes, std::vector<std::string>{"cut the muttered fragment \"yeah\""});
+    } else {
+      EXPECT_TRUE(out.flagged.empty()) << level;
     }
   }
 }

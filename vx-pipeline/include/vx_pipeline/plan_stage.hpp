@@ -32,7 +32,7 @@ using transcribe::TranscriptFile;
 using vx_core::profile::Profile;
 using vx_plan::planner::Planned;
 
-inline constexpr std::string_view kPlannerVersion = "planner-v16";
+inline constexpr std::string_view kPlannerVersion = vx_plan::planner::kPlannerTag;
 
 // The versions a job would be pinned to now.
 Pin current_pin(const Profile& profile);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -101,6 +102,10 @@ class PlanError {
 
 std::expected<Planned, PlanError> plan(const PlanInputs& in,
                                        const vx_core::profile::Profile& profile);
+
+// The planner's version tag. It keys every stored plan, so it changes
+// whenever the same inputs would be planned differently.
+inline constexpr std::string_view kPlannerTag = "planner-v17";
 
 // The planner section with its minimums lowered for a pause cap of 40 ms or
 // less; none above that.

@@ -65,6 +65,9 @@ struct Verified {
 // that come to touch; what cannot be fixed is flagged. Never fails. A merge
 // is recorded in the report it joined as (the merged input keep's index, the
 // index of the verified keep it joined).
+// The flag of a keep whose edges were still moving when the passes ran out.
+std::string still_moving(std::uint32_t passes);
+
 Verified verify(std::span<const AudioKeep> keeps, const AudioLevels& levels,
                 std::span<const std::pair<std::int64_t, std::int64_t>> no_enter,
                 std::span<const std::int64_t> exempt, const grid::FrameGrid& grid, double lo_db,

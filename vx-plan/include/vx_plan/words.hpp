@@ -40,6 +40,9 @@ struct Windows {
   std::int64_t gap = 0;
   std::int64_t late_onset = 0;
   std::int64_t protect_margin = 0;
+  // A quiet stretch shorter than this inside a word's sound (a stop's
+  // closure) does not end it.
+  std::int64_t closure = 0;
 };
 
 struct WordPieces {
