@@ -17,19 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace ly = vx_render::layers;
 
-bool takes_layers(ExportKind kind) {
-  switch (kind) {
-    case ExportKind::Fcpxml:
-    case ExportKind::Fcpxml113:
-    case ExportKind::PremiereXml:
-    case ExportKind::ResolveXml:
-    case ExportKind::Otio:
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::optional<SourceSize> source_size(const vx_core::schema::media::MediaInfo& media) {
   if (!media.video) return std::nullopt;
   return SourceSize{media.video->width, media.video->height, media.video->rotation_deg};
@@ -94,25 +81,25 @@ const EditorPictures* drawn_pictures(TimelineJob& timeline) {
 }
 
 void place_editor_pictures(TimelineJob& timeline, std::span<const ExportKind> kinds) {
-  if (std::none_of(kinds.begin(), kinds.end(), takes_layers)) return;
+  if (std::none_of(kinds.begin(), kinds.end(), takes_companions)) return;
   const EditorPictures* pictures = drawn_pictures(timeline);
   if (!pictures) return;
   if (pictures->failure) {
-    timeline.pictures_failure = pictures->failure;
+    timeline.companion_failure = pictures->failure;
     return;
   }
   if (pictures->layers.empty()) return;
   auto folder =
       companion_folder(timeline.naming, timeline.folder, timeline.media.path, Companion::Pictures);
   if (!folder) {
-    timeline.pictures_failure = folder.error();
+    if (!timeline.companion_failure) timeline.companion_failure = folder.error();
     return;
   }
   const auto frames =
       static_cast<std::int64_t>(std::min<std::uint64_t>(output_frames(timeline.plan), INT64_MAX));
   auto overlays = editor_overlays(*pictures, *folder, frames, pictures->width, pictures->height);
   if (!overlays) {
-    timeline.pictures_failure = std::move(overlays.error());
+    if (!timeline.companion_failure) timeline.companion_failure = std::move(overlays.error());
     return;
   }
   timeline.overlays = std::move(*overlays);
