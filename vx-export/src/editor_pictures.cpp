@@ -8,6 +8,7 @@
 
 #include "vx_export/export_capcut.hpp"
 #include "vx_export/export_editor_layers.hpp"
+#include "vx_export/export_kinds.hpp"
 #include "vx_export/export_timelines.hpp"
 
 namespace vx_jobs::export_ {
@@ -61,8 +62,8 @@ std::function<EditorPictures()> editor_drawing(
           auto drawn = ly::items_layer(runner, merged, fps.num(), fps.den(), file, request.width,
                                        request.height, seconds);
           if (!drawn) {
-            out.failure = fmt::format("The merged clips couldn't be drawn for the editor: {}",
-                                      drawn.error().message());
+            out.failure = std::string(failed_opening(FailedStep::MergedClipsForEditors)) +
+                          drawn.error().message();
             return out;
           }
           insert_merged_layer(out.layers, {file, "Merged clips", kMergedClipsOrder, false});
