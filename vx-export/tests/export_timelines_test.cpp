@@ -225,8 +225,10 @@ TEST(TimelineName, ExplicitNameTitleOrTheSourceStem) {
   EXPECT_EQ(ex::timeline_name({"   ", std::nullopt, "{title}", ""}, "/v/talk.mov"), "talk Vantrel");
 }
 
-TEST(CombinedTimeline, DescribesTheOriginalRecordings) {
-  fx::TempDir dir;
+// Three two-second recordings combined into one video in `dir`: the job's
+// media and combination, with an export folder; false when it couldn't be
+// built.
+bool combined_of_three(const fs::path& dir, ex::TimelineJob& job) {
   std::vector<cb::Recording> takes;
   for (const char* name : {"one.mov", "two.mov", "three.mov"}) {
     recording(dir / name);
@@ -234,14 +236,21 @@ TEST(CombinedTimeline, DescribesTheOriginalRecordings) {
   }
   const fs::path combined = dir / "combined.mov";
   auto built = cb::build_in(support::media_tools(), takes, std::nullopt, combined, {});
-  ASSERT_TRUE(built) << built.error();
-  ex::TimelineJob job;
+  EXPECT_TRUE(built) << built.error();
+  if (!built) return false;
   job.media = probed(combined);
   job.built = *built;
-  // One keep across both joins (frames 50 and 100).
-  job.plan = plan_of(job.media, {{10, 140}});
   job.folder = dir / "out";
   fs::create_directories(job.folder);
+  return true;
+}
+
+TEST(CombinedTimeline, DescribesTheOriginalRecordings) {
+  fx::TempDir dir;
+  ex::TimelineJob job;
+  ASSERT_TRUE(combined_of_three(dir.path(), job));
+  // One keep across both joins (frames 50 and 100).
+  job.plan = plan_of(job.media, {{10, 140}});
   auto o = ex::write_timeline(ExportKind::PremiereXml, job);
   ASSERT_TRUE(o.ok) << o.message;
   nle_support::XmlDoc x(support::read(*o.path));
@@ -309,23 +318,12 @@ TEST_F(Timelines, AFailedCompanionFolderFailsTheTimelinesThatReferenceIt) {
 // spans, and the animation is baked over the same pieces.
 TEST(CombinedTimeline, CarriesTheZoomsAndTheAnimationOfThePieces) {
   fx::TempDir dir;
-  std::vector<cb::Recording> takes;
-  for (const char* name : {"one.mov", "two.mov", "three.mov"}) {
-    recording(dir / name);
-    takes.push_back({cb::ClipEntry{dir / name, name, std::nullopt}, probed(dir / name)});
-  }
-  const fs::path combined = dir / "combined.mov";
-  auto built = cb::build_in(support::media_tools(), takes, std::nullopt, combined, {});
-  ASSERT_TRUE(built) << built.error();
   ex::TimelineJob job;
-  job.media = probed(combined);
-  job.built = *built;
+  ASSERT_TRUE(combined_of_three(dir.path(), job));
   job.naming.title = "Joined";
   job.naming.name_template = "{title} {mode}";
   // Frames 10 to 140 kept: the joins fall on output frames 40 and 90.
   job.plan = plan_of(job.media, {{10, 140}});
-  job.folder = dir / "out";
-  fs::create_directories(job.folder);
 
   // A 1.3 punch over output frames 20 to 60, across the first join.
   m::Export zooms;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "analysed_job.hpp"
+#include "fake_capcut.hpp"
 #include "marked_video.hpp"
 #include "nle_support.hpp"
 #include "support.hpp"
@@ -181,11 +182,6 @@ TEST(ZoomInTimelines, ThePieceUnderAZoomCarriesItsScale) {
   EXPECT_NE(text.find("1.3", zoom_at), std::string::npos);
 }
 
-void script(const fs::path& file, const std::string& body) {
-  std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
-  fs::permissions(file, fs::perms::owner_all);
-}
-
 // The job's zoom reaches the CapCut draft written through the export: the
 // main track is cut where the punch jumps and the piece under it carries
 // the punch's scale, read back from the draft's own document.
@@ -204,15 +200,7 @@ TEST_F(ZoomInExport, APunchReachesTheCapcutDraft) {
   request.motion = zooms;
   request.kinds = {ExportKind::Capcut};
 
-  ex::EditorPlaces places;
-  places.capcut_app = job.dir / "CapCut.app";
-  places.capcut_drafts = job.dir / "drafts";
-  places.probes = {job.dir / "plutil", job.dir / "pgrep"};
-  script(places.probes.plutil, "echo 8.4.1");
-  script(places.probes.pgrep, "exit 1");
-  fs::create_directories(*places.capcut_drafts);
-  std::ofstream(*places.capcut_drafts / "root_meta_info.json")
-      << R"({"all_draft_store":[],"draft_ids":3})";
+  const ex::EditorPlaces places = fake_capcut::installed(job.dir.path());
   ex::ExportSteps steps;
   ex::editor_steps(steps, *tools, job.analysis, plan, request, places, nullptr);
   const auto outcomes = ex::export_job(*tools, job.analysis, plan, request, job.profile,
