@@ -5,19 +5,6 @@
 
 namespace vx_jobs::export_ {
 
-MakeLayers made_once(MakeLayers make) {
-  if (!make) return make;
-  struct Once {
-    std::once_flag flag;
-    std::expected<std::optional<DrawnLayers>, std::string> made;
-  };
-  auto once = std::make_shared<Once>();
-  return [once, make = std::move(make)]() {
-    std::call_once(once->flag, [&] { once->made = make(); });
-    return once->made;
-  };
-}
-
 std::optional<vx_render::layers::Layers> slot_layers(
     const std::shared_ptr<RenderLayersSlot>& slot) {
   if (!slot || !slot->make) return std::nullopt;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <utility>
 
 #include "vx_export/export_editor_layers.hpp"
@@ -78,26 +79,23 @@ Companions export_companions(const vx_media::sidecar::Sidecar& runner, const Nam
 std::function<ExportOutcome(ExportKind)> timelines_with_companions(
     const vx_media::sidecar::Sidecar& runner, const ExportRequest& request,
     std::shared_ptr<TimelineJob> timeline, const vx_media::sidecar::CancelToken* cancel) {
-  struct Once {
-    bool done = false;
-    std::vector<std::string> failures;
-  };
-  auto once = std::make_shared<Once>();
+  auto done = std::make_shared<bool>(false);
   auto chosen = request.soundtrack;
-  return [&runner, chosen, timeline, once, cancel, kinds = request.kinds](ExportKind kind) {
-    if (!once->done && chosen) {
+  // An EDL alone references no companion folder, so none is written for it.
+  const bool companions = std::any_of(request.kinds.begin(), request.kinds.end(), takes_companions);
+  return [&runner, chosen, timeline, done, cancel, companions,
+          kinds = request.kinds](ExportKind kind) {
+    if (!*done && chosen && companions) {
       auto made = export_companions(runner, timeline->naming, timeline->folder,
                                     timeline->media.path, timeline->plan, *chosen, cancel);
       timeline->sounds = std::move(made.sounds);
       timeline->voiceover = std::move(made.voiceover);
       timeline->voiceover_folder = !timeline->voiceover.empty();
-      once->failures = std::move(made.failures);
+      if (!made.failures.empty()) timeline->companion_failure = std::move(made.failures.front());
     }
-    if (!once->done) place_editor_pictures(*timeline, kinds);
-    once->done = true;
-    ExportOutcome outcome = write_timeline(kind, *timeline);
-    outcome.warnings.insert(outcome.warnings.end(), once->failures.begin(), once->failures.end());
-    return outcome;
+    if (!*done) place_editor_pictures(*timeline, kinds);
+    *done = true;
+    return write_timeline(kind, *timeline);
   };
 }
 

@@ -8,6 +8,7 @@
 
 #include "vx_export/export_capcut.hpp"
 #include "vx_export/export_editor_layers.hpp"
+#include "vx_export/export_kinds.hpp"
 #include "vx_export/export_timelines.hpp"
 
 namespace vx_jobs::export_ {
@@ -16,19 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace ly = vx_render::layers;
-
-bool takes_layers(ExportKind kind) {
-  switch (kind) {
-    case ExportKind::Fcpxml:
-    case ExportKind::Fcpxml113:
-    case ExportKind::PremiereXml:
-    case ExportKind::ResolveXml:
-    case ExportKind::Otio:
-      return true;
-    default:
-      return false;
-  }
-}
 
 std::optional<SourceSize> source_size(const vx_core::schema::media::MediaInfo& media) {
   if (!media.video) return std::nullopt;
@@ -74,8 +62,8 @@ std::function<EditorPictures()> editor_drawing(
           auto drawn = ly::items_layer(runner, merged, fps.num(), fps.den(), file, request.width,
                                        request.height, seconds);
           if (!drawn) {
-            out.failure = fmt::format("The merged clips couldn't be drawn for the editor: {}",
-                                      drawn.error().message());
+            out.failure = std::string(failed_opening(FailedStep::MergedClipsForEditors)) +
+                          drawn.error().message();
             return out;
           }
           insert_merged_layer(out.layers, {file, "Merged clips", kMergedClipsOrder, false});
@@ -94,25 +82,25 @@ const EditorPictures* drawn_pictures(TimelineJob& timeline) {
 }
 
 void place_editor_pictures(TimelineJob& timeline, std::span<const ExportKind> kinds) {
-  if (std::none_of(kinds.begin(), kinds.end(), takes_layers)) return;
+  if (std::none_of(kinds.begin(), kinds.end(), takes_companions)) return;
   const EditorPictures* pictures = drawn_pictures(timeline);
   if (!pictures) return;
   if (pictures->failure) {
-    timeline.pictures_failure = pictures->failure;
+    timeline.companion_failure = pictures->failure;
     return;
   }
   if (pictures->layers.empty()) return;
   auto folder =
       companion_folder(timeline.naming, timeline.folder, timeline.media.path, Companion::Pictures);
   if (!folder) {
-    timeline.pictures_failure = folder.error();
+    if (!timeline.companion_failure) timeline.companion_failure = folder.error();
     return;
   }
   const auto frames =
       static_cast<std::int64_t>(std::min<std::uint64_t>(output_frames(timeline.plan), INT64_MAX));
   auto overlays = editor_overlays(*pictures, *folder, frames, pictures->width, pictures->height);
   if (!overlays) {
-    timeline.pictures_failure = std::move(overlays.error());
+    if (!timeline.companion_failure) timeline.companion_failure = std::move(overlays.error());
     return;
   }
   timeline.overlays = std::move(*overlays);

@@ -84,11 +84,14 @@ void editor_steps(ExportSteps& steps, const vx_media::sidecar::Sidecar& runner,
   timeline->colour_adjusted = colour_adjusted(*doc);
   timeline->main_level = main_level;
   timeline->clip_volumes.assign(clip_gains.begin(), clip_gains.end());
+  timeline->sound_effects = request.soundtrack && request.soundtrack->sounds &&
+                            !request.soundtrack->sounds->placed.empty();
   if (request.motion) {
     auto grid = plan::video_frames(job);
     const std::vector<std::int64_t> none;
     timeline->zoom_pieces =
-        zoom_pieces(*request.motion, plan, job.media, grid && *grid ? (*grid)->pts : none);
+        zoom_pieces(*request.motion, joined_plan(plan, timeline->built, job.media), job.media,
+                    grid && *grid ? (*grid)->pts : none);
     timeline->zooms = timeline->zoom_pieces != nullptr;
   }
   timeline->bake = timeline_bake(job, plan);
@@ -113,6 +116,12 @@ void editor_steps(ExportSteps& steps, const vx_media::sidecar::Sidecar& runner,
         request.width, request.height, std::min<std::uint32_t>(request.social_crop_permille, 1000),
         std::min<std::uint32_t>(request.crop_y_permille.value_or(500), 1000)};
     r.draft.volumes = main_clip_volumes(main_level, clip_gains, plan.keeps.size());
+    if (request.motion) {
+      auto grid = plan::video_frames(job);
+      const std::vector<std::int64_t> none;
+      r.draft.zoom =
+          draft_zoom(*request.motion, plan, job.media, grid && *grid ? (*grid)->pts : none, request);
+    }
     for (const auto& place : layers::main_places(*doc, plan)) {
       r.draft.places.emplace_back();
       if (place)

@@ -9,12 +9,14 @@
 #include "vx_export/export_cutout.hpp"
 #include "vx_export/export_editor_layers.hpp"
 #include "vx_export/export_frames.hpp"
+#include "vx_export/export_kinds.hpp"
 #include "vx_export/export_job.hpp"
 #include "vx_export/export_main_cover.hpp"
 #include "vx_export/export_merged_captions.hpp"
 #include "vx_export/export_moving_captions.hpp"
 #include "vx_export/export_portrait.hpp"
 #include "vx_export/export_soundtrack.hpp"
+#include "vx_export/export_timelines.hpp"
 #include "vx_export/export_video.hpp"
 #include "vx_jobs/layers.hpp"
 #include "vx_layers/layers_state.hpp"
@@ -39,6 +41,9 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
                         work_folder(job.dir.path(), "caption_frames", source_key), cancel);
     return {};
   }
+  // Nothing is prepared for a folder that can't take the export.
+  if (auto dest = ensure_dest(request.folder, cache_root); !dest)
+    return outcomes_with_message(request.kinds, dest.error());
   const auto work = work_folder(job.dir.path(), "export", source_key);
   // Captions are prepared once for every output: burned into the videos,
   // written as SRT beside them.
@@ -79,8 +84,10 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
     // A merged clip's picture covers the video under it, so the captions of
     // its time are drawn inside that picture.
     auto shared = merged_clip_captions(captions.burned, *doc, plan, work);
+    auto ends_export = std::make_shared<bool>(false);
     in.layers = job_layers(runner, job, doc, plan, request, work, cache_root,
-                           captions.burned.has_value(), cancel, std::move(shared.merged));
+                           captions.burned.has_value(), cancel, std::move(shared.merged),
+                           ends_export);
     in.main_states = main_animation(job, plan, request);
     in.layers = with_main_cover(std::move(in.layers), runner, job, doc, plan, request, cancel,
                                 in.main_states);
@@ -90,11 +97,23 @@ std::vector<ExportOutcome> export_job(const vx_media::sidecar::Sidecar& runner,
     in.behind_movement = main_movement(*doc, plan, std::nullopt);
     // The CapCut items and the editors' layers are drawn from the layers the
     // videos draw, made once for all of them.
-    if (steps.render_layers || steps.editor_layers) in.layers = made_once(std::move(in.layers));
+    in.layers = made_once(std::move(in.layers));
     if (steps.render_layers) steps.render_layers->make = in.layers;
     if (steps.editor_layers)
-      steps.editor_layers->draw =
-          editor_drawing(runner, job, plan, request, in.layers, in.captions, doc, work, cancel);
+      steps.editor_layers->draw = made_once(
+          editor_drawing(runner, job, plan, request, in.layers, in.captions, doc, work, cancel));
+    // Merged clips and transitions are drawn before any output is made: one
+    // that can't be drawn ends the whole export.
+    auto ended = [&](std::string_view message) {
+      return cancel && cancel->is_cancelled() ? outcomes_stopped(request.kinds)
+                                              : outcomes_with_message(request.kinds, message);
+    };
+    if (in.layers && (!doc->compounds.empty() || !doc->item_transitions.empty()))
+      if (auto drawn = in.layers(); !drawn && *ends_export) return ended(drawn.error());
+    const bool for_editors = std::ranges::any_of(
+        request.kinds, [](ExportKind k) { return k == ExportKind::Capcut || takes_companions(k); });
+    if (steps.editor_layers && steps.editor_layers->draw && !doc->compounds.empty() && for_editors)
+      if (auto failure = steps.editor_layers->draw().failure) return ended(*failure);
     if (request.explainer)
       in.explainer = explainer_for(*request.explainer, captions, plan, request, work);
     in.portrait = portrait_for(runner, job, plan, request, cancel);

@@ -15,6 +15,7 @@
 #include "vx_core/log.hpp"
 #include "vx_export/export_editor_inputs.hpp"
 #include "vx_export/export_keyed_items.hpp"
+#include "vx_export/export_kinds.hpp"
 #include "vx_export/export_layers.hpp"
 #include "vx_layers/layer_pictures.hpp"
 #include "vx_layers/layer_transitions.hpp"
@@ -142,6 +143,13 @@ std::expected<std::vector<ly::Item>, std::string> member_items(const layers::Lay
   return out;
 }
 
+// A failure that ends the whole export, with the words the user reads.
+std::unexpected<std::string> export_ending(const LayerFrame& frame, FailedStep step,
+                                           const std::string& error) {
+  if (frame.ends_export) *frame.ends_export = true;
+  return std::unexpected(std::string(failed_opening(step)) + error);
+}
+
 // A merged clip's item: the clip drawn into its picture, standing where
 // the item that shows it stands.
 std::expected<std::optional<ly::Item>, std::string> merged_item(const layers::Layers& doc,
@@ -155,11 +163,11 @@ std::expected<std::optional<ly::Item>, std::string> merged_item(const layers::La
   clip.start = shown.span.start;
   clip.end = shown.span.end;
   auto members = member_items(doc, *found, frame);
-  if (!members) return std::unexpected(members.error());
+  if (!members) return export_ending(frame, FailedStep::MergedClip, members.error());
   clip.over = std::move(*members);
   ly::Item place = placed_on(shown.item, shown.span, frame);
   auto mask = mask_of(shown.item, place, frame);
-  if (!mask) return std::unexpected(mask.error());
+  if (!mask) return export_ending(frame, FailedStep::MergedClip, mask.error());
   place.mask = std::move(*mask);
   clip.frame_item = std::move(place);
   clip.group = shown.group;
@@ -176,9 +184,9 @@ std::expected<std::optional<ly::Item>, std::string> merged_item(const layers::La
   for (const auto& [id, part] : frame.merged_captions)
     if (id == clip.id) own = part;
   auto picture = compound::picture(context, clip, own);
-  if (!picture) return std::unexpected(picture.error());
+  if (!picture) return export_ending(frame, FailedStep::MergedPicture, picture.error());
   auto made = compound::item(clip, *picture, rate_of(frame), fps, {}, frame.luts);
-  if (!made) return std::unexpected(made.error());
+  if (!made) return export_ending(frame, FailedStep::MergedClip, made.error());
   if (!*made) return std::nullopt;
   return std::move((*made)->item);
 }
@@ -248,7 +256,8 @@ std::expected<std::optional<DrawnLayers>, std::string> drawn_layers(const layers
     const std::map<std::uint64_t, std::size_t> ids;
     const auto pairs = transition_item_pairs(placed, groups, extra, ids);
     auto pictures = transition_pictures(context, placed, pairs);
-    if (!pictures) return std::unexpected(pictures.error());
+    if (!pictures)
+      return export_ending(frame, FailedStep::LayerTransition, pictures.error());
     layer_transitions::put_in(placed, *pictures, rate_of(frame), fps[0], fps[1], frame.width,
                               frame.height, groups, extra, ids);
     compound::place_in(groups, std::move(extra));
@@ -271,7 +280,8 @@ MakeLayers job_layers(
     std::shared_ptr<const layers::Layers> doc, const vx_core::schema::plan::EditPlan& plan,
     const ExportRequest& request, const fs::path& work, const fs::path& cache_root, bool captions,
     const vx_media::sidecar::CancelToken* cancel,
-    std::vector<std::pair<std::uint64_t, vx_render::video::Subtitles>> merged_captions) {
+    std::vector<std::pair<std::uint64_t, vx_render::video::Subtitles>> merged_captions,
+    std::shared_ptr<bool> ends_export) {
   LayerFrame frame;
   frame.runner = &runner;
   frame.plan = &plan;
@@ -285,6 +295,7 @@ MakeLayers job_layers(
   frame.luts = cache_root;
   frame.cancel = cancel;
   frame.merged_captions = std::move(merged_captions);
+  frame.ends_export = std::move(ends_export);
   return [frame, captions,
           doc = std::move(doc)]() -> std::expected<std::optional<DrawnLayers>, std::string> {
     const auto list = layers::for_export(*doc, *frame.plan, {captions, false, false});

@@ -38,6 +38,26 @@ std::expected<vx_nle::Written, vx_nle::NleError> written_by(
 
 }  // namespace
 
+vx_core::schema::plan::EditPlan joined_plan(const vx_core::schema::plan::EditPlan& plan,
+                                            const std::optional<combine::Built>& built,
+                                            const vx_core::schema::media::MediaInfo& media) {
+  if (!built || built->clips.size() < 2) return plan;
+  return combine::split_at_joins(plan, *built, media);
+}
+
+bool takes_companions(ExportKind kind) {
+  switch (kind) {
+    case ExportKind::Fcpxml:
+    case ExportKind::Fcpxml113:
+    case ExportKind::PremiereXml:
+    case ExportKind::ResolveXml:
+    case ExportKind::Otio:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void with_zoom_keys(const motion::NleZooms& zooms, vx_core::schema::plan::EditPlan& plan,
                     vx_nle::TimelineInput& input) {
   plan = zooms.plan;
@@ -66,23 +86,23 @@ ExportOutcome write_timeline(ExportKind kind, const TimelineJob& job) {
   if (!path) return ExportOutcome::failed(kind, path.error().message());
 
   // Editors get the original files: a combined video is described by the
-  // recordings it was made of, each keep cut at the joins.
-  vx_core::schema::plan::EditPlan plan = job.plan;
+  // recordings it was made of, each keep cut at the joins before its zooms
+  // and animation are laid on the pieces.
+  const bool combined = job.built && job.built->clips.size() > 1;
+  vx_core::schema::plan::EditPlan plan = joined_plan(job.plan, job.built, job.media);
   vx_core::schema::media::MediaInfo media = job.media;
   vx_nle::TimelineInput input;
   input.name = timeline_name(job.naming, source);
   input.media_url = source.string();
-  const bool combined = job.built && job.built->clips.size() > 1;
-  if (job.zoom_pieces && !combined && !edl) with_zoom_keys(*job.zoom_pieces, plan, input);
+  if (job.zoom_pieces && !edl) with_zoom_keys(*job.zoom_pieces, plan, input);
   std::vector<std::string> animation_warnings;
-  if (job.bake && !combined && !edl) {
+  if (job.bake && !edl) {
     auto baked = job.bake(plan, std::move(input.motion));
     input.motion = std::move(baked.motion);
     animation_warnings = std::move(baked.warnings);
   }
   if (combined) {
-    auto localized = combine::localize(combine::split_at_joins(plan, *job.built, job.media),
-                                       *job.built, job.media);
+    auto localized = combine::localize(plan, *job.built, job.media);
     plan = std::move(localized.plan);
     for (const auto& clip : job.built->clips) {
       auto original = clip.media;
@@ -98,7 +118,7 @@ ExportOutcome write_timeline(ExportKind kind, const TimelineJob& job) {
   if (!edl) {
     input.sounds = job.sounds;
     input.sounds.insert(input.sounds.end(), job.voiceover.begin(), job.voiceover.end());
-    if (job.pictures_failure) return ExportOutcome::failed(kind, *job.pictures_failure);
+    if (job.companion_failure) return ExportOutcome::failed(kind, *job.companion_failure);
     input.overlays = job.overlays;
   }
 
@@ -122,7 +142,7 @@ ExportOutcome write_timeline(ExportKind kind, const TimelineJob& job) {
   if (edl && job.voiceover_folder)
     w.push_back(fmt::format(
         "An EDL has one track: the sound effects and the voiceover aren't in it {}.", kUseOthers));
-  else if (edl && !job.sounds.empty())
+  else if (edl && job.sound_effects)
     w.push_back(
         fmt::format("An EDL has one track: the sound effects aren't in it {}.", kUseOthers));
   if (job.editor) {

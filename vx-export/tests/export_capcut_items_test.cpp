@@ -11,6 +11,7 @@
 
 #include "analysed_job.hpp"
 #include "decoded_pixel.hpp"
+#include "fake_capcut.hpp"
 #include "vx_export/export_editors.hpp"
 #include "vx_export/export_job.hpp"
 #include "vx_jobs/layers.hpp"
@@ -21,11 +22,6 @@ namespace fs = std::filesystem;
 namespace ex = vx_jobs::export_;
 namespace ly = vx_jobs::layers;
 namespace sc = vx_media::sidecar;
-
-void script(const fs::path& file, const std::string& body) {
-  std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
-  fs::permissions(file, fs::perms::owner_all);
-}
 
 fs::path made(const sc::Sidecar& tools, const fs::path& path, const std::string& source,
               int frames) {
@@ -78,15 +74,7 @@ TEST(CapcutExportItems, ItemsCapcutCannotShowAreDrawnIntoTheDraft) {
   request.folder = job.dir / "exports";
   request.width = 180;
   request.height = 320;
-  ex::EditorPlaces places;
-  places.capcut_app = job.dir / "CapCut.app";
-  places.capcut_drafts = job.dir / "drafts";
-  places.probes = {job.dir / "plutil", job.dir / "pgrep"};
-  script(places.probes.plutil, "echo 8.4.1");
-  script(places.probes.pgrep, "exit 1");
-  fs::create_directories(*places.capcut_drafts);
-  std::ofstream(*places.capcut_drafts / "root_meta_info.json")
-      << R"({"all_draft_store":[],"draft_ids":3})";
+  const ex::EditorPlaces places = fake_capcut::installed(job.dir.path());
 
   ex::ExportSteps steps;
   ex::editor_steps(steps, *tools, job.analysis, plan, request, places, nullptr);

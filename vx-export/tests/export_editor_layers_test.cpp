@@ -285,7 +285,7 @@ TEST_F(EditorLayersDrawn, TheDraftAndTheTimelinesShareOneDrawing) {
 
   ex::place_editor_pictures(timeline, std::array{ExportKind::Fcpxml});
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(timeline.pictures_failure, std::nullopt);
+  EXPECT_EQ(timeline.companion_failure, std::nullopt);
   ASSERT_EQ(timeline.overlays.size(), 1u);
   const auto& layer = timeline.overlays.front();
   EXPECT_EQ(layer.name, "Captions");
@@ -299,11 +299,11 @@ TEST_F(EditorLayersDrawn, TheDraftAndTheTimelinesShareOneDrawing) {
 // would point at them; an EDL, which takes none, is still written.
 TEST_F(EditorLayersDrawn, APicturesFailureFailsOnlyTheTimelinesThatTakeLayers) {
   ex::TimelineJob timeline = timeline_job();
-  timeline.pictures_failure = "copying the Captions picture: No space left on device";
+  timeline.companion_failure = "copying the Captions picture: No space left on device";
   for (auto kind : {ExportKind::Fcpxml, ExportKind::Otio, ExportKind::PremiereXml}) {
     const auto failed = ex::write_timeline(kind, timeline);
     EXPECT_FALSE(failed.ok);
-    EXPECT_EQ(failed.message, *timeline.pictures_failure);
+    EXPECT_EQ(failed.message, *timeline.companion_failure);
     EXPECT_FALSE(failed.path);
   }
   const auto edl = ex::write_timeline(ExportKind::Edl, timeline);

@@ -61,6 +61,27 @@ struct MergedCaptionsInExport : ::testing::Test {
     }
     return *outcomes[0].path;
   }
+  // One merged clip over the whole edit (item 7), holding the picture
+  // `member` as item 2, saved as the job's layers.
+  bool merged_over_the_edit(const fs::path& member_file) {
+    ly::Item member;
+    member.id = 2;
+    member.kind = ly::ItemKind::Image;
+    member.linked = false;
+    member.at = 0;
+    member.len = plan.output_len();
+    member.source = ly::Source{member_file, 100, 0, 64, 64, false, std::nullopt};
+    member.transform = {540, 300, 300, 300, 0, 1, std::nullopt};
+    ly::Item shown = member;
+    shown.id = 7;
+    shown.kind = ly::ItemKind::Compound;
+    shown.source.reset();
+    shown.transform = {540, 960, 1080, 1920, 0, 1, std::nullopt};
+    ly::Layers doc;
+    doc.layers = {ly::Layer{1, ly::Kind::User, "Pictures", false, false, false, {member, shown}}};
+    doc.compounds = {ly::Compound{7, "Merged 1", {2}, {{0, std::int64_t{1} << 40}}, {}, {}, {}}};
+    return static_cast<bool>(ly::save(job.analysis.dir.user_stage("review"), doc));
+  }
   // The whole frame shown at `seconds`, as RGB bytes.
   std::string frame(const fs::path& file, double seconds) {
     sc::RunOptions options;
@@ -99,24 +120,7 @@ struct MergedCaptionsInExport : ::testing::Test {
 TEST_F(MergedCaptionsInExport, AMergedClipDrawsTheCaptionsOfItsTime) {
   const fs::path red =
       run({"-f", "lavfi", "-i", "color=c=red:s=64x64", "-frames:v", "1"}, job.dir / "red.png");
-  const std::int64_t len = plan.output_len();
-  ly::Item member;
-  member.id = 2;
-  member.kind = ly::ItemKind::Image;
-  member.linked = false;
-  member.at = 0;
-  member.len = len;
-  member.source = ly::Source{red, 100, 0, 64, 64, false, std::nullopt};
-  member.transform = {540, 300, 300, 300, 0, 1, std::nullopt};
-  ly::Item shown = member;
-  shown.id = 7;
-  shown.kind = ly::ItemKind::Compound;
-  shown.source.reset();
-  shown.transform = {540, 960, 1080, 1920, 0, 1, std::nullopt};
-  ly::Layers doc;
-  doc.layers = {ly::Layer{1, ly::Kind::User, "Pictures", false, false, false, {member, shown}}};
-  doc.compounds = {ly::Compound{7, "Merged 1", {2}, {{0, std::int64_t{1} << 40}}, {}, {}, {}}};
-  ASSERT_TRUE(ly::save(job.analysis.dir.user_stage("review"), doc));
+  ASSERT_TRUE(merged_over_the_edit(red));
 
   const fs::path file = exported();
   ASSERT_FALSE(file.empty());
@@ -170,6 +174,43 @@ TEST_F(MergedCaptionsInExport, ExplainerSlidesPutTheTalkingHeadInItsPlace) {
   // picture.
   EXPECT_LT(level(90, 10), 20);
   EXPECT_GT(level(90, 300), 60);
+}
+
+// A merged clip whose member can't be drawn ends the whole export before
+// any output is made: every requested kind fails with the export's own
+// words, and nothing is written into the export folder.
+TEST_F(MergedCaptionsInExport, AMergedClipThatCantBeDrawnEndsTheExport) {
+  ASSERT_TRUE(merged_over_the_edit(job.dir / "gone.png"));
+
+  request.kinds = {ex::ExportKind::Edl, ex::ExportKind::Prores};
+  const auto outcomes = ex::export_job(*tools, job.analysis, plan, request, job.profile,
+                                       job.dir / "jobs", nullptr, {});
+  ASSERT_EQ(outcomes.size(), 2u);
+  for (const auto& o : outcomes) {
+    EXPECT_FALSE(o.ok);
+    EXPECT_FALSE(o.path);
+    EXPECT_TRUE(o.message.starts_with("A merged clip couldn't be drawn: ")) << o.message;
+    EXPECT_EQ(o.message, outcomes[0].message);
+    EXPECT_TRUE(o.warnings.empty());
+  }
+  EXPECT_EQ(outcomes[0].kind, ex::ExportKind::Edl);
+  EXPECT_EQ(outcomes[1].kind, ex::ExportKind::Prores);
+  ASSERT_TRUE(fs::is_directory(request.folder));
+  EXPECT_TRUE(fs::is_empty(request.folder));
+}
+
+// A folder the export can't use is refused before anything is prepared:
+// no captions are laid out and no work folder is made for them.
+TEST_F(MergedCaptionsInExport, AFolderInTheCacheIsRefusedBeforeTheCaptionsAreMade) {
+  request.folder = job.dir / "jobs" / "inside";
+  fs::create_directories(job.dir / "jobs");
+  const auto outcomes = ex::export_job(*tools, job.analysis, plan, request, job.profile,
+                                       job.dir / "jobs", nullptr, {});
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_FALSE(outcomes[0].ok);
+  EXPECT_EQ(outcomes[0].message, "Choose an export folder outside Vantrel's cache.");
+  EXPECT_FALSE(fs::exists(work()));
+  EXPECT_FALSE(fs::exists(request.folder));
 }
 
 }  // namespace export_merged_captions_test

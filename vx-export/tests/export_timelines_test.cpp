@@ -11,8 +11,13 @@
 #include "nle_support.hpp"
 #include "speech_fixture.hpp"
 #include "support.hpp"
+#include <nlohmann/json.hpp>
+
 #include "vx_core/json.hpp"
+#include "vx_export/export_soundtrack.hpp"
 #include "vx_export/export_timelines.hpp"
+#include "vx_export/export_zoom.hpp"
+#include "vx_export/motion_export.hpp"
 #include "vx_media/probe.hpp"
 
 namespace export_timelines_test {
@@ -21,6 +26,7 @@ namespace fs = std::filesystem;
 namespace ex = vx_jobs::export_;
 namespace cb = vx_jobs::combine;
 namespace fx = vx_acoustic::testing;
+namespace m = vx_jobs::motion;
 using ex::ExportKind;
 
 // Two seconds of 25 fps picture with a tone.
@@ -144,6 +150,7 @@ TEST_F(Timelines, WarningsForWhatAFormatCannotCarry) {
   job_.zooms = true;
   job_.sounds = {{"/s/whoosh.wav", *vx_core::rational::Rational::make(1, 1),
                   *vx_core::rational::Rational::make(1, 2), 0, false}};
+  job_.sound_effects = true;
   job_.main_level = 0.5;
   job_.attenuated_breaths = 3;
   auto edl = ex::write_timeline(ExportKind::Edl, job_);
@@ -218,8 +225,10 @@ TEST(TimelineName, ExplicitNameTitleOrTheSourceStem) {
   EXPECT_EQ(ex::timeline_name({"   ", std::nullopt, "{title}", ""}, "/v/talk.mov"), "talk Vantrel");
 }
 
-TEST(CombinedTimeline, DescribesTheOriginalRecordings) {
-  fx::TempDir dir;
+// Three two-second recordings combined into one video in `dir`: the job's
+// media and combination, with an export folder; false when it couldn't be
+// built.
+bool combined_of_three(const fs::path& dir, ex::TimelineJob& job) {
   std::vector<cb::Recording> takes;
   for (const char* name : {"one.mov", "two.mov", "three.mov"}) {
     recording(dir / name);
@@ -227,14 +236,21 @@ TEST(CombinedTimeline, DescribesTheOriginalRecordings) {
   }
   const fs::path combined = dir / "combined.mov";
   auto built = cb::build_in(support::media_tools(), takes, std::nullopt, combined, {});
-  ASSERT_TRUE(built) << built.error();
-  ex::TimelineJob job;
+  EXPECT_TRUE(built) << built.error();
+  if (!built) return false;
   job.media = probed(combined);
   job.built = *built;
-  // One keep across both joins (frames 50 and 100).
-  job.plan = plan_of(job.media, {{10, 140}});
   job.folder = dir / "out";
   fs::create_directories(job.folder);
+  return true;
+}
+
+TEST(CombinedTimeline, DescribesTheOriginalRecordings) {
+  fx::TempDir dir;
+  ex::TimelineJob job;
+  ASSERT_TRUE(combined_of_three(dir.path(), job));
+  // One keep across both joins (frames 50 and 100).
+  job.plan = plan_of(job.media, {{10, 140}});
   auto o = ex::write_timeline(ExportKind::PremiereXml, job);
   ASSERT_TRUE(o.ok) << o.message;
   nle_support::XmlDoc x(support::read(*o.path));
@@ -249,6 +265,131 @@ TEST(CombinedTimeline, DescribesTheOriginalRecordings) {
             (std::vector<std::string>{"10", "0", "0"}));
   EXPECT_EQ(x.all("/xmeml/sequence/media/video/track/clipitem/out"),
             (std::vector<std::string>{"50", "50", "40"}));
+}
+
+// A companion folder that can't be written fails every later timeline that
+// references it, with its message and no file; the EDL references none and
+// is made, and an EDL alone writes no companion folder at all.
+TEST_F(Timelines, AFailedCompanionFolderFailsTheTimelinesThatReferenceIt) {
+  vx_jobs::sounds::Placed pop;
+  pop.sound = "nowhere";  // not in the (empty) library
+  pop.start = 48000;
+  pop.len = 4800;
+  auto chosen = std::make_shared<vx_jobs::audio_mix::MixOptions>();
+  chosen->sounds = vx_jobs::audio_mix::Sounds{vx_jobs::sounds::Library{}, {pop}};
+  ex::ExportRequest request;
+  request.soundtrack = chosen;
+  request.kinds = {ExportKind::Edl, ExportKind::Otio, ExportKind::Fcpxml};
+  job_.sound_effects = true;
+  const auto tools = support::media_tools();
+  auto timeline = std::make_shared<ex::TimelineJob>(job_);
+  auto make = ex::timelines_with_companions(tools, request, timeline, nullptr);
+
+  const std::string missing = "a placed sound is missing from the library";
+  for (ExportKind kind : {ExportKind::Fcpxml, ExportKind::Otio}) {
+    auto o = make(kind);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.message, missing);
+    EXPECT_FALSE(o.path);
+    EXPECT_TRUE(o.warnings.empty());
+  }
+  auto edl = make(ExportKind::Edl);
+  ASSERT_TRUE(edl.ok) << edl.message;
+  EXPECT_TRUE(support::read(*edl.path).starts_with("TITLE: Launch\n"));
+  EXPECT_EQ(edl.warnings, std::vector<std::string>{
+                              "An EDL has one track: the sound effects aren't in it (use Final "
+                              "Cut, Premiere, Resolve or OTIO)."});
+  EXPECT_FALSE(fs::exists(job_.folder / "Launch FCP.fcpxml"));
+  EXPECT_FALSE(fs::exists(job_.folder / "Launch OTIO.otio"));
+
+  // An EDL alone: no sounds folder is attempted, so nothing fails.
+  fs::create_directories(dir_ / "alone");
+  job_.folder = dir_ / "alone";
+  request.kinds = {ExportKind::Edl};
+  auto only = ex::timelines_with_companions(tools, request,
+                                            std::make_shared<ex::TimelineJob>(job_), nullptr);
+  auto alone = only(ExportKind::Edl);
+  ASSERT_TRUE(alone.ok) << alone.message;
+  EXPECT_EQ(std::distance(fs::directory_iterator(job_.folder), fs::directory_iterator()), 1);
+}
+
+// A combined video's keeps are cut at its joins before the zooms and the
+// animation are laid on: the zoom reaches the pieces of both recordings it
+// spans, and the animation is baked over the same pieces.
+TEST(CombinedTimeline, CarriesTheZoomsAndTheAnimationOfThePieces) {
+  fx::TempDir dir;
+  ex::TimelineJob job;
+  ASSERT_TRUE(combined_of_three(dir.path(), job));
+  job.naming.title = "Joined";
+  job.naming.name_template = "{title} {mode}";
+  // Frames 10 to 140 kept: the joins fall on output frames 40 and 90.
+  job.plan = plan_of(job.media, {{10, 140}});
+
+  // A 1.3 punch over output frames 20 to 60, across the first join.
+  m::Export zooms;
+  m::Zoom z;
+  z.key = "punch:1";
+  z.kind = m::Kind::Punch;
+  z.start = 20 * 1920;
+  z.end = 60 * 1920;
+  z.amount_pct = 130;
+  z.keys = {{z.start, 1, false, false}, {z.end, 0, false, false}};
+  zooms.zooms = {z};
+  const auto tb = job.media.video->time_base.get();
+  const std::int64_t tick = tb.den() / (25 * tb.num());
+  std::vector<std::int64_t> pts;
+  for (std::int64_t f = 0; f < 150; ++f) pts.push_back(job.media.video->start_pts + f * tick);
+  job.zoom_pieces =
+      ex::zoom_pieces(zooms, ex::joined_plan(job.plan, job.built, job.media), job.media, pts);
+  ASSERT_TRUE(job.zoom_pieces);
+  job.zooms = true;
+  std::size_t baked_pieces = 0;
+  job.bake = [&](const vx_core::schema::plan::EditPlan& plan,
+                 std::vector<std::optional<vx_nle::ClipMotion>> motion) {
+    baked_pieces = plan.keeps.size();
+    motion.resize(plan.keeps.size());
+    return vx_jobs::animate::NleBaked{std::move(motion), {}};
+  };
+
+  auto o = ex::write_timeline(ExportKind::Otio, job);
+  ASSERT_TRUE(o.ok) << o.message;
+  EXPECT_EQ(baked_pieces, 5u);
+  auto doc = nlohmann::json::parse(support::read(*o.path));
+  const auto& v1 = doc["tracks"]["children"][0]["children"];
+  struct Piece {
+    std::string file;
+    double duration;
+    bool zoomed;
+  };
+  std::vector<Piece> pieces;
+  for (const auto& clip : v1) {
+    ASSERT_EQ(clip["OTIO_SCHEMA"], "Clip.2");
+    const std::string url = clip["media_references"]["DEFAULT_MEDIA"]["target_url"];
+    const bool zoomed = clip["metadata"].contains("morvane");
+    if (zoomed) {
+      const auto& keys = clip["metadata"]["morvane"]["zoom"];
+      ASSERT_FALSE(keys.empty());
+      EXPECT_NEAR(keys[0][1].get<double>(), 1.3, 1e-9);
+    }
+    pieces.push_back({url.substr(url.rfind('/') + 1),
+                      clip["source_range"]["duration"]["value"].get<double>(), zoomed});
+  }
+  ASSERT_EQ(pieces.size(), 5u);
+  const std::vector<std::tuple<std::string, double, bool>> want = {{"one.mov", 20, false},
+                                                                   {"one.mov", 20, true},
+                                                                   {"two.mov", 20, true},
+                                                                   {"two.mov", 30, false},
+                                                                   {"three.mov", 40, false}};
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(pieces[k].file, std::get<0>(want[k]));
+    EXPECT_EQ(pieces[k].duration, std::get<1>(want[k]));
+    EXPECT_EQ(pieces[k].zoomed, std::get<2>(want[k]));
+  }
+  EXPECT_NE(std::find(o.warnings.begin(), o.warnings.end(),
+                      "OTIO has no standard zoom: the keyframe zooms are in each clip's metadata "
+                      "(morvane.zoom), not applied by the editor."),
+            o.warnings.end());
 }
 
 }  // namespace export_timelines_test

@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "analysed_job.hpp"
+#include "fake_capcut.hpp"
 #include "marked_video.hpp"
 #include "nle_support.hpp"
 #include "support.hpp"
 #include "vx_core/json.hpp"
+#include "vx_export/export_editors.hpp"
 #include "vx_export/export_job.hpp"
 #include "vx_export/export_timelines.hpp"
 #include "vx_export/export_zoom.hpp"
@@ -175,6 +180,48 @@ TEST(ZoomInTimelines, ThePieceUnderAZoomCarriesItsScale) {
   ASSERT_NE(zoom_at, std::string::npos);
   EXPECT_EQ(text.find("\"zoom\"", zoom_at + 1), std::string::npos);
   EXPECT_NE(text.find("1.3", zoom_at), std::string::npos);
+}
+
+// The job's zoom reaches the CapCut draft written through the export: the
+// main track is cut where the punch jumps and the piece under it carries
+// the punch's scale, read back from the draft's own document.
+TEST_F(ZoomInExport, APunchReachesTheCapcutDraft) {
+  const std::int64_t rate = plan.source_rate.get();
+  ASSERT_GE(plan.output_len(), 3 * rate);
+  m::Zoom punch;
+  punch.key = "punch:1";
+  punch.kind = m::Kind::Punch;
+  punch.start = rate;
+  punch.end = 2 * rate;
+  punch.amount_pct = 130;
+  punch.keys = {{rate, 1, false, false}, {2 * rate, 0, false, false}};
+  auto zooms = std::make_shared<m::Export>();
+  zooms->zooms = {punch};
+  request.motion = zooms;
+  request.kinds = {ExportKind::Capcut};
+
+  const ex::EditorPlaces places = fake_capcut::installed(job.dir.path());
+  ex::ExportSteps steps;
+  ex::editor_steps(steps, *tools, job.analysis, plan, request, places, nullptr);
+  const auto outcomes = ex::export_job(*tools, job.analysis, plan, request, job.profile,
+                                       job.dir / "jobs", nullptr, {}, steps);
+  ASSERT_EQ(outcomes.size(), 1u);
+  const auto& o = outcomes[0];
+  ASSERT_EQ(o.kind, ExportKind::Capcut) << o.message;
+  ASSERT_TRUE(o.ok && o.path) << o.message;
+
+  std::ifstream in(*o.path / "draft_info.json");
+  const auto draft = nlohmann::json::parse(in);
+  const auto& segments = draft["tracks"][0]["segments"];
+  ASSERT_GT(segments.size(), plan.keeps.size());
+  // The other pieces keep the crop's own scale; the punch's pieces take its.
+  std::vector<std::int64_t> zoomed;  // their starts, in microseconds
+  for (const auto& seg : segments)
+    if (std::abs(seg["clip"]["scale"]["x"].get<double>() - 1.3) < 1e-6)
+      zoomed.push_back(seg["target_timerange"]["start"].get<std::int64_t>());
+  ASSERT_FALSE(zoomed.empty());
+  // The first zoomed piece starts where the punch does, within a frame.
+  EXPECT_NEAR(static_cast<double>(zoomed.front()), 1e6, 45000.0);
 }
 
 }  // namespace export_zoom_test

@@ -66,7 +66,8 @@ Evidence evidence(std::span<const Word> words, const vx_retake::RetakeResult& re
   enum Kind { Text, Asr, Acoustic, Visual, Speaker };
   std::set<Kind> kinds;
   Evidence out;
-  const bool rules_alone = result.source == vx_retake::Source::Rules;
+  // A cut is the rules' when its first word was theirs to decide.
+  const bool rules_alone = vx_retake::decided_by(result, first) == vx_retake::Source::Rules;
   out.lines.push_back(std::string(rules_alone ? "rules: " : "claude: ") +
                       std::string(vx_retake::label_name(label)));
   kinds.insert(Text);
@@ -116,6 +117,8 @@ Evidence evidence(std::span<const Word> words, const vx_retake::RetakeResult& re
     }
   }
   for (const auto& span : result.suggest_spans) {
+    // Where the rules took over says who decided, not that the cut is in doubt.
+    if (span.reason == vx_retake::kRulesDecided) continue;
     if (span.first <= last && span.last >= first) {
       out.lines.push_back(span.reason);
       out.single_sign = true;
@@ -139,7 +142,7 @@ std::vector<vx_plan::planner::CutRequest> requests(
   for (const auto& range : result.ranges) {
     if (range.label == Label::Content) continue;
     if (range.first >= words.size() || range.last >= words.size()) continue;
-    if (auto r = range_request(words, free, result.source, range,
+    if (auto r = range_request(words, free, vx_retake::decided_by(result, range.first), range,
                                evidence(words, result, range.first, range.last, range.label)))
       out.push_back(std::move(*r));
   }

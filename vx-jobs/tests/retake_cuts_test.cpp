@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "vx_jobs/retake_cuts.hpp"
 
 namespace retake_cuts_test {
@@ -147,6 +149,39 @@ TEST(RetakeCuts, TiersFollowTheSigns) {
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0].tier, Tier::Suggest);
   EXPECT_EQ(out[1].tier, Tier::Auto);
+}
+
+// A result of the AI edit whose later words the rules decided: each cut is
+// labelled by where its decision came from, the AI edit's before the
+// stretch and the rules' inside it.
+TEST(RetakeCuts, TheRulesStretchOfAnAiResultGivesTheRulesCuts) {
+  const auto t = talk();
+  auto r = decided({{0, 0, Label::Content, ""},
+                    {1, 2, Label::Retake, "said again"},
+                    {3, 4, Label::Content, ""},
+                    {5, 6, Label::Stumble, "rules: stumble"},
+                    {7, 7, Label::Content, ""}});
+  r.rules_ranges = {{0, 4, Label::Content, ""}, {5, 6, Label::Stumble, ""}, {7, 7, Label::Content, ""}};
+  r.suggest_spans = {{4, 7, std::string(vx_retake::kRulesDecided)}};
+  const auto out = vx_jobs::retake::requests(t, r);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].origin, vx_core::schema::plan::CutOrigin::Llm);
+  EXPECT_EQ(out[0].signals.front(), "claude: retake");
+  EXPECT_EQ(out[1].origin, vx_core::schema::plan::CutOrigin::Rules);
+  EXPECT_EQ(out[1].signals.front(), "rules: stumble");
+  // The rules' own cut is not counted as the rules agreeing with themselves,
+  // and the stretch says who decided, not that the cut is in doubt.
+  EXPECT_EQ(std::count(out[1].signals.begin(), out[1].signals.end(), "rules: agree"), 0);
+  EXPECT_EQ(std::count(out[1].signals.begin(), out[1].signals.end(),
+                       std::string(vx_retake::kRulesDecided)),
+            0);
+
+  // Without the stretch the same cut is the AI edit's.
+  r.suggest_spans.clear();
+  const auto all_ai = vx_jobs::retake::requests(t, r);
+  ASSERT_EQ(all_ai.size(), 2u);
+  EXPECT_EQ(all_ai[1].origin, vx_core::schema::plan::CutOrigin::Llm);
+  EXPECT_EQ(all_ai[1].signals.front(), "claude: stumble");
 }
 
 TEST(RetakeCuts, PossibleRetakesAreTheLongKeptPassagesStillKeptWhole) {

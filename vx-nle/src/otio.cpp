@@ -284,6 +284,8 @@ std::vector<J> clip_track(const frames::FrameTimeline& tl, const TimelineInput& 
                                                time_range(0, src.frames, rate), urls[c.source])));
     p = c.rec_out();
   }
+  // A plan that ends in a pause runs on past its last clip.
+  if (p < tl.frames) children.push_back(gap(tl.frames - p, rate));
   return children;
 }
 

@@ -3,6 +3,7 @@
 
 #include "nle_support.hpp"
 #include "vx_nle/fcpxml.hpp"
+#include "vx_nle/frames.hpp"
 #include "vx_nle/otio.hpp"
 #include "vx_nle/xmeml.hpp"
 
@@ -204,6 +205,45 @@ TEST(Otio, MetadataTracksAndPrinting) {
     std::size_t spaces = w->text.find_first_not_of(' ', at + 1) - at - 1;
     ASSERT_EQ(spaces % 4, 0u);
   }
+}
+
+// The frames a track's children cover, each child read back from the document.
+std::int64_t otio_track_frames(const nlohmann::json& track) {
+  std::int64_t total = 0;
+  for (const auto& child : track["children"])
+    total += static_cast<std::int64_t>(child["source_range"]["duration"]["value"].get<double>());
+  return total;
+}
+
+TEST(Otio, AClosingPauseRunsTheTracksToTheEditsEnd) {
+  auto m = source(rat(25, 1), 300);
+  // Two keeps of 10 frames, then a pause of 12 frames after the last one.
+  auto plan = plan_over(m, {{10, 20}, {30, 40}}, {{2, 12}});
+  auto in = input_for(m);
+  auto tl = vx_nle::frames::timeline_for(plan, m, in);
+  ASSERT_TRUE(tl) << tl.error().message();
+  ASSERT_EQ(tl->frames, 32);
+
+  auto w = vx_nle::otio::otio(plan, m, in);
+  ASSERT_TRUE(w) << w.error().message();
+  auto j = nlohmann::json::parse(w->text);
+  const auto& tracks = j["tracks"]["children"];
+  ASSERT_EQ(tracks.size(), 2u);
+  for (const auto& track : tracks) {
+    SCOPED_TRACE(track["name"].get<std::string>());
+    const auto& children = track["children"];
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(children[2]["OTIO_SCHEMA"], "Gap.1");
+    EXPECT_EQ(children[2]["source_range"]["duration"]["value"], 12.0);
+    EXPECT_EQ(otio_track_frames(track), tl->frames);
+  }
+
+  // A plan that ends on its last clip gets no closing gap.
+  auto flush = plan_over(m, {{10, 20}, {30, 40}});
+  auto plain = vx_nle::otio::otio(flush, m, in);
+  ASSERT_TRUE(plain) << plain.error().message();
+  auto k = nlohmann::json::parse(plain->text);
+  EXPECT_EQ(k["tracks"]["children"][0]["children"].size(), 2u);
 }
 
 }  // namespace writers_test

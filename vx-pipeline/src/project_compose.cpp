@@ -257,6 +257,8 @@ std::expected<std::optional<vx_retake::RetakeResult>, JobError> compose_retake(
   std::vector<std::string> warnings;
   std::map<std::uint32_t, std::vector<vx_core::schema::visual::VisualKind>> visual;
   bool any_llm = false;
+  bool any_answered = false;                 // a part is the AI edit's
+  std::vector<vx_retake::Flagged> by_rules;  // the words of parts the rules decided alone
   std::optional<vx_retake::RetakeResult> composed;
   for (const auto& [folder, word_pairs] : *pairs) {
     auto stored = retake::load_retake_in(folder);
@@ -268,6 +270,7 @@ std::expected<std::optional<vx_retake::RetakeResult>, JobError> compose_retake(
     paint_ranges(rules, own.rules_ranges, map);
     paint_ranges(llm, own.llm_ranges, map);
     any_llm = any_llm || !own.llm_ranges.empty();
+    any_answered = any_answered || own.source == vx_retake::Source::Llm;
     for (const auto& line : own.takes) {
       vx_retake::TakeLine copy{line.line, line.unsure, {}};
       for (const auto& a : line.attempts) {
@@ -281,6 +284,15 @@ std::expected<std::optional<vx_retake::RetakeResult>, JobError> compose_retake(
       auto f = map.find(s.first), l = map.find(s.last);
       if (f != map.end() && l != map.end()) spans.push_back({f->second, l->second, s.reason});
     }
+    // A part the rules decided alone stays theirs beside parts the AI edit
+    // decided.
+    if (own.source == vx_retake::Source::Rules)
+      for (const auto& [part_word, project_word] : map) {
+        if (!by_rules.empty() && std::uint64_t{by_rules.back().last} + 1 == project_word)
+          by_rules.back().last = project_word;
+        else
+          by_rules.push_back({project_word, project_word, std::string(vx_retake::kRulesDecided)});
+      }
     for (const auto& [n, kinds] : own.visual_words)
       if (auto it = map.find(n); it != map.end()) visual[it->second] = kinds;
     if (!composed) composed = own;
@@ -293,6 +305,13 @@ std::expected<std::optional<vx_retake::RetakeResult>, JobError> compose_retake(
   composed->llm_ranges =
       any_llm ? rebuild_ranges(llm, transcript.words) : std::vector<vx_retake::Range>{};
   composed->takes = std::move(takes);
+  if (any_answered) {
+    // Answers came back for some part: the whole is the AI edit's, with the
+    // rules' parts named as theirs.
+    composed->source = vx_retake::Source::Llm;
+    composed->fallback_used = false;
+    spans.insert(spans.end(), by_rules.begin(), by_rules.end());
+  }
   composed->suggest_spans = std::move(spans);
   composed->warnings = std::move(warnings);
   composed->visual_words = std::move(visual);

@@ -232,7 +232,12 @@ TEST_F(Project, RetakeDecisionsComposedFromTheParts) {
   EXPECT_EQ(r.rules_ranges, r.ranges);
   EXPECT_TRUE(r.llm_ranges.empty());
   EXPECT_EQ(r.warnings, (std::vector<std::string>{"shared", "only a"}));
-  EXPECT_EQ(r.suggest_spans, (std::vector<vx_retake::Flagged>{{0, 1, "inside"}}));
+  // Part B, decided by the rules alone, is named as theirs.
+  EXPECT_EQ(r.suggest_spans,
+            (std::vector<vx_retake::Flagged>{{0, 1, "inside"},
+                                             {2, 3, std::string(vx_retake::kRulesDecided)}}));
+  EXPECT_EQ(vx_retake::decided_by(r, 0), vx_retake::Source::Llm);
+  EXPECT_EQ(vx_retake::decided_by(r, 3), vx_retake::Source::Rules);
   EXPECT_EQ(r.takes,
             (std::vector<vx_retake::TakeLine>{{"again friend", false, {{2, 3, "complete"}}}}));
   EXPECT_EQ(r.visual_words.size(), 1u);

@@ -211,16 +211,25 @@ RetakeResult detect(std::span<const WordView> words, const client::AiContext* cl
     }
   }
 
+  std::vector<Flagged> rules_decided;
   if (undecided_from) {
     // The rules see the whole recording so that a line begun in an answered
-    // window is judged with its start; their labels land only in empty slots.
+    // window is judged with its start; their labels land only in empty slots,
+    // and those words are marked as theirs.
     std::vector<DetectSlot> from_rules(words.size());
     for (const auto& r : rules::rules(words))
       for (std::uint64_t n = r.first; n <= std::min(r.last, top); ++n)
         if (auto at = positions.find(static_cast<std::uint32_t>(n)); at != positions.end())
           from_rules[at->second] = DetectSlot{true, r.label, r.note, 0, windows.size()};
-    for (std::size_t p = *undecided_from; p < words.size(); ++p)
-      if (!slots[p].filled) slots[p] = from_rules[p];
+    for (std::size_t p = *undecided_from; p < words.size(); ++p) {
+      if (slots[p].filled) continue;
+      slots[p] = from_rules[p];
+      const std::uint32_t n = words[p].i;
+      if (!rules_decided.empty() && std::uint64_t{rules_decided.back().last} + 1 == n)
+        rules_decided.back().last = n;
+      else
+        rules_decided.push_back(Flagged{n, n, std::string(kRulesDecided)});
+    }
   }
 
   std::vector<Range> merged;
@@ -271,10 +280,13 @@ RetakeResult detect(std::span<const WordView> words, const client::AiContext* cl
       r.suggest_spans.push_back(Flagged{first, last, "guard: most of this clip would be cut"});
     }
   }
+  // Answers came back, so the result is the AI edit's; the words no answer
+  // reached are named as the rules'.
   r.source = Source::Llm;
   r.llm_model = std::move(asked.model);
   r.prompt_version = std::string(prompt::prompt_version_for(options.editing_rules));
-  r.fallback_used = undecided_from.has_value();
+  r.fallback_used = false;
+  for (auto& span : rules_decided) r.suggest_spans.push_back(std::move(span));
   r.warnings = std::move(asked.warnings);
   r.usage = asked.usage;
   r.rules_ranges = guard_passes(words, rules::rules(words), {}, options).ranges;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "ai_service.hpp"
 #include "vx_retake/detect.hpp"
 #include "vx_retake/rules.hpp"
@@ -120,11 +123,15 @@ TEST(Detect, AnsweredWindowsKeepTheirDecisionsWhenALaterOneFails) {
   auto r = vx_retake::detect(words, &s.ai, std::nullopt, {});
   EXPECT_EQ(s.service.seen().size(), 2u);  // the third window is not asked
   EXPECT_EQ(r.usage.calls, 2u);
-  EXPECT_TRUE(r.fallback_used);
+  // Answers came back, so the result is the AI edit's, not a fall-back.
+  EXPECT_FALSE(r.fallback_used);
   EXPECT_EQ(r.source, Source::Llm);
+  EXPECT_FALSE(r.llm_ranges.empty());
   ASSERT_EQ(r.warnings.size(), 2u);
   EXPECT_EQ(r.warnings[0], "The AI edit's answer ran past the token limit.");
-  EXPECT_TRUE(r.warnings[1].starts_with("Retakes from word ")) << r.warnings[1];
+  const std::string from = "Retakes from word ";
+  ASSERT_TRUE(r.warnings[1].starts_with(from)) << r.warnings[1];
+  const std::uint32_t second_window = std::stoul(r.warnings[1].substr(from.size()));
 
   // The first window's answer stands; the words after it are the rules'.
   EXPECT_EQ(range_at(r.ranges, 5).note, "a hesitation");
@@ -133,6 +140,26 @@ TEST(Detect, AnsweredWindowsKeepTheirDecisionsWhenALaterOneFails) {
   EXPECT_EQ(range_at(r.ranges, 3995).label, Label::Filler);
   EXPECT_EQ(r.ranges.front().first, 0u);
   EXPECT_EQ(r.ranges.back().last, 3999u);
+  // The rules' words are put up for review as theirs: from the end of the
+  // first window (the windows share 120 words) to the last word.
+  std::vector<vx_retake::Flagged> by_rules;
+  for (const auto& f : r.suggest_spans)
+    if (f.reason == vx_retake::kRulesDecided) by_rules.push_back(f);
+  ASSERT_EQ(by_rules.size(), 1u);
+  EXPECT_EQ(by_rules[0].first, second_window + 120);
+  EXPECT_EQ(by_rules[0].last, 3999u);
+  EXPECT_EQ(vx_retake::decided_by(r, 5), Source::Llm);
+  EXPECT_EQ(vx_retake::decided_by(r, second_window + 119), Source::Llm);
+  EXPECT_EQ(vx_retake::decided_by(r, second_window + 120), Source::Rules);
+  EXPECT_EQ(vx_retake::decided_by(r, 3999), Source::Rules);
+
+  // A run the AI edit answered whole names no words as the rules'.
+  Service whole;
+  auto answered = vx_retake::detect(long_talk(20), &whole.ai, std::nullopt, {});
+  EXPECT_EQ(answered.source, Source::Llm);
+  EXPECT_TRUE(std::none_of(answered.suggest_spans.begin(), answered.suggest_spans.end(),
+                           [](const auto& f) { return f.reason == vx_retake::kRulesDecided; }));
+  EXPECT_EQ(vx_retake::decided_by(answered, 100), Source::Llm);
 }
 
 TEST(Detect, WordsThatDoNotRunFromZeroFallBackToTheRules) {

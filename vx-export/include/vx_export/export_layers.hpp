@@ -39,6 +39,9 @@ struct LayerFrame {
   const vx_media::sidecar::CancelToken* cancel = nullptr;
   // The captions each merged clip draws inside its own picture, by its id.
   std::vector<std::pair<std::uint64_t, vx_render::video::Subtitles>> merged_captions;
+  // Set when a merged clip or a transition couldn't be drawn: that ends the
+  // whole export, where an ordinary item's failure fails only the videos.
+  std::shared_ptr<bool> ends_export;
 };
 
 // One layer item over `span` (samples on the output) as the render draws
@@ -71,6 +74,7 @@ MakeLayers job_layers(
     const ExportRequest& request, const std::filesystem::path& work,
     const std::filesystem::path& cache_root, bool captions,
     const vx_media::sidecar::CancelToken* cancel,
-    std::vector<std::pair<std::uint64_t, vx_render::video::Subtitles>> merged_captions = {});
+    std::vector<std::pair<std::uint64_t, vx_render::video::Subtitles>> merged_captions = {},
+    std::shared_ptr<bool> ends_export = nullptr);
 
 }  // namespace vx_jobs::export_

@@ -37,8 +37,10 @@ struct TimelineJob {
   std::vector<vx_nle::SoundClip> sounds;  // the sound effects as written beside the timelines
   std::vector<vx_nle::SoundClip> voiceover;
   bool voiceover_folder = false;  // the voice-over takes were written for the other timelines
+  bool sound_effects = false;     // the request places sound effects
   bool zooms = false;             // the job has a zoom plan
-  // The pieces split at the zooms' jumps with each piece's zoom keys.
+  // The pieces split at the zooms' jumps with each piece's zoom keys, made
+  // from `joined_plan` so that a combined video's pieces end at its joins.
   std::shared_ptr<const motion::NleZooms> zoom_pieces;
   bool colour_adjusted = false;   // clip colours or a layer item's colour adjustment
   double main_level = 1.0;
@@ -52,8 +54,19 @@ struct TimelineJob {
   std::shared_ptr<EditorLayersSlot> editor_slot;
   std::shared_ptr<const EditorPictures> editor;
   std::vector<vx_nle::TimelineOverlay> overlays;
-  std::optional<std::string> pictures_failure;
+  // The first companion folder (sounds, voice-over, pictures) that couldn't
+  // be written: every timeline but the EDL references it, so they fail.
+  std::optional<std::string> companion_failure;
 };
+
+// The plan an editor timeline starts from: a combined video's keeps cut at
+// the joins between its recordings; any other plan as it is.
+vx_core::schema::plan::EditPlan joined_plan(const vx_core::schema::plan::EditPlan& plan,
+                                            const std::optional<combine::Built>& built,
+                                            const vx_core::schema::media::MediaInfo& media);
+
+// The timeline kinds that reference the companion folders: all but the EDL.
+bool takes_companions(ExportKind kind);
 
 // The name the other editor shows: the explicit name, else the title, else
 // the source's file stem followed by " Vantrel".

@@ -13,6 +13,10 @@
 #include "vx_export/motion_export.hpp"
 #include "vx_render/zoom.hpp"
 
+namespace vx_jobs::capcut {
+struct ZoomData;
+}
+
 namespace vx_jobs::export_ {
 
 struct ZoomPlans {
@@ -35,5 +39,14 @@ std::shared_ptr<const motion::NleZooms> zoom_pieces(const motion::Export& zooms,
                                                     const vx_core::schema::plan::EditPlan& plan,
                                                     const vx_core::schema::media::MediaInfo& media,
                                                     std::span<const std::int64_t> pts);
+
+// The CapCut draft's zoom punches and the cuts they need in the main track,
+// placed on the part of the picture the draft's social frame shows; none
+// without a picture of known size or without a zoom that enlarges it.
+std::optional<capcut::ZoomData> draft_zoom(const motion::Export& zooms,
+                                           const vx_core::schema::plan::EditPlan& plan,
+                                           const vx_core::schema::media::MediaInfo& media,
+                                           std::span<const std::int64_t> pts,
+                                           const ExportRequest& request);
 
 }  // namespace vx_jobs::export_

@@ -7,10 +7,12 @@
 // transcript's words; a range runs from its first to its last word, both
 // included.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vx_core/schema/visual.hpp"
@@ -63,5 +65,23 @@ struct RetakeResult {
   std::map<std::uint32_t, std::vector<vx_core::schema::visual::VisualKind>> visual_words;
   friend bool operator==(const RetakeResult&, const RetakeResult&) = default;
 };
+
+// The reason of the stretch put up for review where the AI edit's answers
+// never reached (a later window went unanswered) and the built-in rules
+// decided the words of a result that is otherwise the AI edit's.
+inline constexpr std::string_view kRulesDecided =
+    "decided by the built-in rules: the AI edit's answers didn't reach these words";
+
+// Where the decision on word `n` came from: the built-in rules when the
+// whole result is theirs or the word lies in a stretch they decided; the AI
+// edit otherwise.
+inline Source decided_by(const RetakeResult& result, std::uint32_t n) {
+  if (result.source == Source::Rules) return Source::Rules;
+  const bool rules =
+      std::any_of(result.suggest_spans.begin(), result.suggest_spans.end(), [n](const Flagged& f) {
+        return f.reason == kRulesDecided && f.first <= n && n <= f.last;
+      });
+  return rules ? Source::Rules : Source::Llm;
+}
 
 }  // namespace vx_retake
