@@ -21,6 +21,9 @@ def output(b, audio):
 def answer(b, audio, out):
     mode = b.get("mode", "ok")
     if mode == "network":
+        # A runtime may write much else before the attempt ("noise_kb").
+        for k in range(b.get("noise_kb", 0) * 16):
+            sys.stderr.write("downloading %08d ...........................................\n" % k)
         sys.stderr.write("VANTREL_NETWORK_ATTEMPT huggingface.co\n")
         sys.stderr.flush()
     if mode == "hang":

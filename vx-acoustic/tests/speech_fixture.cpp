@@ -147,29 +147,38 @@ Clip make_clip(const fs::path& dir, Length length) {
     if (seconds > 1.0) clip.pauses.push_back(s);
   };
 
-  auto one = speak("one", full ? "The quick brown fox jumps over the lazy dog near the river bank."
-                               : "The quick brown fox jumps over the lazy dog.");
-  auto two = speak("two", full ? "Then it rested for a while and watched the boats go by."
-                               : "Then it watched the boats go by.");
-  auto three = speak("three", full ? "Finally the fox went home before the evening rain."
-                                   : "Finally the fox went home.");
-  // A breath: pink noise limited to the band where breath noise lies, with
-  // soft edges.
-  auto breath = sox("breath", {"synth", "0.35", "pinknoise", "highpass", "300", "lowpass", "5000",
-                               "fade", "h", "0.08", "0.35", "0.1", "vol", "0.01"});
-  auto click = sox("click", {"synth", "0.004", "whitenoise", "vol", "0.9"});
+  if (length == Length::Tiny) {
+    pause(1.05);
+    clip.speech.push_back(append(speak("one", "The quick brown fox jumps.")));
+    pause(1.2);
+    clip.speech.push_back(append(speak("two", "Finally the fox went home.")));
+    pause(1.05);
+  } else {
+    auto one =
+        speak("one", full ? "The quick brown fox jumps over the lazy dog near the river bank."
+                          : "The quick brown fox jumps over the lazy dog.");
+    auto two = speak("two", full ? "Then it rested for a while and watched the boats go by."
+                                 : "Then it watched the boats go by.");
+    auto three = speak("three", full ? "Finally the fox went home before the evening rain."
+                                     : "Finally the fox went home.");
+    // A breath: pink noise limited to the band where breath noise lies, with
+    // soft edges.
+    auto breath = sox("breath", {"synth", "0.35", "pinknoise", "highpass", "300", "lowpass", "5000",
+                                 "fade", "h", "0.08", "0.35", "0.1", "vol", "0.01"});
+    auto click = sox("click", {"synth", "0.004", "whitenoise", "vol", "0.9"});
 
-  pause(full ? 2.5 : 1.2);
-  clip.speech.push_back(append(one));
-  pause(1.2);
-  clip.breath = append(breath);
-  pause(full ? 0.8 : 0.5);
-  clip.speech.push_back(append(two));
-  pause(full ? 2.0 : 1.2);
-  clip.click = append(click);
-  pause(full ? 1.5 : 1.1);
-  clip.speech.push_back(append(three));
-  pause(full ? 2.5 : 1.2);
+    pause(full ? 2.5 : 1.2);
+    clip.speech.push_back(append(one));
+    pause(1.2);
+    clip.breath = append(breath);
+    pause(full ? 0.8 : 0.5);
+    clip.speech.push_back(append(two));
+    pause(full ? 2.0 : 1.2);
+    clip.click = append(click);
+    pause(full ? 1.5 : 1.1);
+    clip.speech.push_back(append(three));
+    pause(full ? 2.5 : 1.2);
+  }
 
   // A faint room noise everywhere, so that silence is not digital zero.
   std::mt19937 rng(7);
@@ -239,8 +248,20 @@ bool write_talk_folder(const fs::path& dir, Length length) {
 
 }  // namespace
 
+std::string talk_name(Length length) {
+  switch (length) {
+    case Length::Full:
+      return "talk";
+    case Length::Short:
+      return "short-talk";
+    case Length::Tiny:
+      return "tiny-talk";
+  }
+  return "talk";
+}
+
 std::optional<fs::path> shared_talk_folder(Length length) {
-  return vx_test::made_once(length == Length::Full ? "talk" : "short-talk",
+  return vx_test::made_once(talk_name(length),
                             [&](const fs::path& dir) { return write_talk_folder(dir, length); });
 }
 

@@ -56,8 +56,10 @@ struct Span {
 //
 // The short clip has the same parts in the same order, with shorter
 // sentences and pauses still over a second: about half as long, for tests
-// that render the whole of it and care only about its parts.
-enum class Length { Full, Short };
+// that render the whole of it and care only about its parts. The tiny one
+// is two short sentences a pause apart, without the breath and the click:
+// the least that still plans as two kept stretches.
+enum class Length { Full, Short, Tiny };
 struct Clip {
   std::uint32_t rate = 48000;
   std::vector<float> samples;
@@ -72,6 +74,9 @@ Clip make_clip(const std::filesystem::path& dir, Length length = Length::Full);
 // made through a WAV file in `work`.
 void write_talking_video(const std::filesystem::path& video, const Clip& clip,
                          const std::filesystem::path& work);
+
+// A name for the clip of each length, for the files and folders made of it.
+std::string talk_name(Length length);
 
 // A folder holding the clip, its talking video "talk.mp4" and the WAV file
 // "talk.wav" it was made from, made once per build of the test program and

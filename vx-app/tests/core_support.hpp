@@ -47,9 +47,10 @@ class RecordingEmitter final : public Emitter {
     }
     return out;
   }
-  // Waits until `pred` holds over the events, at most `limit`.
+  // Waits until `pred` holds over the events, at most `limit`: long enough
+  // for a loaded machine, since only a test that is failing reaches it.
   bool wait(const std::function<bool(const std::vector<Event>&)>& pred,
-            std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+            std::chrono::milliseconds limit = std::chrono::minutes(2)) {
     std::unique_lock lock(mutex_);
     return cv_.wait_for(lock, limit, [&] { return pred(events_); });
   }
@@ -297,9 +298,9 @@ class CoreTest : public ::testing::Test {
   std::shared_ptr<AppCore> core_;
 };
 
-// Polls until `pred` holds, at most `limit`.
+// Polls until `pred` holds, at most `limit` (as generous as the emitter's).
 inline bool eventually(const std::function<bool()>& pred,
-                       std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+                       std::chrono::milliseconds limit = std::chrono::minutes(2)) {
   auto until = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < until) {
     if (pred()) return true;

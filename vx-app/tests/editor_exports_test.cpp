@@ -140,7 +140,7 @@ class EditorExports : public ::testing::Test {
   }
 
   TempDir dir_;
-  analysed_job::Job job_{analysed_job::short_video()};
+  analysed_job::Job job_{analysed_job::tiny_video()};
   std::optional<std::string> home_before_;
   std::shared_ptr<RecordingEmitter> emitter_ = std::make_shared<RecordingEmitter>();
   std::shared_ptr<AppCore> core_;

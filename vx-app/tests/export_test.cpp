@@ -136,8 +136,9 @@ TEST_F(Exports, ClipExportsRunSideBySide) {
   exporter_->body = [this](const ExportTask&, const CancelToken&, const ExportProgress&) {
     int now = ++active_;
     peak_ = std::max(peak_.load(), now);
-    // Each waits (a bounded time) for the others to be running too.
-    eventually([&] { return peak_.load() >= 3; }, std::chrono::seconds(5));
+    // Each waits (a bounded time) for the others to be running too; a loaded
+    // machine may take seconds to start the last worker.
+    eventually([&] { return peak_.load() >= 3; }, std::chrono::seconds(60));
     --active_;
     return std::vector<Value>{};
   };

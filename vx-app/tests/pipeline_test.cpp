@@ -61,11 +61,17 @@ TEST(Pipeline, AJobReachesReviewWithItsRetakeAndPausesCutAndARerunPaysForNothing
   (*core)->start_workers();
   (*core)->wake_workers();
 
-  auto settled = [&] {
-    auto row = (*core)->db().get(**id);
-    return row && *row && ((*row)->state == "ready_for_review" || (*row)->state == "failed");
+  // A run is over once the worker has sent the job's state after it: the
+  // row says so a moment before, and a run's last event arriving after the
+  // next run was counted from would pass for that run's end.
+  auto ended = [&](const std::vector<vx_app::testing::Event>& events) {
+    return std::any_of(events.begin(), events.end(), [&](const vx_app::testing::Event& e) {
+      const auto state = vx_app::testing::state_of(e);
+      return e.name == "job://state" && vx_app::testing::job_of(e) == **id &&
+             (state == "ready_for_review" || state == "failed");
+    });
   };
-  ASSERT_TRUE(eventually(settled, std::chrono::seconds(120)));
+  ASSERT_TRUE(emitter->wait(ended, std::chrono::seconds(120)));
   auto row = **(*core)->db().get(**id);
   ASSERT_EQ(row.state, "ready_for_review") << row.error.value_or("");
   ASSERT_TRUE(row.blake3);
@@ -160,7 +166,8 @@ TEST(Pipeline, AJobReachesReviewWithItsRetakeAndPausesCutAndARerunPaysForNothing
   }
   ASSERT_TRUE((*core)->db().set_kind(**id, "clips"));
   const auto clips_before = finished_runs(emitter->events());
-  ASSERT_TRUE((*core)->retry_job(**id, "retake"));
+  const auto clips_retried = (*core)->retry_job(**id, "retake");
+  ASSERT_TRUE(clips_retried) << clips_retried.error().text();
   ASSERT_TRUE(
       emitter->wait([&](const auto& events) { return finished_runs(events) > clips_before; },
                     std::chrono::seconds(120)));

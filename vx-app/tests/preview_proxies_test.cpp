@@ -190,6 +190,7 @@ TEST_F(Fixture, CancellingQueuedAndRunningRequests) {
   // Nothing in progress: nothing to stop, no event.
   stand.release(5);
   ASSERT_TRUE(ask(5).get());
+  ASSERT_TRUE(ended(5, "ready"));
   const auto before = emitter->events().size();
   EXPECT_FALSE(proxies->preview_proxy_cancel(5));
   EXPECT_FALSE(proxies->preview_proxy_cancel(99));

@@ -32,7 +32,7 @@ struct HookCutout : ::testing::Test {
     return n;
   }
 
-  analysed_job::Job job{analysed_job::short_video()};
+  analysed_job::Job job{analysed_job::tiny_video()};
   vx_core::schema::plan::EditPlan plan;
   sc::Sidecar tools = support::media_tools();
   const vx_render::video::OutFrame frame{std::nullopt, 180, 320};

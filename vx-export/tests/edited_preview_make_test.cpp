@@ -35,7 +35,7 @@ std::string read_text(const fs::path& file) {
 }
 
 struct Planned {
-  analysed_job::Job job{analysed_job::short_video()};
+  analysed_job::Job job{analysed_job::tiny_video()};
   vx_media::sidecar::Sidecar tools = *vx_media::sidecar::Sidecar::locate();
   EditPlan plan;
   std::vector<float> progress;
@@ -214,7 +214,7 @@ TEST(EditedPreviewMake, FinalAudioIsTheEditsSoundInTheSourcesFormat) {
 }
 
 TEST(EditedPreviewMake, SegmentSaltNamesTheSourceAndItsToneMapping) {
-  analysed_job::Job job{analysed_job::short_video()};
+  analysed_job::Job job{analysed_job::tiny_video()};
   EditPlan plan;
   plan.media_blake3 = "b3";
   EXPECT_EQ(ep::segment_salt(job.analysis, plan), "r2 b3 tonemap0");

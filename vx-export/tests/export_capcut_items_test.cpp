@@ -51,7 +51,7 @@ ly::Item item(std::uint64_t id, ly::ItemKind kind, const fs::path& file, double 
 TEST(CapcutExportItems, ItemsCapcutCannotShowAreDrawnIntoTheDraft) {
   auto tools = sc::Sidecar::locate();
   ASSERT_TRUE(tools);
-  analysed_job::Job job{analysed_job::short_video()};
+  analysed_job::Job job{analysed_job::tiny_video()};
   const auto plan = job.reviewed_plan();
   ASSERT_FALSE(plan.keeps.empty());
   const std::int64_t rate = plan.source_rate.get();

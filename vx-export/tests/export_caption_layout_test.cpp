@@ -183,7 +183,7 @@ struct Reviewed : ::testing::Test {
     ASSERT_FALSE(plan.keeps.empty());
     ASSERT_TRUE(tools);
   }
-  analysed_job::Job job{analysed_job::short_video()};
+  analysed_job::Job job{analysed_job::tiny_video()};
   EditPlan plan = job.reviewed_plan();
   std::expected<sc::Sidecar, vx_media::MediaError> tools = sc::Sidecar::locate();
 };

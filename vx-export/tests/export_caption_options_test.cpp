@@ -91,7 +91,7 @@ std::optional<std::pair<int, int>> white_rows(const std::string& rgb, int width)
 }
 
 TEST(ExportCaptionOptions, SizeAndNudgeChangeTheDrawnCaptions) {
-  analysed_job::Job job{analysed_job::short_video()};
+  analysed_job::Job job{analysed_job::tiny_video()};
   ASSERT_TRUE(vx_jobs::retake::retake_stage_with(job.analysis, job.profile, job.transcript, {}));
   auto planned = vx_jobs::plan::plan_job(job.analysis, job.profile, 120);
   ASSERT_TRUE(planned) << planned.error().message();

@@ -388,7 +388,7 @@ struct EditorTimelines : ::testing::Test {
     ASSERT_TRUE(lay::save(job.analysis.dir.user_stage("review"), doc));
   }
 
-  analysed_job::Job job{analysed_job::short_video()};
+  analysed_job::Job job{analysed_job::tiny_video()};
   ex::ExportRequest request;
   std::expected<sc::Sidecar, vx_media::MediaError> tools = sc::Sidecar::locate();
 };

@@ -35,7 +35,7 @@ struct ExportHookBehind : ::testing::Test {
   }
   static bool hook_warning(const std::string& w) { return w.starts_with("Text Behind Subject: "); }
 
-  analysed_job::Job job{analysed_job::short_video()};
+  analysed_job::Job job{analysed_job::tiny_video()};
   vx_core::schema::plan::EditPlan plan;
   ex::ExportRequest request;
   vx_media::sidecar::Sidecar tools = support::media_tools();

@@ -34,7 +34,7 @@ struct Reviewed : ::testing::Test {
     plan = std::move(planned->plan);
     ASSERT_TRUE(tools);
   }
-  analysed_job::Job job{analysed_job::short_video()};
+  analysed_job::Job job{analysed_job::tiny_video()};
   vx_core::schema::plan::EditPlan plan;
   std::expected<vx_media::sidecar::Sidecar, vx_media::MediaError> tools =
       vx_media::sidecar::Sidecar::locate();

@@ -89,7 +89,7 @@ struct KeyedLayersInExport : ::testing::Test {
   }
   static bool red(const Rgb& c) { return c[0] > 200 && c[1] < 60 && c[2] < 60; }
 
-  analysed_job::Job job{analysed_job::short_video()};
+  analysed_job::Job job{analysed_job::tiny_video()};
   vx_core::schema::plan::EditPlan plan;
   std::int64_t rate = 1;
   double seconds = 0;

@@ -107,7 +107,7 @@ struct LayersInExport : ::testing::Test {
   }
   static bool near(const Rgb& got, const Rgb& want) { return decoded_pixel::near(got, want); }
 
-  analysed_job::Job job{analysed_job::short_video()};
+  analysed_job::Job job{analysed_job::tiny_video()};
   vx_core::schema::plan::EditPlan plan;
   std::int64_t rate = 1;
   ex::ExportRequest request;

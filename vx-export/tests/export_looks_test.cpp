@@ -103,7 +103,7 @@ struct LooksInExport : ::testing::Test {
   }
 
   std::string draw;
-  analysed_job::Job job{analysed_job::short_video()};
+  analysed_job::Job job{analysed_job::tiny_video()};
   vx_core::schema::plan::EditPlan plan;
   std::int64_t rate = 1;
   ex::ExportRequest request;

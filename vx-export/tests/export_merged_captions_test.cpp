@@ -108,7 +108,7 @@ struct MergedCaptionsInExport : ::testing::Test {
     return n;
   }
 
-  analysed_job::Job job{analysed_job::short_video()};
+  analysed_job::Job job{analysed_job::tiny_video()};
   vx_core::schema::plan::EditPlan plan;
   ex::ExportRequest request;
   std::expected<sc::Sidecar, vx_media::MediaError> tools = sc::Sidecar::locate();

@@ -139,7 +139,7 @@ struct MovingCaptionsInExport : ::testing::Test {
     return sum / static_cast<double>(count);
   }
 
-  analysed_job::Job job{analysed_job::short_video()};
+  analysed_job::Job job{analysed_job::tiny_video()};
   vx_core::schema::plan::EditPlan plan;
   ex::ExportRequest request;
   std::expected<sc::Sidecar, vx_media::MediaError> tools = sc::Sidecar::locate();

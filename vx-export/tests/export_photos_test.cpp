@@ -103,7 +103,7 @@ struct PhotosInExport : ::testing::Test {
     return std::abs(c[0] - c[1]) < 30 && std::abs(c[1] - c[2]) < 30 && c[0] > 60;
   }
 
-  analysed_job::Job job{analysed_job::short_video()};
+  analysed_job::Job job{analysed_job::tiny_video()};
   ex::ExportRequest request;
   std::expected<sc::Sidecar, vx_media::MediaError> tools = sc::Sidecar::locate();
 };

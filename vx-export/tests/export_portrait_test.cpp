@@ -125,7 +125,7 @@ struct PortraitInExport : ::testing::Test {
     return std::find(o.warnings.begin(), o.warnings.end(), warning) != o.warnings.end();
   }
 
-  analysed_job::Job job{analysed_job::short_video()};
+  analysed_job::Job job{analysed_job::tiny_video()};
   vx_core::schema::plan::EditPlan plan;
   ex::ExportRequest request;
   std::expected<sc::Sidecar, vx_media::MediaError> tools = sc::Sidecar::locate();

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace ex = vx_jobs::export_;
 
 TEST(ExportPresetCaptions, APresetLookIsBurnedInWithTheUsersFixes) {
-  analysed_job::Job job{analysed_job::short_video()};
+  analysed_job::Job job{analysed_job::tiny_video()};
   ASSERT_TRUE(vx_jobs::retake::retake_stage_with(job.analysis, job.profile, job.transcript, {}));
   auto planned = vx_jobs::plan::plan_job(job.analysis, job.profile, 120);
   ASSERT_TRUE(planned) << planned.error().message();

@@ -71,7 +71,7 @@ struct ZoomInExport : ::testing::Test {
     return marked_video::spot(frame->stdout_bytes, width);
   }
 
-  analysed_job::Job job{analysed_job::short_video()};
+  analysed_job::Job job{analysed_job::tiny_video()};
   vx_core::schema::plan::EditPlan plan;
   ex::ExportRequest request;
   std::expected<sc::Sidecar, vx_media::MediaError> tools = sc::Sidecar::locate();

@@ -42,8 +42,7 @@ struct Video {
   std::filesystem::path job_folder;
   explicit Video(fx::Length length = fx::Length::Full) {
     const auto made = vx_test::made_once(
-        length == fx::Length::Full ? "analysed-talk" : "analysed-short-talk",
-        [length](const std::filesystem::path& into) {
+        "analysed-" + fx::talk_name(length), [length](const std::filesystem::path& into) {
           const auto talk = fx::shared_talk_folder(length);
           if (!talk) return false;
           std::filesystem::copy(*talk, into, std::filesystem::copy_options::recursive);
@@ -82,6 +81,13 @@ inline const Video& video() {
 // of it.
 inline const Video& short_video() {
   static const Video v(fx::Length::Short);
+  return v;
+}
+
+// The tiny clip's video, for tests that render the whole of it and need no
+// more than two kept stretches.
+inline const Video& tiny_video() {
+  static const Video v(fx::Length::Tiny);
   return v;
 }
 

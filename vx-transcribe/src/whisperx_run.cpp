@@ -1,7 +1,9 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -159,9 +161,16 @@ struct Lines {
   bool closed = false;
 };
 
+// The runtime's stderr as read so far. The stream is read under the mutex
+// only, by its reader thread as it arrives and by a request that is judging
+// an answer: the runtime writes its stderr before it answers on stdout, so
+// whatever it wrote before the answer is in `text` once the request has read
+// what the stream holds.
 struct Tail {
   std::mutex mutex;
   std::string text;
+  int fd = -1;  // non-blocking; closed by the reader thread alone, then -1
+  bool ended = false;
 };
 
 struct Served {
@@ -235,23 +244,46 @@ void stdout_reader(int fd, std::shared_ptr<Lines> lines) {
   lines->ready.notify_all();
 }
 
-void stderr_reader(int fd, std::shared_ptr<Tail> tail) {
+// Reads what the stream holds now into the tail; the caller holds its mutex.
+void drain_held(Tail& tail) {
   char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+  while (!tail.ended) {
+    ssize_t n = ::read(tail.fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    std::lock_guard lock(tail->mutex);
-    tail->text.append(buf, static_cast<std::size_t>(n));
-    if (tail->text.size() > 1'048'576) {
-      std::size_t cut = tail->text.size() - 524'288;
-      while (cut < tail->text.size() &&
-             (static_cast<unsigned char>(tail->text[cut]) & 0xC0) == 0x80)
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) {
+      tail.ended = true;
+      return;
+    }
+    tail.text.append(buf, static_cast<std::size_t>(n));
+    if (tail.text.size() > 1'048'576) {
+      std::size_t cut = tail.text.size() - 524'288;
+      while (cut < tail.text.size() && (static_cast<unsigned char>(tail.text[cut]) & 0xC0) == 0x80)
         ++cut;
-      tail->text.erase(0, cut);
+      tail.text.erase(0, cut);
     }
   }
-  ::close(fd);
+}
+
+void stderr_reader(std::shared_ptr<Tail> tail) {
+  int fd;
+  {
+    std::lock_guard lock(tail->mutex);
+    fd = tail->fd;
+  }
+  for (;;) {
+    pollfd wait{fd, POLLIN, 0};
+    const int polled = ::poll(&wait, 1, -1);
+    if (polled < 0 && errno == EINTR) continue;
+    std::lock_guard lock(tail->mutex);
+    if (polled < 0) tail->ended = true;
+    drain_held(*tail);
+    if (tail->ended) {
+      ::close(fd);
+      tail->fd = -1;
+      return;
+    }
+  }
 }
 
 // A private folder of our own: unique name, mode 0700.
@@ -276,8 +308,10 @@ std::expected<std::unique_ptr<Served>, std::string> start_served(const Whisperx&
   if (!child) return std::unexpected("starting the second transcriber: " + child.error());
   auto lines = std::make_shared<Lines>();
   auto tail = std::make_shared<Tail>();
+  tail->fd = child->take_stderr();
+  ::fcntl(tail->fd, F_SETFL, ::fcntl(tail->fd, F_GETFL) | O_NONBLOCK);
   std::thread(stdout_reader, child->take_stdout(), lines).detach();
-  std::thread(stderr_reader, child->take_stderr(), tail).detach();
+  std::thread(stderr_reader, tail).detach();
   vx_core::log::emit(vx_core::log::Level::Info, kRunTarget,
                      "WhisperX loading (kept loaded between videos)");
   return std::make_unique<Served>(wx, std::move(*child), lines, tail, *home);
@@ -497,6 +531,7 @@ std::expected<WhisperxOut, std::string> Whisperx::run_kept(std::span<const float
   std::size_t tail_from;
   {
     std::lock_guard tl(s.tail->mutex);
+    drain_held(*s.tail);
     tail_from = s.tail->text.size();
   }
   const std::string request = "{\"audio\":" + vx_core::json::quote(in.string()) +
@@ -526,6 +561,7 @@ std::expected<WhisperxOut, std::string> Whisperx::run_kept(std::span<const float
       std::string err_text;
       {
         std::lock_guard tl(s.tail->mutex);
+        drain_held(*s.tail);
         if (tail_from <= s.tail->text.size() &&
             (tail_from == s.tail->text.size() ||
              (static_cast<unsigned char>(s.tail->text[tail_from]) & 0xC0) != 0x80))

@@ -191,6 +191,11 @@ TEST(WhisperxRun, KeptLoadedFallsBackOrGivesUp) {
       {R"({"mode":"network"})", "",
        "the second transcriber tried to use the network, which is never allowed "
        "(VANTREL_NETWORK_ATTEMPT huggingface.co)"},
+      // The attempt comes after more than a pipe holds, so it is still on its
+      // way in when the answer arrives.
+      {R"({"mode":"network","noise_kb":256})", "",
+       "the second transcriber tried to use the network, which is never allowed "
+       "(VANTREL_NETWORK_ATTEMPT huggingface.co)"},
   };
   for (const auto& c : cases) {
     Runtime rt;
