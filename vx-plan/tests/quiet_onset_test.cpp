@@ -12,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <random>
 
 #include <fmt/core.h>
@@ -247,6 +248,11 @@ struct Voice {
   // level, so where their sound ends is no sample to measure against.
   bool ends;
 };
+
+// Names the voice in the test list, in place of the struct's bytes.
+void PrintTo(const Voice& voice, std::ostream* out) {
+  *out << voice.name;
+}
 
 class QuietOnsets : public ::testing::TestWithParam<Voice> {
  protected:
